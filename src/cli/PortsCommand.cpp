@@ -1,0 +1,24 @@
+#include "cli/CliCommands.h"
+#include "link/SerialLine.h"
+
+#include <cstdio>
+
+namespace velt {
+
+QStringList cliPortList(const Settings& settings)
+{
+    return buildPortList(settings.extraPorts);
+}
+
+int runPorts(CliContext& context, CliArgs& args)
+{
+    if (!args.atEnd()) {
+        return printUsage();
+    }
+    for (const QString& name : cliPortList(context.settings)) {
+        std::printf("%s\n", name.toUtf8().constData());
+    }
+    return 0;
+}
+
+} // namespace velt

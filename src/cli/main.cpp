@@ -1,0 +1,66 @@
+#include "cli/CliArgs.h"
+#include "cli/CliCommands.h"
+#include "cli/CliOperator.h"
+#include "shell/AppPaths.h"
+#include "shell/SettingsFile.h"
+
+#include <QCoreApplication>
+
+#include <array>
+#include <cstdio>
+
+using namespace velt;
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(CliContext&, CliArgs&);
+};
+
+constexpr std::array<Command, 5> kCommands{{
+    {"ports", runPorts},
+    {"exchange", runExchange},
+    {"identify", runIdentify},
+    {"search", runSearch},
+    {"simulate", runSimulate},
+}};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList words = app.arguments().mid(1);
+
+    QString settingsPath = settingsPathFromArgs(app.arguments());
+    bool answerYes = false;
+    // Global options come before the command.
+    while (!words.isEmpty() && words.first().startsWith(QStringLiteral("--"))) {
+        const QString option = words.takeFirst();
+        if (option == QStringLiteral("--settings") && !words.isEmpty()) {
+            words.removeFirst(); // already taken by settingsPathFromArgs
+        } else if (option == QStringLiteral("--yes")) {
+            answerYes = true;
+        } else {
+            return printUsage();
+        }
+    }
+    if (words.removeAll(QStringLiteral("--yes")) > 0) {
+        answerYes = true;
+    }
+    if (words.isEmpty()) {
+        return printUsage();
+    }
+
+    CliOperator op(answerYes);
+    const QString commandName = words.takeFirst();
+    for (const Command& command : kCommands) {
+        if (commandName == QLatin1String(command.name)) {
+            CliContext context{loadSettings(settingsPath, op), op};
+            CliArgs args(words);
+            return command.run(context, args);
+        }
+    }
+    return printUsage();
+}

@@ -1,0 +1,276 @@
+#include "link/Exchange.h"
+
+#include "link/Frame.h"
+#include "shell/DeviceSession.h"
+#include "shell/Operator.h"
+#include "shell/Settings.h"
+
+#include <QThread>
+
+#include <array>
+
+namespace velt {
+
+namespace {
+
+struct SpeedTimeouts {
+    int baud;
+    int device;
+    int calibrator; // 0: the calibrator time-out stays as it was
+};
+
+constexpr std::array<SpeedTimeouts, 10> kTimeouts{{
+    {300, 5500, 5500},
+    {600, 2600, 5000},
+    {1200, 1400, 3500},
+    {2400, 800, 2500},
+    {4800, 550, 1500},
+    {9600, 500, 800},
+    {19200, 500, 800},
+    {38400, 500, 0},
+    {57600, 500, 0},
+    {115200, 500, 0},
+}};
+
+QString openStepCaption(OpenStep step)
+{
+    switch (step) {
+    case OpenStep::Open:
+        return QStringLiteral("Открытие порта");
+    case OpenStep::ReadSettings:
+        return QStringLiteral("Определеие текущих параметров порта");
+    case OpenStep::Configure:
+        return QStringLiteral("Конфигурирование порта");
+    case OpenStep::ClearDtr:
+        return QStringLiteral("Сброс DTR");
+    case OpenStep::SetRts:
+        return QStringLiteral("Установка RTS");
+    case OpenStep::QueueSizes:
+        return QStringLiteral("Установка размеров буфера порта");
+    case OpenStep::None:
+        break;
+    }
+    return {};
+}
+
+// What a failed try leaves behind: its result and the message shown for it
+// (no text: nothing is shown).
+struct TryFailure {
+    ObmenResult result = ObmenResult::NoAnswer;
+    QString text;
+    QString caption;
+    bool endsExchange = false; // device error verdicts are not retried
+};
+
+const QString kWriteCaption = QStringLiteral("Запись данных в порт");
+const QString kReadCaption = QStringLiteral("Чтение данных из порта");
+
+TryFailure writeFailure(IoStatus status)
+{
+    switch (status) {
+    case IoStatus::CannotStart:
+        return {ObmenResult::Failed, QStringLiteral("Ошибка записи (1)"), kWriteCaption};
+    case IoStatus::CompletionUnknown:
+        return {ObmenResult::Failed, QStringLiteral("Ошибка записи (2)"), kWriteCaption};
+    case IoStatus::TimedOut:
+        return {ObmenResult::Failed, QStringLiteral("Ошибка записи (3)"), kWriteCaption};
+    case IoStatus::WaitFailed:
+    case IoStatus::Ok:
+        break;
+    }
+    return {ObmenResult::Failed, QStringLiteral("Ошибка записи (4)"), kWriteCaption};
+}
+
+// Read failures: the first of each numbered pair is the event wait, the
+// second the read itself; a time-out is no answer and says nothing.
+TryFailure readFailure(IoStatus status, bool eventWait)
+{
+    const int base = eventWait ? 1 : 4;
+    int number = base + 2;
+    switch (status) {
+    case IoStatus::TimedOut:
+        return {ObmenResult::NoAnswer, {}, {}};
+    case IoStatus::CannotStart:
+        number = base;
+        break;
+    case IoStatus::CompletionUnknown:
+        number = base + 1;
+        break;
+    case IoStatus::WaitFailed:
+    case IoStatus::Ok:
+        break;
+    }
+    return {ObmenResult::Failed, QStringLiteral("Ошибка чтения (%1)").arg(number), kReadCaption};
+}
+
+TryFailure verdictFailure(const ReplyCheck& check)
+{
+    switch (check.verdict) {
+    case ReplyVerdict::ChecksumWrong:
+        return {ObmenResult::Failed, QStringLiteral("Контрольная сумма не верна"),
+                QStringLiteral("Проверка контрольной суммы команды")};
+    case ReplyVerdict::ErrorCodeUnreadable:
+        return {ObmenResult::Failed, QStringLiteral("Не удалось прочитать код ошибки"),
+                QStringLiteral("Декодирование кода ошибки"), true};
+    case ReplyVerdict::DeviceError:
+        return {ObmenResult::Failed,
+                QStringLiteral("Прибор сообщает об ошибке! Код ошибки ") + QString::number(check.errorCode),
+                QStringLiteral("Декодирование кода ошибки"), true};
+    case ReplyVerdict::NoAnswer:
+    case ReplyVerdict::Valid:
+        break;
+    }
+    return {ObmenResult::NoAnswer, {}, {}};
+}
+
+QString logLine(const QByteArray& frame, const QByteArray& received)
+{
+    QString line = QString::fromLatin1(frame) + QLatin1Char(' ') + QString::fromLatin1(received);
+    return line.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+}
+
+} // namespace
+
+std::optional<int> deviceTimeoutForSpeed(int baud)
+{
+    for (const auto& row : kTimeouts) {
+        if (row.baud == baud) {
+            return row.device;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> calibratorTimeoutForSpeed(int baud)
+{
+    for (const auto& row : kTimeouts) {
+        if (row.baud == baud && row.calibrator != 0) {
+            return row.calibrator;
+        }
+    }
+    return std::nullopt;
+}
+
+Exchange::Exchange(DeviceSession& session, const Settings& settings, Operator& op, LineMaker maker)
+    : session_(session), settings_(settings), op_(op), maker_(std::move(maker))
+{
+}
+
+std::unique_ptr<SerialLine> Exchange::openPort(const QString& name, qint32 baud, bool isCalibrator,
+                                               bool showMessages)
+{
+    std::unique_ptr<SerialLine> line = maker_ ? maker_(name) : makeSystemSerialLine(name);
+    QString errorText;
+    const OpenStep failed = line->open(name, baud, &errorText);
+    // The time-out is set once the line settings are in place, before the
+    // modem lines; a failure after that still leaves it set.
+    if (failed == OpenStep::None || failed == OpenStep::ClearDtr || failed == OpenStep::SetRts ||
+        failed == OpenStep::QueueSizes) {
+        const auto timeout = isCalibrator ? calibratorTimeoutForSpeed(baud) : deviceTimeoutForSpeed(baud);
+        if (timeout) {
+            (isCalibrator ? session_.calibratorTimeoutMs : session_.deviceTimeoutMs) = *timeout;
+        }
+    }
+    if (failed != OpenStep::None) {
+        line->close();
+        if (showMessages) {
+            op_.showMessage(errorText, openStepCaption(failed), MessageIcon::Error);
+        }
+        return nullptr;
+    }
+    return line;
+}
+
+ObmenResult Exchange::obmen(std::unique_ptr<SerialLine> port, int speedIndex, bool isCalibrator, bool retry,
+                            bool showMessages, const QByteArray& requestBody, QByteArray* reply)
+{
+    reply->clear();
+    if (!port) {
+        const QString name = isCalibrator ? session_.calibratorPort : session_.currentPort();
+        const QStringList& speeds = isCalibrator ? calibratorSpeedList() : deviceSpeedList();
+        int index = isCalibrator ? session_.calibratorSpeedIndex
+                                 : (speedIndex == kShownSpeed ? session_.shownSpeedIndex : speedIndex);
+        if (index < 0 || index >= speeds.size()) {
+            index = kDefaultSpeedIndex;
+        }
+        port = openPort(name, speeds.at(index).toInt(), isCalibrator, true);
+        if (!port) {
+            session_.errorFlag = true;
+            op_.setProgress(0);
+            op_.setEnabled(QStringLiteral("btnConnectKALM"), true);
+            if (!isCalibrator) {
+                op_.setEnabled(QStringLiteral("btnConnect"), true);
+                op_.setEnabled(QStringLiteral("btnSearch"), true);
+            }
+            return ObmenResult::Failed;
+        }
+    }
+
+    const int timeout = isCalibrator ? session_.calibratorTimeoutMs : session_.deviceTimeoutMs;
+    const QByteArray frame = buildFrame(requestBody);
+    TryFailure failure;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        session_.errorFlag = false;
+        if (settings_.delayBetweenCommands > 0) {
+            QThread::msleep(static_cast<unsigned long>(settings_.delayBetweenCommands));
+        }
+        failure = TryFailure{};
+        QString purgeError;
+        qint64 written = 0;
+        QByteArray received;
+        IoStatus status = IoStatus::Ok;
+        if (!port->purge(&purgeError)) {
+            failure = {ObmenResult::Failed, purgeError, QStringLiteral("Очистка очереди приёма/передачи порта")};
+        } else if ((status = port->write(frame, timeout, &written)) != IoStatus::Ok) {
+            failure = writeFailure(status);
+        } else if (written != frame.size()) {
+            failure = {ObmenResult::Failed, QStringLiteral("Ошибка записи"), kWriteCaption};
+        } else if ((status = port->waitForCr(timeout)) != IoStatus::Ok) {
+            failure = readFailure(status, true);
+        } else if ((status = port->readQueued(timeout, &received)) != IoStatus::Ok) {
+            failure = readFailure(status, false);
+        } else {
+            // A reception longer than the buffer keeps its tail: the reply is
+            // what ends with the CR that was waited for.
+            if (received.size() > kReceptionLimit) {
+                received = received.right(kReceptionLimit);
+            }
+            if (session_.exchangeLogEnabled && session_.readingsRunning) {
+                session_.exchangeLog.append(logLine(frame, received));
+            }
+            const ReplyCheck check = checkReply(received, settings_.showDeviceErrorCodes);
+            if (check.verdict == ReplyVerdict::Valid) {
+                port->close();
+                *reply = check.reply;
+                return ObmenResult::Success;
+            }
+            failure = verdictFailure(check);
+        }
+        session_.errorFlag = true;
+        if (!retry || failure.endsExchange) {
+            break;
+        }
+    }
+    if (showMessages && !failure.caption.isEmpty()) {
+        op_.showMessage(failure.text, failure.caption, MessageIcon::Error);
+    }
+    port->close();
+    return failure.result;
+}
+
+bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply)
+{
+    const ObmenResult result = obmen(std::move(calibratorPort), kShownSpeed, true, true, true, requestBody, reply);
+    calibratorPort.reset();
+    if (result == ObmenResult::Success) {
+        return false;
+    }
+    if (result == ObmenResult::NoAnswer) {
+        op_.showMessage(QStringLiteral("КАЛМ не ответил."), QStringLiteral("Проверка связи"), MessageIcon::Error);
+    }
+    reply->clear();
+    session_.errorFlag = true;
+    return true;
+}
+
+} // namespace velt

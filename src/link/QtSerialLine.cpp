@@ -1,0 +1,162 @@
+#include "link/QtSerialLine.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace velt {
+
+namespace {
+// A pseudo-terminal or a network bridge has no modem lines; setting DTR/RTS
+// there is not a failure of the port.
+bool modemLineFailed(const QSerialPort& port, bool ok)
+{
+    return !ok && port.error() != QSerialPort::UnsupportedOperationError;
+}
+} // namespace
+
+QtSerialLine::~QtSerialLine()
+{
+    close();
+}
+
+OpenStep QtSerialLine::open(const QString& name, qint32 baud, QString* errorText)
+{
+    port_.setPortName(name);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        *errorText = port_.errorString();
+        return OpenStep::Open;
+    }
+    const bool configured = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
+                            port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+                            port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!configured) {
+        *errorText = port_.errorString();
+        port_.close();
+        return OpenStep::Configure;
+    }
+    if (modemLineFailed(port_, port_.setDataTerminalReady(false))) {
+        *errorText = port_.errorString();
+        port_.close();
+        return OpenStep::ClearDtr;
+    }
+    if (modemLineFailed(port_, port_.setRequestToSend(true))) {
+        *errorText = port_.errorString();
+        port_.close();
+        return OpenStep::SetRts;
+    }
+    port_.clearError();
+    received_.clear();
+    return OpenStep::None;
+}
+
+bool QtSerialLine::purge(QString* errorText)
+{
+    // Blocking calls leave nothing pending between steps; what is queued stays.
+    if (!port_.isOpen()) {
+        *errorText = port_.errorString();
+        return false;
+    }
+    return true;
+}
+
+IoStatus QtSerialLine::statusOfFailedWait() const
+{
+    return port_.error() == QSerialPort::TimeoutError ? IoStatus::TimedOut : IoStatus::WaitFailed;
+}
+
+IoStatus QtSerialLine::write(const QByteArray& frame, int timeoutMs, qint64* written)
+{
+    *written = 0;
+    if (!port_.isOpen()) {
+        return IoStatus::CannotStart;
+    }
+    const qint64 accepted = port_.write(frame);
+    if (accepted < 0) {
+        return IoStatus::CannotStart;
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    while (port_.bytesToWrite() > 0) {
+        if (!port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
+            if (port_.bytesToWrite() == 0) {
+                break;
+            }
+            const IoStatus status = statusOfFailedWait();
+            port_.clearError();
+            return status;
+        }
+    }
+    *written = accepted;
+    return IoStatus::Ok;
+}
+
+IoStatus QtSerialLine::waitForCr(int timeoutMs)
+{
+    if (!port_.isOpen()) {
+        return IoStatus::CannotStart;
+    }
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        received_.append(port_.readAll());
+        if (received_.contains('\r')) {
+            return IoStatus::Ok;
+        }
+        if (deadline.hasExpired()) {
+            return IoStatus::TimedOut;
+        }
+        if (!port_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            const IoStatus status = statusOfFailedWait();
+            if (status == IoStatus::WaitFailed) {
+                return status;
+            }
+            port_.clearError();
+        }
+    }
+}
+
+IoStatus QtSerialLine::readQueued(int timeoutMs, QByteArray* data)
+{
+    (void)timeoutMs; // the bytes are already queued: the read does not wait
+    if (!port_.isOpen()) {
+        return IoStatus::CannotStart;
+    }
+    received_.append(port_.readAll());
+    *data = received_;
+    received_.clear();
+    return IoStatus::Ok;
+}
+
+void QtSerialLine::close()
+{
+    if (port_.isOpen()) {
+        port_.close();
+    }
+    received_.clear();
+}
+
+std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName)
+{
+    (void)portName;
+    return std::make_unique<QtSerialLine>();
+}
+
+QStringList buildPortList(const QStringList& extraNames)
+{
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        names.append(info.portName());
+    }
+    for (const QString& extra : extraNames) {
+        if (!extra.isEmpty()) {
+            names.append(extra);
+        }
+    }
+    names.removeDuplicates();
+    // Plain text order: COM10 sorts before COM2.
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    return names;
+}
+
+} // namespace velt

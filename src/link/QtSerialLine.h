@@ -1,0 +1,30 @@
+#pragma once
+
+#include "link/SerialLine.h"
+
+#include <QSerialPort>
+
+namespace velt {
+
+// A real serial port (or pty, or any device path) through QSerialPort, used
+// with its blocking calls on the thread that runs the exchange.
+class QtSerialLine : public SerialLine {
+public:
+    QtSerialLine() = default;
+    ~QtSerialLine() override;
+
+    OpenStep open(const QString& name, qint32 baud, QString* errorText) override;
+    bool purge(QString* errorText) override;
+    IoStatus write(const QByteArray& frame, int timeoutMs, qint64* written) override;
+    IoStatus waitForCr(int timeoutMs) override;
+    IoStatus readQueued(int timeoutMs, QByteArray* data) override;
+    void close() override;
+
+private:
+    IoStatus statusOfFailedWait() const;
+
+    QSerialPort port_;
+    QByteArray received_; // bytes taken from the port but not yet handed out
+};
+
+} // namespace velt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace velt {
+
+// Outcome of one step of serial I/O. The numbered failures of the exchange's
+// messages map onto these: the step could not start, its completion could not
+// be fetched, or its wait failed other than by time-out.
+enum class IoStatus { Ok, CannotStart, CompletionUnknown, WaitFailed, TimedOut };
+
+// Which step of opening a port failed; each has its own message caption.
+enum class OpenStep { None, Open, ReadSettings, Configure, ClearDtr, SetRts, QueueSizes };
+
+// One serial line, opened for one exchange and closed when it ends. Real
+// ports and ptys go through QSerialPort; the simulator provides its own line.
+// All calls block the calling thread (never the window thread).
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+
+    // Opens the named port at the speed with 8N1, no flow control, DTR
+    // cleared and RTS set. On failure returns the failed step and fills
+    // errorText with the system's own text.
+    virtual OpenStep open(const QString& name, qint32 baud, QString* errorText) = 0;
+
+    // Aborts pending transmission and reception (queued bytes are kept).
+    virtual bool purge(QString* errorText) = 0;
+
+    // Writes the frame, waiting at most timeoutMs for it to leave.
+    virtual IoStatus write(const QByteArray& frame, int timeoutMs, qint64* written) = 0;
+
+    // Waits until a CR has been received, at most timeoutMs.
+    virtual IoStatus waitForCr(int timeoutMs) = 0;
+
+    // Reads every byte queued now, at most timeoutMs.
+    virtual IoStatus readQueued(int timeoutMs, QByteArray* data) = 0;
+
+    // Closes the port; further calls fail. Safe to call more than once.
+    virtual void close() = 0;
+};
+
+// Makes the line object for a port name (a simulated line for the
+// simulator's ports, a QSerialPort line otherwise).
+using LineMaker = std::function<std::unique_ptr<SerialLine>(const QString& portName)>;
+
+// The QSerialPort-backed maker used for every name.
+std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName);
+
+// The system's serial ports plus extra names, without duplicates, sorted as
+// plain text (COM10 before COM2).
+QStringList buildPortList(const QStringList& extraNames);
+
+} // namespace velt

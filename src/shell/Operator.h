@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace velt {
+
+enum class MessageIcon { Error, Warning, Information, Question };
+
+// Everything an operation says to a person. The window shows real dialogs and
+// controls, the command-line tool prints to stderr and answers from its flags,
+// tests record every call. Operations may call it from a worker thread; the
+// window's implementation marshals to the window thread.
+class Operator {
+public:
+    virtual ~Operator() = default;
+
+    virtual void showMessage(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // Yes/No question; true means Yes.
+    virtual bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) = 0;
+
+    // ProgressBar1, 0..100.
+    virtual void setProgress(int percent) { (void)percent; }
+    // Enables or disables the control with this object name.
+    virtual void setEnabled(const QString& objectName, bool enabled) { (void)objectName, (void)enabled; }
+    // Sets the text of a label, edit, status panel ("StatusBar:N") or the
+    // window caption ("TForm1").
+    virtual void setText(const QString& objectName, const QString& text) { (void)objectName, (void)text; }
+    // Sets a button caption in the given point size ("OK, ..." captions use 13).
+    virtual void setCaption(const QString& objectName, const QString& text, int pointSize)
+    {
+        (void)objectName, (void)text, (void)pointSize;
+    }
+    // Shows or hides a control.
+    virtual void setVisible(const QString& objectName, bool visible) { (void)objectName, (void)visible; }
+};
+
+} // namespace velt

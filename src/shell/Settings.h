@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace velt {
+
+class Operator;
+
+// One display unit from the [ExtraUnits] section with its scale factor.
+struct ExtraUnit {
+    QString name;
+    float factor = 1.0f;
+};
+
+// Limits of one channel's value at one calibration point.
+struct CalibLimits {
+    std::int16_t min = 0;
+    std::int16_t max = 0;
+};
+
+// Every value of the settings file VELT_ORN.ini, with its default.
+struct Settings {
+    // [Connection]
+    QString port = QStringLiteral("COM1");
+    int speed = 9600;
+    int address = 1;
+    int deviceTypeVelt4Chanel = 42;
+    int deviceTypeVelt2Chanel = 49;
+    int deviceTypeVelt1Chanel = 49;
+    int delayBetweenCommands = 10;
+    bool autoReadEeprom = false;
+    QString portKalm = QStringLiteral("COM2");
+    int speedKalm = 9600;
+    int addressKalm = 1;
+    int deviceTypeKalm7000 = 15;
+    int deviceTypeKalm390 = 50;
+    bool log = false;
+    bool showDeviceErrorCodes = false;
+    int numBytesInExchangeVelt4Chanel = 8;
+    int numBytesInExchangeVelt2Chanel = 8;
+    int numBytesInExchangeVelt1Chanel = 8;
+    bool advancedSearch = false;
+    // Read-only: extra device paths (ptys, network-serial bridges) that join
+    // the port list, separated by ";" in the file.
+    QStringList extraPorts;
+
+    // [ADCCalibrCoef], channel index 0..3
+    QString calibPointMin = QStringLiteral("1.25");
+    QString calibPointMax = QStringLiteral("0.4");
+    std::array<CalibLimits, 4> adcI04{};
+    std::array<CalibLimits, 4> adcI20{};
+
+    // [DACCalibrCoef], channel index 0..3
+    std::array<CalibLimits, 4> dacI01{};
+    std::array<CalibLimits, 4> dacI05{};
+    std::array<CalibLimits, 4> dacI04{};
+    std::array<CalibLimits, 4> dacI20{};
+    std::array<std::int16_t, 4> dacI01Def{};
+    std::array<std::int16_t, 4> dacI05Def{};
+    std::array<std::int16_t, 4> dacI04Def{};
+    std::array<std::int16_t, 4> dacI20Def{};
+
+    // [Precision]
+    bool coef07 = true;
+    int accuracyGrade = 0;
+
+    // [Delays], milliseconds
+    int settingTimeAdc = 20000;
+    int settingTimeDac = 20000;
+    int settingTimeDacMode = 20000;
+    int timeBetweenMeasurements = 2000;
+
+    // [Param]
+    int measurementSamples = 3;
+    bool verificationAdcMode = true;
+    bool verificationAdcDac05Mode = true;
+    bool verificationAdcDac020Mode = true;
+    bool verificationAdcDac420Mode = true;
+    bool temperGrad = false;
+
+    // [Measure]
+    std::array<int, 4> numSignesToDisplay{4, 4, 4, 4};
+    bool measureDiagnostics = true;
+    bool addDateToFileName = false;
+    bool enableSavingToFile = false;
+
+    // [Interface], colours as 0x00BBGGRR
+    bool enableMessages = true;
+    std::array<std::uint32_t, 4> graphColor{0xFF0000u, 0u, 0x8000u, 255u};
+
+    // [ExtraUnits], raw lines "name=factor" in file order, and the parsed list.
+    QStringList extraUnitLines;
+    QList<ExtraUnit> extraUnits;
+
+    Settings();
+};
+
+} // namespace velt

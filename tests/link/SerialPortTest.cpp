@@ -1,0 +1,157 @@
+// The exchange over a real pseudo-terminal through QSerialPort.
+#include "link/Exchange.h"
+#include "link/Frame.h"
+#include "shell/DeviceSession.h"
+#include "shell/Settings.h"
+#include "support/ScriptedOperator.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+using namespace velt;
+using velt::test::ScriptedOperator;
+
+namespace {
+
+// A pty whose master end is driven by a test thread.
+class Pty {
+public:
+    Pty()
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+            slave_ = QString::fromLocal8Bit(ptsname(master_));
+            termios raw{};
+            tcgetattr(master_, &raw);
+            cfmakeraw(&raw);
+            tcsetattr(master_, TCSANOW, &raw);
+        }
+    }
+    ~Pty()
+    {
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+        closeMaster();
+    }
+
+    QString slave() const { return slave_; }
+
+    // Reads one request up to its CR (at most 3 s) from the master end.
+    QByteArray readRequest()
+    {
+        QByteArray request;
+        while (!request.endsWith('\r')) {
+            pollfd pfd{master_, POLLIN, 0};
+            if (poll(&pfd, 1, 3000) <= 0) {
+                break;
+            }
+            char buffer[256];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            request.append(buffer, n);
+        }
+        return request;
+    }
+    void write(const QByteArray& bytes) { (void)!::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())); }
+    void closeMaster()
+    {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+    void serve(std::function<void(Pty&)> body)
+    {
+        worker_ = std::thread([this, body = std::move(body)] { body(*this); });
+    }
+
+private:
+    int master_ = -1;
+    QString slave_;
+    std::thread worker_;
+};
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pty.slave().isEmpty());
+        settings.delayBetweenCommands = 0;
+        session.portList = {pty.slave()};
+        session.selectedPortIndex = 0;
+        session.shownSpeedIndex = 9;
+    }
+    ObmenResult run(QByteArray* reply)
+    {
+        Exchange exchange(session, settings, op, makeSystemSerialLine);
+        return exchange.obmen(nullptr, kShownSpeed, false, false, true, ":1;0;", reply);
+    }
+
+    Pty pty;
+    DeviceSession session;
+    Settings settings;
+    ScriptedOperator op;
+};
+
+} // namespace
+
+TEST_F(SerialPortTest, RequestAndReplyCrossTheLine)
+{
+    QByteArray seen;
+    pty.serve([&seen](Pty& p) {
+        seen = p.readRequest();
+        const QByteArray prefix = "!1;49;";
+        // The reply arrives in two pieces; the exchange waits for its CR.
+        p.write("xx" + prefix);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        p.write(QByteArray::number(ksum(prefix)) + "\r");
+    });
+    QByteArray reply;
+    EXPECT_EQ(run(&reply), ObmenResult::Success);
+    EXPECT_EQ(replyData(reply), QByteArray("49"));
+    EXPECT_TRUE(op.messages().isEmpty());
+    EXPECT_EQ(seen, QByteArray(":1;0;50730\r"));
+}
+
+TEST_F(SerialPortTest, SilentLineIsNoAnswer)
+{
+    pty.serve([](Pty& p) { p.readRequest(); });
+    QByteArray reply;
+    EXPECT_EQ(run(&reply), ObmenResult::NoAnswer);
+    EXPECT_TRUE(op.messages().isEmpty());
+    EXPECT_TRUE(session.errorFlag);
+}
+
+TEST_F(SerialPortTest, LineThatVanishesMidExchangeFailsWithoutHanging)
+{
+    pty.serve([](Pty& p) {
+        p.readRequest();
+        p.closeMaster();
+    });
+    QByteArray reply;
+    const ObmenResult result = run(&reply);
+    EXPECT_EQ(result, ObmenResult::Failed);
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Чтение данных из порта"));
+}
+
+TEST_F(SerialPortTest, MissingPortReportsTheSystemText)
+{
+    session.portList = {QStringLiteral("/dev/nonexistent-velt-port")};
+    QByteArray reply;
+    EXPECT_EQ(run(&reply), ObmenResult::Failed);
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Открытие порта"));
+    EXPECT_FALSE(op.messages()[0].text.isEmpty());
+}

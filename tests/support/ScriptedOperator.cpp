@@ -1,0 +1,108 @@
+#include "support/ScriptedOperator.h"
+
+#include <QMutexLocker>
+
+namespace velt::test {
+
+void ScriptedOperator::showMessage(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMutexLocker lock(&mutex_);
+    messages_.append({text, caption, icon, false});
+}
+
+bool ScriptedOperator::askYesNo(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMutexLocker lock(&mutex_);
+    messages_.append({text, caption, icon, true});
+    return answers_.isEmpty() ? false : answers_.takeFirst();
+}
+
+void ScriptedOperator::setProgress(int percent)
+{
+    QMutexLocker lock(&mutex_);
+    progress_.append(percent);
+}
+
+void ScriptedOperator::setEnabled(const QString& objectName, bool enabled)
+{
+    QMutexLocker lock(&mutex_);
+    enabled_.insert(objectName, enabled);
+}
+
+void ScriptedOperator::setText(const QString& objectName, const QString& text)
+{
+    QMutexLocker lock(&mutex_);
+    texts_.insert(objectName, text);
+}
+
+void ScriptedOperator::setCaption(const QString& objectName, const QString& text, int pointSize)
+{
+    QMutexLocker lock(&mutex_);
+    texts_.insert(objectName, text + QStringLiteral("@") + QString::number(pointSize));
+}
+
+void ScriptedOperator::setVisible(const QString& objectName, bool visible)
+{
+    QMutexLocker lock(&mutex_);
+    visible_.insert(objectName, visible);
+}
+
+void ScriptedOperator::queueAnswer(bool yes)
+{
+    QMutexLocker lock(&mutex_);
+    answers_.append(yes);
+}
+
+QList<ScriptedOperator::Message> ScriptedOperator::messages() const
+{
+    QMutexLocker lock(&mutex_);
+    return messages_;
+}
+
+QStringList ScriptedOperator::messageTexts() const
+{
+    QMutexLocker lock(&mutex_);
+    QStringList out;
+    for (const auto& m : messages_) {
+        out.append(m.text);
+    }
+    return out;
+}
+
+QList<int> ScriptedOperator::progress() const
+{
+    QMutexLocker lock(&mutex_);
+    return progress_;
+}
+
+QString ScriptedOperator::lastText(const QString& objectName) const
+{
+    QMutexLocker lock(&mutex_);
+    return texts_.value(objectName);
+}
+
+std::optional<bool> ScriptedOperator::lastEnabled(const QString& objectName) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = enabled_.constFind(objectName);
+    return it == enabled_.constEnd() ? std::nullopt : std::optional<bool>(*it);
+}
+
+std::optional<bool> ScriptedOperator::lastVisible(const QString& objectName) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = visible_.constFind(objectName);
+    return it == visible_.constEnd() ? std::nullopt : std::optional<bool>(*it);
+}
+
+void ScriptedOperator::clear()
+{
+    QMutexLocker lock(&mutex_);
+    messages_.clear();
+    progress_.clear();
+    texts_.clear();
+    enabled_.clear();
+    visible_.clear();
+}
+
+} // namespace velt::test

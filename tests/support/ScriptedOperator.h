@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shell/Operator.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velt::test {
+
+// Records every call an operation makes to the person and answers questions
+// from a queue (No when the queue is empty). Safe to use from a worker thread.
+class ScriptedOperator : public Operator {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+        bool question;
+    };
+
+    void showMessage(const QString& text, const QString& caption, MessageIcon icon) override;
+    bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) override;
+    void setProgress(int percent) override;
+    void setEnabled(const QString& objectName, bool enabled) override;
+    void setText(const QString& objectName, const QString& text) override;
+    void setCaption(const QString& objectName, const QString& text, int pointSize) override;
+    void setVisible(const QString& objectName, bool visible) override;
+
+    void queueAnswer(bool yes);
+
+    QList<Message> messages() const;
+    QStringList messageTexts() const;
+    QList<int> progress() const;
+    // Last state set for an object name, as "enabled"/"disabled", text, etc.
+    QString lastText(const QString& objectName) const;
+    std::optional<bool> lastEnabled(const QString& objectName) const;
+    std::optional<bool> lastVisible(const QString& objectName) const;
+    void clear();
+
+private:
+    mutable QMutex mutex_;
+    QList<Message> messages_;
+    QList<bool> answers_;
+    QList<int> progress_;
+    QHash<QString, QString> texts_;
+    QHash<QString, bool> enabled_;
+    QHash<QString, bool> visible_;
+};
+
+} // namespace velt::test
