@@ -1,0 +1,221 @@
+#include "shell/IniFile.h"
+
+#include "shell/TextCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace velt {
+
+namespace {
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString unquoted(const QString& value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == u'"' || first == u'\'') && value.back() == first) {
+            return value.mid(1, value.size() - 2);
+        }
+    }
+    return value;
+}
+
+// Keeps a value on one line: a line break inside it would split the entry.
+QString oneLine(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+} // namespace
+
+IniFile::IniFile(const QByteArray& contents)
+{
+    qsizetype start = 0;
+    bool endingSeen = false;
+    while (start < contents.size()) {
+        qsizetype end = start;
+        while (end < contents.size() && contents[end] != '\n' && contents[end] != '\r') {
+            ++end;
+        }
+        qsizetype next = end;
+        if (next < contents.size()) {
+            next += (contents[next] == '\r' && next + 1 < contents.size() && contents[next + 1] == '\n') ? 2 : 1;
+        }
+        const QByteArray ending = contents.mid(end, next - end);
+        if (!endingSeen && !ending.isEmpty()) {
+            newline_ = ending;
+            endingSeen = true;
+        }
+        lines_.append(makeLine(contents.mid(start, end - start), ending));
+        start = next;
+    }
+}
+
+IniFile IniFile::load(const QString& path, bool* ok)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        if (ok != nullptr) {
+            *ok = true;
+        }
+        return IniFile();
+    }
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok != nullptr) {
+        *ok = opened;
+    }
+    return opened ? IniFile(file.readAll()) : IniFile();
+}
+
+IniFile::Line IniFile::makeLine(const QByteArray& raw, const QByteArray& ending)
+{
+    return Line{raw, ending, fromCp1251(raw).trimmed()};
+}
+
+std::optional<QString> IniFile::sectionName(const Line& line)
+{
+    if (!line.text.startsWith(u'[')) {
+        return std::nullopt;
+    }
+    const qsizetype close = line.text.indexOf(u']');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    return line.text.mid(1, close - 1).trimmed();
+}
+
+std::optional<qsizetype> IniFile::keyEnd(const Line& line)
+{
+    const qsizetype eq = line.text.indexOf(u'=');
+    if (eq < 0 || sectionName(line)) {
+        return std::nullopt;
+    }
+    return eq;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> IniFile::findSection(const QString& section) const
+{
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        const auto name = sectionName(lines_[i]);
+        if (!name || !sameName(*name, section)) {
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < lines_.size() && !sectionName(lines_[end])) {
+            ++end;
+        }
+        return std::make_pair(i, end);
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> IniFile::findKey(qsizetype begin, qsizetype end, const QString& key) const
+{
+    for (qsizetype i = begin; i < end; ++i) {
+        const auto eq = keyEnd(lines_[i]);
+        if (eq && sameName(lines_[i].text.left(*eq).trimmed(), key)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> IniFile::value(const QString& section, const QString& key) const
+{
+    const auto range = findSection(section);
+    if (!range) {
+        return std::nullopt;
+    }
+    const auto index = findKey(range->first + 1, range->second, key);
+    if (!index) {
+        return std::nullopt;
+    }
+    const Line& line = lines_[*index];
+    return unquoted(line.text.mid(*keyEnd(line) + 1).trimmed());
+}
+
+QStringList IniFile::sectionLines(const QString& section) const
+{
+    QStringList result;
+    const auto range = findSection(section);
+    if (!range) {
+        return result;
+    }
+    for (qsizetype i = range->first + 1; i < range->second; ++i) {
+        const Line& line = lines_[i];
+        const auto eq = keyEnd(line);
+        if (!eq) {
+            continue;
+        }
+        const QString key = line.text.left(*eq).trimmed();
+        if (key.isEmpty() || key.startsWith(u';')) {
+            continue;
+        }
+        result.append(key + u'=' + unquoted(line.text.mid(*eq + 1).trimmed()));
+    }
+    return result;
+}
+
+void IniFile::ensureLastLineEnded()
+{
+    if (!lines_.isEmpty() && lines_.back().ending.isEmpty()) {
+        lines_.back().ending = newline_;
+    }
+}
+
+void IniFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const QByteArray raw = toCp1251(key + u'=' + oneLine(value));
+    const auto range = findSection(section);
+    if (!range) {
+        ensureLastLineEnded();
+        lines_.append(makeLine(toCp1251(u'[' + section + u']'), newline_));
+        lines_.append(makeLine(raw, newline_));
+        return;
+    }
+    if (const auto index = findKey(range->first + 1, range->second, key)) {
+        lines_[*index] = makeLine(raw, lines_[*index].ending);
+        return;
+    }
+    qsizetype last = range->second - 1;
+    while (last > range->first && lines_[last].text.isEmpty()) {
+        --last;
+    }
+    if (lines_[last].ending.isEmpty()) {
+        lines_[last].ending = newline_;
+    }
+    lines_.insert(last + 1, makeLine(raw, newline_));
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QByteArray out;
+    for (const Line& line : lines_) {
+        out += line.raw;
+        out += line.ending;
+    }
+    return out;
+}
+
+bool IniFile::save(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray bytes = toBytes();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace velt

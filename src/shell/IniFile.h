@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velt {
+
+// A Windows-profile-style INI file in the Windows-1251 code page.
+//
+// Reading follows the profile rules: "[name]" opens a section, "key=value"
+// lines belong to the last opened section, names are compared without regard
+// to letter case, the key and the value are trimmed, and a value enclosed in a
+// pair of double or single quotes loses the quotes. The first section of a name
+// and the first key of a name in it win. Lines of any other shape are kept but
+// never match.
+//
+// Writing changes only the lines of the keys it sets: every other line, its
+// bytes and its line ending stay exactly as read.
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(const QByteArray& contents);
+
+    // Reads a file. A missing file gives an empty one with *ok true; a file
+    // that exists but cannot be read gives an empty one with *ok false.
+    static IniFile load(const QString& path, bool* ok = nullptr);
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+
+    // Every "key=value" line of the section in file order, as key + "=" + value.
+    QStringList sectionLines(const QString& section) const;
+
+    // Replaces the key's line in place, or adds the line after the last
+    // non-blank line of the section, or adds the section at the end.
+    void setValue(const QString& section, const QString& key, const QString& value);
+
+    QByteArray toBytes() const;
+
+    // Writes the file atomically; false when it cannot be written.
+    bool save(const QString& path) const;
+
+private:
+    struct Line {
+        QByteArray raw;    // the line's bytes without its ending
+        QByteArray ending; // "\r\n", "\n", "\r" or empty for the last line
+        QString text;      // decoded and trimmed
+    };
+
+    static Line makeLine(const QByteArray& raw, const QByteArray& ending);
+    static std::optional<QString> sectionName(const Line& line);
+    static std::optional<qsizetype> keyEnd(const Line& line);
+    // The section's header line and the index one past its last line.
+    std::optional<std::pair<qsizetype, qsizetype>> findSection(const QString& section) const;
+    std::optional<qsizetype> findKey(qsizetype begin, qsizetype end, const QString& key) const;
+    void ensureLastLineEnded();
+
+    QList<Line> lines_;
+    QByteArray newline_ = QByteArrayLiteral("\r\n");
+};
+
+} // namespace velt

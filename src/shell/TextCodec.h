@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velt {
+
+// Windows-1251 (the ANSI code page of the settings file, reports and device
+// notes) converted with our own table, so no ICU is needed.
+
+// Code point used for byte 0x98, the one byte the code page leaves undefined.
+inline constexpr char16_t kCp1251Undefined = u'\uFFFD';
+
+// Decodes every byte; 0x98 becomes U+FFFD so that bytes outside the code page
+// can be recognised after decoding.
+QString fromCp1251(const QByteArray& bytes);
+
+// Encodes text; a character the code page lacks becomes '?' and, when given,
+// *lossless is set to false (true when every character was mapped).
+QByteArray toCp1251(const QString& text, bool* lossless = nullptr);
+
+} // namespace velt
