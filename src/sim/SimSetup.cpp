@@ -1,0 +1,54 @@
+#include "sim/SimSetup.h"
+
+#include <QStringList>
+
+namespace velt::sim {
+
+int typeCodeFor(DeviceKind kind, const Settings& settings)
+{
+    switch (kind) {
+    case DeviceKind::FourChannel:
+        return settings.deviceTypeVelt4Chanel;
+    case DeviceKind::TwoChannel:
+        return settings.deviceTypeVelt2Chanel;
+    case DeviceKind::OneChannel11:
+    case DeviceKind::Indicator:
+    case DeviceKind::OneChannel12:
+        return settings.deviceTypeVelt1Chanel;
+    }
+    return settings.deviceTypeVelt1Chanel;
+}
+
+std::optional<SimDeviceConfig> parseDeviceSpec(const QString& text, const Settings& settings)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    bool modelOk = false;
+    bool addressOk = false;
+    bool baudOk = false;
+    const int modelCode = parts.at(0).toInt(&modelOk);
+    const int address = parts.at(1).toInt(&addressOk);
+    const int baud = parts.at(2).toInt(&baudOk);
+    const SimModel* model = modelOk ? findModel(modelCode) : nullptr;
+    if (!model || !addressOk || address < 1 || address > 255 || !baudOk || speedIndexOf(baud) < 0) {
+        return std::nullopt;
+    }
+    return configForModel(modelCode, address, baud, typeCodeFor(model->kind, settings));
+}
+
+std::shared_ptr<SimBus> standardDemoBus(const Settings& settings)
+{
+    constexpr int kDemoModels[] = {0, 1, kModelXX, 2, 3, 4};
+    constexpr qint32 kDemoBaud = 9600;
+    auto bus = std::make_shared<SimBus>();
+    int address = 1;
+    for (const int code : kDemoModels) {
+        const SimModel* model = findModel(code);
+        bus->addDevice(*configForModel(code, address++, kDemoBaud, typeCodeFor(model->kind, settings)));
+    }
+    return bus;
+}
+
+} // namespace velt::sim

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "shell/Settings.h"
+#include "sim/SimBus.h"
+#include "sim/SimDevice.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace velt::sim {
+
+// The type code a device of the kind answers to command 0 under the settings:
+// the four-channel code for kind 1, the two-channel code for kind 0, the
+// one-channel code for kinds 2 to 4.
+int typeCodeFor(DeviceKind kind, const Settings& settings);
+
+// A device from "KIND:ADDRESS:BAUD": KIND 0-4, or 41 for the four-channel XX
+// variant; ADDRESS 1-255; BAUD one of the device line speeds. Nothing when the
+// text is malformed or a value is out of range.
+std::optional<SimDeviceConfig> parseDeviceSpec(const QString& text, const Settings& settings);
+
+// The demonstration line: one device of every kind and the XX variant at
+// 9600 bit/s: kind 0 at address 1, kind 1 at 2, the XX variant at 3, kind 2
+// at 4, kind 3 at 5, kind 4 at 6, with the type codes of the settings.
+std::shared_ptr<SimBus> standardDemoBus(const Settings& settings);
+
+} // namespace velt::sim

@@ -1,0 +1,56 @@
+#include "support/SimulatorProcess.h"
+
+#ifndef VELT_CLI_PATH
+#define VELT_CLI_PATH "velt-orn-cli"
+#endif
+
+namespace velt::test {
+
+SimulatorProcess::SimulatorProcess(const QStringList& deviceSpecs, const QString& settingsPath)
+{
+    link_ = dir_.filePath(QStringLiteral("line"));
+    QStringList arguments;
+    if (!settingsPath.isEmpty()) {
+        arguments << QStringLiteral("--settings") << settingsPath;
+    }
+    arguments << QStringLiteral("simulate") << QStringLiteral("--link") << link_;
+    for (const QString& spec : deviceSpecs) {
+        arguments << QStringLiteral("--device") << spec;
+    }
+    process_.start(QStringLiteral(VELT_CLI_PATH), arguments);
+    if (!process_.waitForStarted(10000)) {
+        return;
+    }
+    while (!ready_ && process_.waitForReadyRead(10000)) {
+        ready_ = process_.readAllStandardOutput().contains("serving");
+    }
+}
+
+SimulatorProcess::~SimulatorProcess()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+}
+
+CliRun runCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELT_CLI_PATH), arguments);
+    CliRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace velt::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace velt::test {
+
+// Runs `velt-orn-cli simulate` on a pty linked inside a temporary folder for
+// the life of the object, so tests talk to it through a real serial path.
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(const QStringList& deviceSpecs, const QString& settingsPath = {});
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    // True once the simulator said it serves the link.
+    bool ready() const { return ready_; }
+    QString link() const { return link_; }
+
+private:
+    QTemporaryDir dir_;
+    QString link_;
+    QProcess process_;
+    bool ready_ = false;
+};
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs velt-orn-cli with the arguments and waits for it (at most 60 s).
+CliRun runCli(const QStringList& arguments);
+
+} // namespace velt::test
