@@ -1,0 +1,63 @@
+#pragma once
+
+#include "shell/DeviceKind.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velt {
+
+struct DeviceSession;
+struct Settings;
+
+// What the firmware version text says: the family code (from its fifth
+// character up to its last ".") and the version tail (its last character).
+// Family "8" with tail "0" is read as "88".
+struct VersionParts {
+    QString family;
+    QString tail;
+};
+VersionParts parseVersion(const QString& versionText);
+
+// Families that are no converters or indicators of this maker.
+bool isRefusedFamily(const QString& family);
+
+// Type code accepted when it equals one of the three device type-code settings.
+bool isKnownTypeCode(int typeCode, const Settings& settings);
+
+// DetectPriborKind: compares the type code with the four-, two- and
+// one-channel type codes, in that order, and sets the kind, channel count,
+// checksum width and block size of the session. A one-channel code selects
+// the kind by family ("6", "5", "7"). Returns the request suffix that reads
+// the device temperature (";1;5;" and so on); returns nothing and leaves the
+// session as it was when no kind is recognised.
+QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceSession& session);
+
+// The temperature reply's data as a number, "." being the decimal separator.
+std::optional<double> parseTemperature(const QByteArray& data);
+
+// The temperature as the status bar shows it: rounded to whole degrees, a
+// space, the degree sign and a Latin C ("24 °C" for 23.6).
+QString formatTemperature(double celsius);
+
+// SetPriborTypeCombo: index of the chbSetPriborType entry naming the kind
+// (the XX entry for kind 1 of family "41" or "42").
+int setPriborTypeCombo(DeviceKind kind, const QString& family);
+
+// chbSetPriborTypeChange: sets the family code, kind and channel count of a
+// chbSetPriborType entry (a kind chosen without a device). Checksum width,
+// block size and memory image stay as they are. False for an index outside
+// the list.
+bool applyPriborTypeEntry(int index, DeviceSession& session);
+
+// CheckFamilyMajVer: the unit list of cbOtobrVelichina1 (and 2) for a family
+// code, and whether it is copied to cbOtobrVelichina too.
+struct UnitList {
+    QStringList units;
+    bool alsoOtobrVelichina = false;
+};
+UnitList checkFamilyMajVer(const QString& family);
+
+} // namespace velt
