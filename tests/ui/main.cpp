@@ -1,11 +1,14 @@
-// Test entry point for the window tests: they need a QApplication
-// (run offscreen: QT_QPA_PLATFORM=offscreen).
+// Test entry point for the window tests: they need a QApplication. They run
+// offscreen unless told otherwise (test discovery runs without a display too).
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

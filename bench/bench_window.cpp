@@ -1,0 +1,168 @@
+// The main window: how long from construction until it is on the screen, and
+// how long its thread is ever kept from its events while device work runs
+// (targets: shown within 1 s, never blocked for more than 50 ms).
+#include "link/Exchange.h"
+#include "shell/Operator.h"
+#include "ui/MainWindow.h"
+#include "ui/Translation.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace velt;
+
+namespace {
+
+class SilentOperator : public Operator {
+public:
+    void showMessage(const QString& text, const QString& caption, MessageIcon) override
+    {
+        std::fprintf(stderr, "[%s] %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    }
+    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
+};
+
+// A settings file for the demonstration line.
+struct DemoSettings {
+    DemoSettings()
+    {
+        QFile file(dir.filePath(QStringLiteral("VELT_ORN.ini")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("[Connection]\r\nPort=SIM1\r\n");
+        }
+    }
+    QStringList args() const
+    {
+        return {QStringLiteral("velt-orn"), QStringLiteral("/mxa"), QStringLiteral("--demo"),
+                QStringLiteral("--settings"), dir.filePath(QStringLiteral("VELT_ORN.ini"))};
+    }
+    QTemporaryDir dir;
+};
+
+// Processes events until the window is on the screen (at most 5 s).
+bool waitExposed(QWidget& window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        if (window.windowHandle() != nullptr && window.windowHandle()->isExposed()) {
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return false;
+}
+
+// Construction of the factory-mode demo window up to its first exposure.
+void BM_WindowShown(benchmark::State& state)
+{
+    DemoSettings settings;
+    double worstMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto window = std::make_unique<MainWindow>(startOptionsFromArgs(settings.args()));
+        window->show();
+        const bool exposed = waitExposed(*window);
+        QCoreApplication::processEvents();
+        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        worstMs = std::max(worstMs, ms);
+        if (!exposed) {
+            state.SkipWithError("window not exposed");
+        }
+        window.reset();
+    }
+    state.counters["worst_shown_ms"] = worstMs;
+}
+BENCHMARK(BM_WindowShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// An operation of 20 exchanges with the simulated devices of SIM1 (at the
+// line's own pace, 9600 bit/s) run through the window's framing, while a 1 ms
+// timer on the window thread records the longest gap between its ticks.
+void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
+{
+    DemoSettings settings;
+    SilentOperator op;
+    MainWindow window(startOptionsFromArgs(settings.args()), &op);
+    window.show();
+    (void)waitExposed(window);
+    window.menu().mnuMessages->setChecked(false); // success shows on the button, no message box
+    window.session().selectedPortIndex = window.session().portList.indexOf(QStringLiteral("SIM1"));
+    auto* button = window.findChild<QAbstractButton*>(QStringLiteral("btnEEPROMRead"));
+
+    double worstGapMs = 0;
+    double workMs = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        double gapMs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            gapMs = std::max(gapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+
+        QEventLoop loop;
+        QObject::connect(&window.framing(), &OperationFraming::operationFinished, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        sinceTick.start();
+        ticker.start(1);
+        window.framing().runOperation(
+            button,
+            [&window, &failures](Operator& worker) {
+                Exchange exchange(window.session(), window.settings(), worker, window.lineMaker());
+                for (int i = 0; i < 20; ++i) {
+                    const QByteArray request = (i % 2 == 0) ? QByteArrayLiteral(":1;0;") : QByteArrayLiteral(":2;254;");
+                    QByteArray reply;
+                    if (exchange.obmen(nullptr, kShownSpeed, false, true, true, request, &reply) !=
+                        ObmenResult::Success) {
+                        ++failures;
+                    }
+                }
+                return true;
+            },
+            QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение"));
+        loop.exec();
+        ticker.stop();
+        workMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(workMs / 1000.0);
+        worstGapMs = std::max(worstGapMs, gapMs);
+        // Dismissing the success report is not part of the measurement.
+        window.BackControls();
+    }
+    state.counters["worst_window_gap_ms"] = worstGapMs;
+    state.counters["operation_ms"] = workMs;
+    state.counters["failed_exchanges"] = failures;
+}
+BENCHMARK(BM_WindowThreadDuringDeviceWork)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    installQtRussianTranslation(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

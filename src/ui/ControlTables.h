@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+
+namespace velt {
+
+// Object names of the controls that the operation framing enables, disables
+// and gives back their standard captions.
+struct ControlTables {
+    // Read buttons, standard caption "Прочитать".
+    static std::span<const char* const> readButtons();
+    // Write buttons, standard caption "Записать".
+    static std::span<const char* const> writeButtons();
+    // Link and readings buttons enabled and disabled together with the read buttons.
+    static std::span<const char* const> linkButtons();
+    // Procedure start buttons, disabled by every operation and enabled only
+    // while no procedure runs.
+    static std::span<const char* const> procedureButtons();
+    // Procedure buttons that are enabled after an operation (no procedure running).
+    static std::span<const char* const> procedureButtonsEnabledAfter();
+    // Controls that an operation disables only when no procedure runs.
+    static std::span<const char* const> disabledUnlessProcedure();
+    // Memory and verification menu items.
+    static std::span<const char* const> operationMenuItems();
+
+    struct Caption {
+        const char* objectName;
+        const char* text;
+    };
+    // Buttons with captions of their own.
+    static std::span<const Caption> ownCaptions();
+};
+
+} // namespace velt

@@ -1,0 +1,262 @@
+#include "ui/MainWindow.h"
+
+#include "shell/SettingsFile.h"
+#include "sim/SimLine.h"
+#include "ui/AboutBox.h"
+#include "ui/CalibrationPage.h"
+#include "ui/ChartsWindow.h"
+#include "ui/ConnectionPage.h"
+#include "ui/FileSettingsDialog.h"
+#include "ui/FixedLists.h"
+#include "ui/KeyFilter.h"
+#include "ui/MeasurementPage.h"
+#include "ui/PageControl.h"
+#include "ui/ParametersPage.h"
+#include "ui/RelayPage.h"
+#include "ui/StatusPanels.h"
+#include "ui/UpDown.h"
+#include "ui/VerificationModesDialog.h"
+#include "ui/VerificationPage.h"
+#include "ui/Widgets.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace velt {
+
+MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
+    : options_(options), windowOperator_(*this), op_(operatorOverride != nullptr ? operatorOverride : &windowOperator_),
+      lineMaker_(makeSystemSerialLine)
+{
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    resize(980, 700);
+
+    buildWindow();
+    controls_ = std::make_unique<OperationControls>(*this, session_, options_.mode);
+    rangeCheck_ = std::make_unique<RangeCheck>(*op_, session_, parameters_->pcParam);
+    FramingContext framing;
+    framing.busyGuard = [this] { return GetIzmerMessageOnOtherPanels(); };
+    framing.backControls = [this] { BackControls(); };
+    framing.enability = [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); };
+    framing.messagesEnabled = [this] { return messagesEnabled(); };
+    framing.captionTimer = timer1_;
+    framing.settleTimer = tmrDelay4sec_;
+    framing.op = op_;
+    framing_ = new OperationFraming(std::move(framing), this);
+    wireCommands();
+
+    startUp();
+
+    // The other windows, in the order the application creates them.
+    form4_ = new ChartsWindow(this);
+    frmParam_ = new VerificationModesDialog(this);
+    frmAbout_ = new AboutBox(this);
+    frmFileSettings_ = new FileSettingsDialog(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // Work still running may wait for the window: let it finish without
+    // dialogs, then write the settings while the controls still exist.
+    windowOperator_.detach();
+    framing_->shutdown();
+    SetINIValues();
+}
+
+void MainWindow::buildWindow()
+{
+    menu_ = buildMainMenu(*this);
+
+    pageControl_ = new PageControl(QStringLiteral("PageControl1"), this);
+    connection_ = new ConnectionPage(pageControl_);
+    parameters_ = new ParametersPage(pageControl_);
+    measurement_ = new MeasurementPage(pageControl_);
+    relays_ = new RelayPage(pageControl_);
+    calibration_ = new CalibrationPage(pageControl_);
+    verification_ = new VerificationPage(VerificationPage::Kind::Verification, pageControl_);
+    acceptance_ = new VerificationPage(VerificationPage::Kind::Acceptance, pageControl_);
+    pageControl_->addTab(connection_, QStringLiteral("Связь"));
+    pageControl_->addTab(parameters_, QStringLiteral("Параметры"));
+    pageControl_->addTab(measurement_, QStringLiteral("Измерение"));
+    pageControl_->addTab(relays_, QStringLiteral("Управление реле"));
+    pageControl_->addTab(calibration_, QStringLiteral("Градуировка"));
+    pageControl_->addTab(verification_, QStringLiteral("Поверка"));
+    pageControl_->addTab(acceptance_, QStringLiteral("ОТК"));
+    setCentralWidget(pageControl_);
+
+    status_ = new StatusPanels(this);
+    setStatusBar(status_);
+    buildTimers();
+
+    for (const char* name : {"edAdres", "edAdresKALM", "edSerialNo1", "edSerialNo2"}) {
+        installAddressKeyFilter(findControl<QLineEdit>(this, QLatin1String(name)));
+    }
+}
+
+void MainWindow::buildTimers()
+{
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(kCaptionTimerMs);
+    connect(timer1_, &QTimer::timeout, this, [this] { BackControls(); });
+
+    // The post-write pause: one-shot, its tick only turns it off.
+    tmrDelay4sec_ = new QTimer(this);
+    tmrDelay4sec_->setObjectName(QStringLiteral("tmrDelay4sec"));
+    tmrDelay4sec_->setSingleShot(true);
+}
+
+void MainWindow::wireCommands()
+{
+    connect(menu_.N4, &QAction::triggered, this, &QWidget::close);
+    connect(menu_.N2, &QAction::triggered, this, [this] { frmAbout_->exec(); });
+    connect(menu_.mnuMessages, &QAction::toggled, this, [this](bool on) { settings_.enableMessages = on; });
+    connect(menu_.mnuEEPROMRead, &QAction::triggered, this, [this] {
+        if (auto* button = findControl<QAbstractButton>(this, QStringLiteral("btnEEPROMRead"))) {
+            button->click();
+        }
+    });
+    pageControl_->changing = [this] { return PageControl1Changing(); };
+    connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    parameters_->TreeView1Change = [this] { TreeView1Change(); };
+
+    // The exchange reads the shown speed and the calibrator link from the session.
+    connect(connection_->cbSpeed, &QComboBox::currentIndexChanged, this,
+            [this](int index) { session_.shownSpeedIndex = index; });
+    connect(connection_->cbPORTIKALM, &QComboBox::currentTextChanged, this,
+            [this](const QString& port) { session_.calibratorPort = port; });
+    connect(connection_->cbSpeedKALM, &QComboBox::currentIndexChanged, this,
+            [this](int index) { session_.calibratorSpeedIndex = index; });
+}
+
+void MainWindow::startUp()
+{
+    // 1. The memory file dialogs start in the executable's folder.
+    memoryFileFolder_ = QCoreApplication::applicationDirPath();
+
+    // The settings file is read first: its extra device paths join the port
+    // list; its values go into the controls at step 6.
+    settings_ = loadSettings(options_.settingsPath, *op_);
+
+    // 2. Port lists (the simulator's ports join them in demonstration mode).
+    QStringList extraPorts = settings_.extraPorts;
+    if (options_.demo) {
+        extraPorts << sim::kSimDevicePort << sim::kSimCalibratorPort;
+    }
+    session_.portList = buildPortList(extraPorts);
+    connection_->setPortList(session_.portList);
+
+    // 3. Address 0 is not allowed until a search result permits it.
+    session_.address0Allowed = false;
+
+    // 4-5. The speed lists and the device type chooser are filled as the page is built.
+
+    // 6. Settings.
+    GetINIValues();
+    if (options_.demo) {
+        demo_ = makeDemoLines(settings_);
+        lineMaker_ = demo_->maker;
+        selectDemoPorts();
+    }
+
+    // 7-9.
+    hideUnverifiedErrorColumns();
+    connection_->checkAllSearchEntries();
+    fillFixedLists();
+
+    // 10. Addresses from the up-downs; the tree fully expanded.
+    session_.address = connection_->updAddres->value();
+    session_.calibratorAddress = connection_->updAddresKALM->value();
+    parameters_->TreeView1->expandAll();
+
+    // 11. The progress bars and pnOK lie over the status bar.
+    status_->ProgressBarKalibr->hide();
+
+    // 12-13.
+    applyInitialState();
+    applyWindowMode();
+    updateMenuForPage(PageIndexToPageType(pageControl_->currentIndex()));
+}
+
+void MainWindow::fillFixedLists()
+{
+    const auto fill = [this](const char* name, const QStringList& entries) {
+        if (auto* combo = findControl<QComboBox>(this, QLatin1String(name))) {
+            combo->clear();
+            combo->addItems(entries);
+            combo->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+        }
+    };
+    for (const char* name : {"cbOtobrVelichina1", "cbOtobrVelichina2", "cbOtobrVelichina"}) {
+        fill(name, unitsOfFamilyOne());
+    }
+    for (const char* name : {"cbRezhim1", "cbRezhim2", "cbRezhim3", "cbRezhim4", "cbRezhim"}) {
+        fill(name, outputModes());
+    }
+    for (const char* name :
+         {"cbObrivCurrent1", "cbObrivCurrent2", "cbObrivCurrent3", "cbObrivCurrent4", "cbObrivCurrent"}) {
+        fill(name, breakCurrents());
+    }
+    for (const char* name : {"chbClassTochnosti", "chbClassTochnostiOTK"}) {
+        fill(name, accuracyClasses());
+    }
+    indicatorErrors_ = indicatorErrorTexts();
+}
+
+void MainWindow::hideUnverifiedErrorColumns()
+{
+    const bool verified[4] = {settings_.verificationAdcMode, settings_.verificationAdcDac05Mode,
+                              settings_.verificationAdcDac020Mode, settings_.verificationAdcDac420Mode};
+    for (int column = 0; column < 4; ++column) {
+        if (verified[column]) {
+            continue;
+        }
+        for (int channel = 1; channel <= 4; ++channel) {
+            const QString suffix = QString::number(channel) + QLatin1String(VerificationPage::kErrorColumns[column]);
+            setControlVisible(this, QStringLiteral("lbRelError") + suffix, false);
+            setControlVisible(this, QStringLiteral("edRelError") + suffix, false);
+        }
+    }
+}
+
+void MainWindow::applyInitialState()
+{
+    session_.channelCount = 4;
+    session_.errorFlag = false;
+    session_.connectionSpeedIndex = connection_->cbSpeed->currentIndex();
+    session_.shownSpeedIndex = connection_->cbSpeed->currentIndex();
+    readingsFileName_ = QStringLiteral("mes1.dat");
+    tmrDelay4sec_->setInterval(settings_.settingTimeAdc);
+    for (int channel = 0; channel < 4; ++channel) {
+        measurement_->updNumCharsIzmerenie[channel]->setValue(settings_.numSignesToDisplay[channel]);
+    }
+    for (const char* name : {"chbClassTochnosti", "chbClassTochnostiOTK"}) {
+        findControl<QComboBox>(this, QLatin1String(name))->setCurrentIndex(settings_.accuracyGrade);
+    }
+    for (const char* name : {"chbCoef07", "chbCoef07OTK"}) {
+        setControlChecked(this, QLatin1String(name), settings_.coef07);
+    }
+    session_.exchangeLogEnabled = settings_.log;
+    session_.exchangeLog.clear();
+    setControlChecked(this, QStringLiteral("chbArchSost"), settings_.enableSavingToFile);
+}
+
+void MainWindow::selectDemoPorts()
+{
+    connection_->cbPORTI->setCurrentText(sim::kSimDevicePort);
+    connection_->cbPORTIKALM->setCurrentText(sim::kSimCalibratorPort);
+}
+
+bool MainWindow::messagesEnabled() const
+{
+    return menu_.mnuMessages->isChecked();
+}
+
+} // namespace velt

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "link/SerialLine.h"
+#include "shell/DeviceSession.h"
+#include "shell/Settings.h"
+#include "ui/DemoMode.h"
+#include "ui/MainMenu.h"
+#include "ui/OperationControls.h"
+#include "ui/OperationFraming.h"
+#include "ui/RangeCheck.h"
+#include "ui/WindowMode.h"
+#include "ui/WindowOperator.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QTimer;
+
+namespace velt {
+
+class AboutBox;
+class CalibrationPage;
+class ChartsWindow;
+class ConnectionPage;
+class FileSettingsDialog;
+class MeasurementPage;
+class PageControl;
+class ParametersPage;
+class RelayPage;
+class StatusPanels;
+class VerificationModesDialog;
+class VerificationPage;
+
+// Page types found from page captions (hidden pages do not shift them).
+enum class PageType { Connection = 0, Parameters, Measurement, Relays, Calibration, Verification, Acceptance };
+
+// The main window TForm1: owns the device state for the whole run, builds the
+// pages, applies the settings and the window mode at start-up, and holds the
+// rules every operation shares (busy guard, enabling, captions, range checks).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // operatorOverride replaces the window's own dialogs (tests).
+    explicit MainWindow(const StartOptions& options, Operator* operatorOverride = nullptr);
+    ~MainWindow() override;
+
+    static constexpr const char* kCaption = "Программа настройки  ВЕЛТ 5160, ОРН 310";
+    static constexpr int kCaptionTimerMs = 3000; // Timer1: "OK, ..." captions revert after it
+
+    // State and services
+    DeviceSession& session() { return session_; }
+    Settings& settings() { return settings_; }
+    Operator& op() { return *op_; }
+    OperationFraming& framing() { return *framing_; }
+    const LineMaker& lineMaker() const { return lineMaker_; }
+    WindowMode mode() const { return options_.mode; }
+    const QString& settingsPath() const { return options_.settingsPath; }
+    const DemoLines* demoLines() const { return demo_ ? &*demo_ : nullptr; }
+    QString memoryFileFolder() const { return memoryFileFolder_; }
+    QString readingsFileName() const { return readingsFileName_; }
+    const QStringList& indicatorErrors() const { return indicatorErrors_; }
+
+    // Windows and pages
+    PageControl* PageControl1() const { return pageControl_; }
+    ConnectionPage* connectionPage() const { return connection_; }
+    ParametersPage* parametersPage() const { return parameters_; }
+    MeasurementPage* measurementPage() const { return measurement_; }
+    StatusPanels* statusPanels() const { return status_; }
+    const MainMenu& menu() const { return menu_; }
+    ChartsWindow* TForm4() const { return form4_; }
+    VerificationModesDialog* TfrmParam() const { return frmParam_; }
+    AboutBox* TfrmAbout() const { return frmAbout_; }
+    FileSettingsDialog* TfrmFileSettings() const { return frmFileSettings_; }
+    QTimer* Timer1() const { return timer1_; }
+    QTimer* tmrDelay4sec() const { return tmrDelay4sec_; }
+
+    // Shared rules
+    bool GetIzmerMessageOnOtherPanels();
+    void Enability(bool enable, bool enableWrite) { controls_->Enability(enable, enableWrite); }
+    void BackControls() { controls_->BackControls(); }
+    bool ProverkaTEditParam(QLineEdit* control, int pageIndex, bool isFloat, const QString& message, double max,
+                            double min)
+    {
+        return rangeCheck_->ProverkaTEditParam(control, pageIndex, isFloat, message, max, min);
+    }
+    bool ProverkaTComboParam(QComboBox* control, int pageIndex, bool isFloat, const QString& message, float max,
+                             float min)
+    {
+        return rangeCheck_->ProverkaTComboParam(control, pageIndex, isFloat, message, max, min);
+    }
+    bool messagesEnabled() const;
+
+    // Navigation
+    PageType PageIndexToPageType(int index) const;
+    void HideAllParamTables();
+    bool PageControl1Changing();
+    void PageControl1Change();
+    void TreeView1Change();
+    // Set by the channel matrix: a channel button is pressed.
+    void setChannelButtonPressed(bool pressed) { channelButtonPressed_ = pressed; }
+
+    // Hooks of later features, run by the navigation.
+    std::function<void()> refreshChannelMatrix; // after a page change
+    std::function<void()> repaintParamTable;    // after a tree node change
+
+    // Settings file
+    void GetINIValues();
+    void SetINIValues();
+
+    // Closing: refused while pages are locked, a search runs or readings go on.
+    bool FormCloseQuery();
+
+Q_SIGNALS:
+    // The main window has closed; the application ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildTimers();
+    void wireCommands();
+    void startUp();
+    void fillFixedLists();
+    void hideUnverifiedErrorColumns();
+    void applyInitialState();
+    void applyWindowMode();
+    void selectDemoPorts();
+    void updateMenuForPage(PageType type);
+
+    StartOptions options_;
+    Settings settings_;
+    DeviceSession session_;
+    WindowOperator windowOperator_;
+    Operator* op_;
+    LineMaker lineMaker_;
+    std::optional<DemoLines> demo_;
+    QString memoryFileFolder_;
+    QString readingsFileName_;
+    QStringList indicatorErrors_;
+    bool channelButtonPressed_ = false;
+    bool settingsWritten_ = false;
+
+    MainMenu menu_{};
+    PageControl* pageControl_ = nullptr;
+    ConnectionPage* connection_ = nullptr;
+    ParametersPage* parameters_ = nullptr;
+    MeasurementPage* measurement_ = nullptr;
+    RelayPage* relays_ = nullptr;
+    CalibrationPage* calibration_ = nullptr;
+    VerificationPage* verification_ = nullptr;
+    VerificationPage* acceptance_ = nullptr;
+    StatusPanels* status_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTimer* tmrDelay4sec_ = nullptr;
+
+    std::unique_ptr<OperationControls> controls_;
+    std::unique_ptr<RangeCheck> rangeCheck_;
+    OperationFraming* framing_ = nullptr;
+
+    ChartsWindow* form4_ = nullptr;
+    VerificationModesDialog* frmParam_ = nullptr;
+    AboutBox* frmAbout_ = nullptr;
+    FileSettingsDialog* frmFileSettings_ = nullptr;
+};
+
+} // namespace velt

@@ -1,0 +1,99 @@
+// The settings file and the window's controls: GetINIValues puts the values
+// read at start-up into the controls, SetINIValues reads the user-changeable
+// ones back and writes the file at exit.
+#include "ui/MainWindow.h"
+
+#include "shell/SettingsFile.h"
+#include "ui/ConnectionPage.h"
+#include "ui/MeasurementPage.h"
+#include "ui/ParametersPage.h"
+#include "ui/UpDown.h"
+#include "ui/Widgets.h"
+
+#include <QComboBox>
+
+namespace velt {
+
+namespace {
+
+// Flags shown by a check box or a checkable menu item. The ones marked
+// "initial" are put into their controls with the window's initial state.
+struct FlagControl {
+    const char* control;
+    bool Settings::*member;
+    bool initial;
+};
+
+constexpr FlagControl kFlagControls[] = {
+    {"chbAutoEEPROMRead", &Settings::autoReadEeprom, false},
+    {"chbAdvancedSearchParam", &Settings::advancedSearch, false},
+    {"chbNeedGradT", &Settings::temperGrad, false},
+    {"mnuMessages", &Settings::enableMessages, false},
+    {"mnuErrorDiagEnable", &Settings::measureDiagnostics, false},
+    {"chbCoef07", &Settings::coef07, true},
+    {"chbArchSost", &Settings::enableSavingToFile, true},
+};
+
+// Selects the speed in the combo; a speed not in its list selects 9600.
+void selectSpeed(QComboBox* combo, int speed)
+{
+    const int index = combo->findText(QString::number(speed));
+    combo->setCurrentIndex(index >= 0 ? index : kDefaultSpeedIndex);
+}
+
+void selectPort(QComboBox* combo, const QString& wanted, const QStringList& ports)
+{
+    const QString port = choosePort(wanted, ports);
+    combo->setCurrentIndex(port.isEmpty() ? -1 : ports.indexOf(port));
+}
+
+} // namespace
+
+void MainWindow::GetINIValues()
+{
+    selectPort(connection_->cbPORTI, settings_.port, session_.portList);
+    selectSpeed(connection_->cbSpeed, settings_.speed);
+    connection_->updAddres->setValue(settings_.address);
+    selectPort(connection_->cbPORTIKALM, settings_.portKalm, session_.portList);
+    selectSpeed(connection_->cbSpeedKALM, settings_.speedKalm);
+    connection_->updAddresKALM->setValue(settings_.addressKalm);
+    for (const FlagControl& flag : kFlagControls) {
+        if (!flag.initial) {
+            setControlChecked(this, QLatin1String(flag.control), settings_.*flag.member);
+        }
+    }
+
+    // ParceExtraUnits: the unit names, the first one selected.
+    QComboBox* units = parameters_->cbExtraUnits;
+    units->clear();
+    for (const ExtraUnit& unit : settings_.extraUnits) {
+        units->addItem(unit.name);
+    }
+    units->setCurrentIndex(units->count() > 0 ? 0 : -1);
+}
+
+void MainWindow::SetINIValues()
+{
+    if (settingsWritten_) {
+        return;
+    }
+    settingsWritten_ = true;
+    settings_.port = connection_->cbPORTI->currentText();
+    settings_.speed = connection_->cbSpeed->currentText().toInt();
+    settings_.address = connection_->updAddres->value();
+    settings_.portKalm = connection_->cbPORTIKALM->currentText();
+    settings_.speedKalm = connection_->cbSpeedKALM->currentText().toInt();
+    settings_.addressKalm = connection_->updAddresKALM->value();
+    for (const FlagControl& flag : kFlagControls) {
+        settings_.*flag.member = controlChecked(this, QLatin1String(flag.control));
+    }
+    const int grade = findControl<QComboBox>(this, QStringLiteral("chbClassTochnosti"))->currentIndex();
+    settings_.accuracyGrade = grade >= 0 ? grade : 0;
+    for (int channel = 0; channel < 4; ++channel) {
+        settings_.numSignesToDisplay[channel] = measurement_->updNumCharsIzmerenie[channel]->value();
+    }
+    // A file that cannot be written loses the changes without a message.
+    (void)saveSettings(options_.settingsPath, settings_);
+}
+
+} // namespace velt

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velt {
+
+// Small constructors that give every control its object name at birth, so
+// that code and tests can find it by that name.
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text);
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text);
+QCheckBox* makeCheck(QWidget* parent, const QString& name, const QString& text);
+QComboBox* makeCombo(QWidget* parent, const QString& name);
+QGroupBox* makeGroup(QWidget* parent, const QString& name, const QString& title);
+QWidget* makePanel(QWidget* parent, const QString& name);
+// A text edit; numeric edits are right-aligned.
+QLineEdit* makeEdit(QWidget* parent, const QString& name, const QString& text = QString());
+QLineEdit* makeNumericEdit(QWidget* parent, const QString& name, const QString& text = QString());
+
+// A right-aligned row with a "Прочитать" and a "Записать" button.
+QHBoxLayout* makeReadWriteRow(QWidget* parent, const QString& readName, const QString& writeName);
+
+// Enables or shows the widget or menu item with this object name under root;
+// false when there is none.
+bool setControlEnabled(const QObject* root, const QString& name, bool enabled);
+bool setControlVisible(const QObject* root, const QString& name, bool visible);
+// Enabled state of the widget or menu item with this name (false when absent).
+bool controlEnabled(const QObject* root, const QString& name);
+
+// Check state of the check box or checkable menu item with this name.
+bool setControlChecked(const QObject* root, const QString& name, bool checked);
+bool controlChecked(const QObject* root, const QString& name);
+
+// The descendant of root with this object name and type, or nullptr.
+template <class T> T* findControl(const QObject* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+} // namespace velt

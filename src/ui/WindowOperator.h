@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shell/Operator.h"
+
+#include <QMessageBox>
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+namespace velt {
+
+// The window's Operator: real message boxes and the window's own controls,
+// found by object name. Calls from a worker thread run on the window thread
+// and wait for it; calls on the window thread run directly.
+class WindowOperator : public Operator {
+public:
+    explicit WindowOperator(QWidget& window);
+
+    void showMessage(const QString& text, const QString& caption, MessageIcon icon) override;
+    bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) override;
+    void setProgress(int percent) override;
+    void setEnabled(const QString& objectName, bool enabled) override;
+    void setText(const QString& objectName, const QString& text) override;
+    void setCaption(const QString& objectName, const QString& text, int pointSize) override;
+    void setVisible(const QString& objectName, bool visible) override;
+
+    // From now on calls from other threads return at once without touching
+    // the window, and questions answer No (the window is closing).
+    void detach() { detached_ = true; }
+
+    static QMessageBox::Icon boxIcon(MessageIcon icon);
+
+private:
+    void onWindowThread(const std::function<void()>& call);
+
+    QWidget& window_;
+    std::atomic<bool> detached_{false};
+};
+
+} // namespace velt

@@ -1,0 +1,167 @@
+#include "WindowFixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+
+namespace velt::test {
+namespace {
+
+class OperationFramingTest : public WindowFixture {
+protected:
+    // Runs a read of channel 1 whose work takes workMs and answers success.
+    bool startRead(int workMs, bool success = true)
+    {
+        OperationRequest request;
+        request.button = find<QAbstractButton>("btnParamRead1");
+        request.buttonCaption = QStringLiteral("OK, прочитано!");
+        request.messageCaption = QStringLiteral("Чтение параметров");
+        request.work = [this, workMs, success](Operator&) {
+            workThread_ = QThread::currentThread();
+            workStartedAfterMs_ = sinceStart_.elapsed();
+            QThread::msleep(static_cast<unsigned long>(workMs));
+            OperationOutcome outcome;
+            outcome.success = success;
+            outcome.dataValid = success;
+            return outcome;
+        };
+        sinceStart_.start();
+        return window_->framing().runOperation(std::move(request));
+    }
+
+    bool waitFinished(QSignalSpy& spy) { return spy.count() > 0 || spy.wait(5000); }
+
+    QElapsedTimer sinceStart_;
+    std::atomic<QThread*> workThread_{nullptr};
+    std::atomic<qint64> workStartedAfterMs_{-1};
+};
+
+TEST_F(OperationFramingTest, WorkRunsOnTheWorkerWhileTheWindowStaysLive)
+{
+    MainWindow& window = open({QStringLiteral("/mxa")});
+    window.Enability(true, false);
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+    bool readEnabledDuringWork = true;
+    bool menuEnabledDuringWork = true;
+    QTimer::singleShot(120, &window, [&] {
+        readEnabledDuringWork = controlEnabled(&window, QStringLiteral("btnParamRead1"));
+        menuEnabledDuringWork = controlEnabled(&window, QStringLiteral("mnuEEPROMRead"));
+    });
+
+    ASSERT_TRUE(startRead(300));
+    EXPECT_TRUE(window.framing().isRunning());
+    // A second operation is refused while one runs.
+    EXPECT_FALSE(window.framing().runOperation(
+        nullptr, [](Operator&) { return true; }, QStringLiteral("OK"), QStringLiteral("x")));
+    ASSERT_TRUE(waitFinished(finished));
+    ticker.stop();
+
+    EXPECT_NE(workThread_.load(), nullptr);
+    EXPECT_NE(workThread_.load(), window.thread());
+    EXPECT_EQ(workThread_.load(), window.framing().workerThread());
+    // Over 300 ms a 5 ms timer ticks some sixty times; a blocked window thread would tick at most once.
+    EXPECT_GE(ticks, 20);
+    EXPECT_FALSE(readEnabledDuringWork);
+    EXPECT_FALSE(menuEnabledDuringWork);
+    EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
+    EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamWrite4")));
+    EXPECT_EQ(finished.first().first().toBool(), true);
+}
+
+TEST_F(OperationFramingTest, SuccessWithMessagesOnShowsAMessageBox)
+{
+    MainWindow& window = open();
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(startRead(10));
+    ASSERT_TRUE(waitFinished(finished));
+
+    ASSERT_EQ(op_.messages().size(), 1);
+    EXPECT_EQ(op_.messages()[0].text, QStringLiteral("OK, прочитано!"));
+    EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Чтение параметров"));
+    EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Information);
+    EXPECT_EQ(find<QAbstractButton>("btnParamRead1")->text(), QStringLiteral("Прочитать"));
+    EXPECT_TRUE(window.Timer1()->isActive());
+}
+
+TEST_F(OperationFramingTest, SuccessWithMessagesOffShowsTheCaptionUntilTimer1)
+{
+    MainWindow& window = open();
+    find<QAction>("mnuMessages")->trigger();
+    window.Timer1()->setInterval(100);
+    auto* button = find<QAbstractButton>("btnParamRead1");
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(startRead(10));
+    ASSERT_TRUE(waitFinished(finished));
+
+    EXPECT_TRUE(op_.messages().isEmpty());
+    EXPECT_EQ(button->text(), QStringLiteral("OK, прочитано!"));
+    EXPECT_EQ(button->font().pointSize(), 13);
+    EXPECT_TRUE(window.Timer1()->isActive());
+
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Прочитать"), 2000);
+    EXPECT_EQ(button->font().pointSize(), 8);
+    EXPECT_FALSE(window.Timer1()->isActive());
+}
+
+TEST_F(OperationFramingTest, FailureReportsNothingAndLeavesTheWriteButtonsOff)
+{
+    MainWindow& window = open();
+    find<QAction>("mnuMessages")->trigger();
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(startRead(10, false));
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_TRUE(op_.messages().isEmpty());
+    EXPECT_EQ(find<QAbstractButton>("btnParamRead1")->text(), QStringLiteral("Прочитать"));
+    EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
+    EXPECT_FALSE(controlEnabled(&window, QStringLiteral("btnParamWrite1")));
+}
+
+TEST_F(OperationFramingTest, WorkWaitsForThePostWritePause)
+{
+    MainWindow& window = open();
+    window.tmrDelay4sec()->start(250);
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(startRead(10));
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_GE(workStartedAfterMs_.load(), 200);
+}
+
+TEST_F(OperationFramingTest, StartRestoresCaptionsAndStopsTimer1)
+{
+    MainWindow& window = open();
+    setButtonCaption(window, QStringLiteral("btnRelayWrite"), QStringLiteral("OK, записано!"), 13);
+    window.Timer1()->start();
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(startRead(100));
+    EXPECT_EQ(find<QAbstractButton>("btnRelayWrite")->text(), QStringLiteral("Записать"));
+    EXPECT_FALSE(window.Timer1()->isActive());
+    ASSERT_TRUE(waitFinished(finished));
+}
+
+TEST_F(OperationFramingTest, AnExceptionInTheWorkIsReportedAndTheWindowGoesOn)
+{
+    MainWindow& window = open();
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(window.framing().runOperation(
+        find<QAbstractButton>("btnOtherRead"), [](Operator&) -> bool { throw std::runtime_error("порт занят"); },
+        QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение")));
+    ASSERT_TRUE(waitFinished(finished));
+    ASSERT_EQ(op_.messages().size(), 1);
+    EXPECT_EQ(op_.messages()[0].text, QStringLiteral("порт занят"));
+    EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnOtherRead")));
+}
+
+} // namespace
+} // namespace velt::test

@@ -1,0 +1,115 @@
+#include "WindowFixture.h"
+
+#include "ui/PageControl.h"
+#include "ui/ParametersPage.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace velt::test {
+namespace {
+
+class RangeCheckTest : public WindowFixture {
+protected:
+    const QString message = QStringLiteral("Смещение нуля ручной коррекции должно лежать в пределах -99..99!");
+};
+
+struct EditCase {
+    const char* text;
+    bool isFloat;
+    double min;
+    double max;
+    bool refused;
+};
+
+TEST_F(RangeCheckTest, EditNumbersAreConvertedAndCheckedInclusively)
+{
+    const EditCase cases[] = {
+        {"1e3", true, 0, 2000, false},   {"1e3", false, 0, 2000, true},  {"1e3", true, 0, 999, true},
+        {"2000", false, 0, 2000, false}, {"2001", false, 0, 2000, true}, {"0", false, 0, 2000, false},
+        {"-1", false, 0, 2000, true},    {"-99", false, -99, 99, false}, {"1.5", false, 0, 10, true},
+        {"1.5", true, 0, 10, false},     {"1,5", true, 0, 10, true},     {"", false, 0, 10, true},
+        {"abc", true, 0, 10, true},      {"$1F", false, 0, 31, false},   {"1 000", true, 0, 5000, true},
+    };
+    MainWindow& window = open();
+    auto* edit = find<QLineEdit>("edAdresesSearchMin");
+    for (const EditCase& c : cases) {
+        op_.clear();
+        edit->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(window.ProverkaTEditParam(edit, 0, c.isFloat, message, c.max, c.min), c.refused)
+            << '"' << c.text << "\" float " << c.isFloat;
+        if (c.refused) {
+            ASSERT_EQ(op_.messages().size(), 1) << c.text;
+            EXPECT_EQ(op_.messages()[0].text, message);
+            EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Ошибка"));
+            EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Error);
+        } else {
+            EXPECT_TRUE(op_.messages().isEmpty()) << c.text;
+        }
+    }
+}
+
+TEST_F(RangeCheckTest, ComboNumbersUseSinglePrecisionAnd32BitIntegers)
+{
+    MainWindow& window = open();
+    auto* combo = find<QComboBox>("cbObrivCurrent1");
+    combo->setEditable(true);
+    const struct {
+        const char* text;
+        bool isFloat;
+        bool refused;
+    } cases[] = {{"22.5", true, false}, {"22.6", true, true}, {"3000000000", false, true},
+                 {"-5", false, true},   {"17", false, false}, {"1e1", true, false}};
+    for (const auto& c : cases) {
+        combo->setEditText(QString::fromUtf8(c.text));
+        EXPECT_EQ(window.ProverkaTComboParam(combo, 0, c.isFloat, message, 22.5f, 0.0f), c.refused) << c.text;
+    }
+}
+
+TEST_F(RangeCheckTest, TheFocusGoesToAControlOnAHiddenChannelPage)
+{
+    MainWindow& window = open();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.PageControl1()->setCurrentWidget(window.parametersPage());
+    window.parametersPage()->pnParam->show();
+    PageControl* channels = window.parametersPage()->pcParam;
+    channels->setCurrentIndex(0);
+    auto* edit = find<QLineEdit>("edInputMin3");
+    ASSERT_FALSE(edit->isVisible());
+
+    edit->setText(QStringLiteral("20"));
+    EXPECT_TRUE(window.ProverkaTEditParam(edit, 2, true, message, 10, 0));
+    EXPECT_EQ(channels->currentIndex(), 2);
+    EXPECT_TRUE(edit->hasFocus());
+}
+
+TEST_F(RangeCheckTest, DuringAVerificationAConversionErrorLeavesTheFocus)
+{
+    MainWindow& window = open();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.PageControl1()->setCurrentWidget(window.parametersPage());
+    window.parametersPage()->pnParam->show();
+    PageControl* channels = window.parametersPage()->pcParam;
+    channels->setCurrentIndex(0);
+    auto* edit = find<QLineEdit>("edInputMax2");
+    window.session().verificationRunning = true;
+
+    edit->setText(QStringLiteral("x"));
+    EXPECT_TRUE(window.ProverkaTEditParam(edit, 1, true, message, 10, 0));
+    EXPECT_EQ(channels->currentIndex(), 0);
+    EXPECT_FALSE(edit->hasFocus());
+
+    // A value out of range still moves the focus.
+    edit->setText(QStringLiteral("11"));
+    EXPECT_TRUE(window.ProverkaTEditParam(edit, 1, true, message, 10, 0));
+    EXPECT_EQ(channels->currentIndex(), 1);
+    EXPECT_TRUE(edit->hasFocus());
+}
+
+} // namespace
+} // namespace velt::test

@@ -1,0 +1,57 @@
+#include "ui/StatusPanels.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace velt::test {
+namespace {
+
+TEST(StatusPanelsTest, PanelsAndOverlaysSitWhereTheyBelong)
+{
+    QWidget window;
+    StatusPanels status(&window);
+    status.resize(900, 24);
+    const int widths[] = {55, 50, 60, 340, 145};
+    int left = 0;
+    for (int i = 0; i < StatusPanels::kPanelCount; ++i) {
+        EXPECT_EQ(status.panelRect(i).left(), left) << i;
+        EXPECT_EQ(status.panelRect(i).width(), widths[i]) << i;
+        left += widths[i];
+    }
+    EXPECT_EQ(status.ProgressBar1->geometry().left(), status.panelRect(3).left());
+    EXPECT_EQ(status.ProgressBar1->geometry().right(), status.panelRect(3).right());
+    EXPECT_EQ(status.ProgressBarKalibr->geometry(), status.ProgressBar1->geometry());
+    EXPECT_EQ(status.pnOK->geometry().left(), status.panelRect(2).right() + 1 + 80);
+    EXPECT_EQ(status.pnOK->text(), QStringLiteral("ОК, прочитано!"));
+    EXPECT_TRUE(status.timeTimer->isActive());
+    EXPECT_EQ(status.timeTimer->interval(), 1000);
+    EXPECT_FALSE(status.panelText(0).isEmpty());
+}
+
+TEST(StatusPanelsTest, PanelFourShowsMeasuringOrTheChannelConfiguration)
+{
+    QWidget window;
+    StatusPanels status(&window);
+    using Config = StatusPanels::ChannelConfig;
+    const struct {
+        bool measuring;
+        const char* family;
+        Config config;
+        const char* text;
+    } cases[] = {
+        {true, "41", Config::FourFour, "Режим измерения"}, {false, "41", Config::FourFour, "Режим 4-4"},
+        {false, "42", Config::OneFour, "Режим 1-4"},       {false, "42", Config::TwoFour, "Режим 2-4"},
+        {false, "41", Config::Unknown, ""},                {false, "4x", Config::FourFour, ""},
+        {false, "1", Config::TwoFour, ""},
+    };
+    for (const auto& c : cases) {
+        status.setMeasuring(c.measuring);
+        status.setChannelConfig(QString::fromUtf8(c.family), c.config);
+        EXPECT_EQ(status.panel4Text(), QString::fromUtf8(c.text)) << c.family;
+    }
+}
+
+} // namespace
+} // namespace velt::test
