@@ -14,11 +14,11 @@ struct CliContext {
     Operator& op;
 };
 
-int runPorts(CliContext& context, CliArgs& args);
-int runExchange(CliContext& context, CliArgs& args);
-int runSimulate(CliContext& context, CliArgs& args);
-int runIdentify(CliContext& context, CliArgs& args);
-int runSearch(CliContext& context, CliArgs& args);
+int runPorts(CliContext& context, const QStringList& words);
+int runExchange(CliContext& context, const QStringList& words);
+int runSimulate(CliContext& context, const QStringList& words);
+int runIdentify(CliContext& context, const QStringList& words);
+int runSearch(CliContext& context, const QStringList& words);
 
 // Port list as the window shows it: system ports plus the settings' extra paths.
 QStringList cliPortList(const Settings& settings);

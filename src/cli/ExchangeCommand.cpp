@@ -7,80 +7,37 @@
 
 namespace velt {
 
-namespace {
-struct ExchangeOptions {
-    QString port;
-    std::optional<int> baud;
-    bool calibrator = false;
-    bool retry = true;
-    bool quiet = false;
-    QByteArray body;
-};
-
-std::optional<ExchangeOptions> parseExchange(CliArgs& args)
+int runExchange(CliContext& context, const QStringList& words)
 {
-    ExchangeOptions options;
-    while (!args.atEnd()) {
-        const QString word = args.take();
-        if (word == QStringLiteral("--port")) {
-            const auto value = args.takeValue();
-            if (!value) {
-                return std::nullopt;
-            }
-            options.port = *value;
-        } else if (word == QStringLiteral("--speed")) {
-            const auto value = args.takeValue();
-            bool ok = false;
-            const int baud = value ? value->toInt(&ok) : 0;
-            if (!ok) {
-                return std::nullopt;
-            }
-            options.baud = baud;
-        } else if (word == QStringLiteral("--calibrator")) {
-            options.calibrator = true;
-        } else if (word == QStringLiteral("--no-retry")) {
-            options.retry = false;
-        } else if (word == QStringLiteral("--quiet")) {
-            options.quiet = true;
-        } else if (!word.startsWith(QStringLiteral("--")) && options.body.isEmpty()) {
-            options.body = word.toLatin1();
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.port.isEmpty() || options.body.isEmpty()) {
-        return std::nullopt;
-    }
-    return options;
-}
-} // namespace
-
-int runExchange(CliContext& context, CliArgs& args)
-{
-    const auto options = parseExchange(args);
-    if (!options) {
+    const auto options =
+        parseCommandOptions(words, {QStringLiteral("--port"), QStringLiteral("--speed")},
+                            {QStringLiteral("--calibrator"), QStringLiteral("--no-retry"), QStringLiteral("--quiet")}, 1);
+    if (!options || !options->value(QStringLiteral("--port")) || options->positional.size() != 1) {
         return printUsage();
     }
-    const QStringList& speeds = options->calibrator ? calibratorSpeedList() : deviceSpeedList();
-    const int baud = options->baud.value_or(options->calibrator ? context.settings.speedKalm : context.settings.speed);
-    const int speedIndex = speeds.indexOf(QString::number(baud));
-    if (speedIndex < 0) {
-        std::fprintf(stderr, "speed %d is not in the speed list\n", baud);
+    const bool calibrator = options->has(QStringLiteral("--calibrator"));
+    const auto speedIndex =
+        speedIndexOf(options->value(QStringLiteral("--speed")),
+                     calibrator ? context.settings.speedKalm : context.settings.speed,
+                     calibrator ? calibratorSpeedList() : deviceSpeedList());
+    if (!speedIndex) {
         return printUsage();
     }
 
+    const QString port = *options->value(QStringLiteral("--port"));
     DeviceSession session;
-    session.portList = QStringList{options->port};
+    session.portList = QStringList{port};
     session.selectedPortIndex = 0;
-    session.shownSpeedIndex = speedIndex;
-    session.calibratorPort = options->port;
-    session.calibratorSpeedIndex = speedIndex;
+    session.shownSpeedIndex = *speedIndex;
+    session.calibratorPort = port;
+    session.calibratorSpeedIndex = *speedIndex;
 
     // --quiet silences the exchange's messages (an open failure is still reported).
     Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
     QByteArray reply;
-    const ObmenResult result = exchange.obmen(nullptr, kShownSpeed, options->calibrator, options->retry,
-                                              !options->quiet, options->body, &reply);
+    const ObmenResult result =
+        exchange.obmen(nullptr, kShownSpeed, calibrator, !options->has(QStringLiteral("--no-retry")),
+                       !options->has(QStringLiteral("--quiet")), options->positional.first().toLatin1(), &reply);
     if (result == ObmenResult::Success) {
         QByteArray shown = reply;
         if (shown.endsWith('\r')) {

@@ -10,9 +10,9 @@ QStringList cliPortList(const Settings& settings)
     return buildPortList(settings.extraPorts);
 }
 
-int runPorts(CliContext& context, CliArgs& args)
+int runPorts(CliContext& context, const QStringList& words)
 {
-    if (!args.atEnd()) {
+    if (!words.isEmpty()) {
         return printUsage();
     }
     for (const QString& name : cliPortList(context.settings)) {

@@ -9,68 +9,43 @@
 
 namespace velt {
 
-namespace {
-struct SearchCommandOptions {
-    QStringList ports;
-    QList<int> speedIndexes;
-    std::optional<QString> addresses;
-};
 
-std::optional<SearchCommandOptions> parseSearch(CliArgs& args)
+int runSearch(CliContext& context, const QStringList& words)
 {
-    SearchCommandOptions options;
-    while (!args.atEnd()) {
-        const QString word = args.take();
-        const auto value = args.takeValue();
-        if (!value) {
-            return std::nullopt;
-        }
-        if (word == QStringLiteral("--port")) {
-            if (!options.ports.contains(*value)) {
-                options.ports.append(*value);
-            }
-        } else if (word == QStringLiteral("--speed")) {
-            const int index = static_cast<int>(deviceSpeedList().indexOf(*value));
-            if (index < 0) {
-                std::fprintf(stderr, "speed %s is not in the speed list\n", value->toUtf8().constData());
-                return std::nullopt;
-            }
-            if (!options.speedIndexes.contains(index)) {
-                options.speedIndexes.append(index);
-            }
-        } else if (word == QStringLiteral("--addresses") && value->contains(QLatin1Char('-'))) {
-            options.addresses = *value;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return options;
-}
-} // namespace
-
-int runSearch(CliContext& context, CliArgs& args)
-{
-    auto parsed = parseSearch(args);
-    if (!parsed) {
+    const auto parsed = parseCommandOptions(
+        words, {QStringLiteral("--port"), QStringLiteral("--speed"), QStringLiteral("--addresses")}, {});
+    const auto addresses = parsed ? parsed->value(QStringLiteral("--addresses")) : std::nullopt;
+    if (!parsed || (addresses && !addresses->contains(QLatin1Char('-')))) {
         return printUsage();
     }
 
     // Like the window's option lists: every port and every speed unless
-    // chosen; speeds are probed in list order.
+    // chosen; each is probed once, speeds in list order.
     SearchOptions options;
-    options.ports = parsed->ports.isEmpty() ? cliPortList(context.settings) : parsed->ports;
-    if (parsed->speedIndexes.isEmpty()) {
+    options.ports = parsed->all(QStringLiteral("--port"));
+    options.ports.removeDuplicates();
+    if (options.ports.isEmpty()) {
+        options.ports = cliPortList(context.settings);
+    }
+    for (const QString& speed : parsed->all(QStringLiteral("--speed"))) {
+        const auto index = speedIndexOf(speed, 0, deviceSpeedList());
+        if (!index) {
+            return printUsage();
+        }
+        if (!options.speedIndexes.contains(*index)) {
+            options.speedIndexes.append(*index);
+        }
+    }
+    if (options.speedIndexes.isEmpty()) {
         for (int i = 0; i < deviceSpeedList().size(); ++i) {
             options.speedIndexes.append(i);
         }
-    } else {
-        options.speedIndexes = parsed->speedIndexes;
-        std::sort(options.speedIndexes.begin(), options.speedIndexes.end());
     }
-    if (parsed->addresses) {
-        const qsizetype dash = parsed->addresses->indexOf(QLatin1Char('-'));
-        const auto failure = checkSearchRange(parsed->addresses->left(dash), parsed->addresses->mid(dash + 1),
-                                              &options.minAddress, &options.maxAddress);
+    std::sort(options.speedIndexes.begin(), options.speedIndexes.end());
+    if (addresses) {
+        const qsizetype dash = addresses->indexOf(QLatin1Char('-'));
+        const auto failure = checkSearchRange(addresses->left(dash), addresses->mid(dash + 1), &options.minAddress,
+                                              &options.maxAddress);
         if (failure) {
             context.op.showMessage(*failure, QStringLiteral("Ошибка"), MessageIcon::Error);
             return 1;

@@ -25,44 +25,36 @@ bool validCalibratorSpec(const QString& text)
     return addressOk && address >= 0 && address <= 255 && calibratorSpeedList().contains(parts[1]);
 }
 
-std::optional<SimulateOptions> parseSimulate(CliArgs& args, const Settings& settings)
+std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Settings& settings)
 {
-    SimulateOptions options;
-    while (!args.atEnd()) {
-        const QString word = args.take();
-        const auto value = args.takeValue();
-        if (!value) {
-            return std::nullopt;
-        }
-        if (word == QStringLiteral("--link")) {
-            options.link = *value;
-        } else if (word == QStringLiteral("--device")) {
-            const auto device = sim::parseDeviceSpec(*value, settings);
-            if (!device) {
-                std::fprintf(stderr, "bad device \"%s\": KIND:ADDRESS:BAUD with KIND 0-4 or 41\n",
-                             value->toUtf8().constData());
-                return std::nullopt;
-            }
-            options.devices.append(*device);
-        } else if (word == QStringLiteral("--calibrator")) {
-            if (!validCalibratorSpec(*value)) {
-                return std::nullopt;
-            }
-            options.calibrator = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.link.isEmpty()) {
+    const auto parsed = parseCommandOptions(
+        words, {QStringLiteral("--link"), QStringLiteral("--device"), QStringLiteral("--calibrator")}, {});
+    if (!parsed || !parsed->value(QStringLiteral("--link"))) {
         return std::nullopt;
     }
+    SimulateOptions options;
+    options.link = *parsed->value(QStringLiteral("--link"));
+    for (const QString& spec : parsed->all(QStringLiteral("--device"))) {
+        const auto device = sim::parseDeviceSpec(spec, settings);
+        if (!device) {
+            std::fprintf(stderr, "bad device \"%s\": KIND:ADDRESS:BAUD with KIND 0-4 or 41\n",
+                         spec.toUtf8().constData());
+            return std::nullopt;
+        }
+        options.devices.append(*device);
+    }
+    const auto calibrator = parsed->value(QStringLiteral("--calibrator"));
+    if (calibrator && !validCalibratorSpec(*calibrator)) {
+        return std::nullopt;
+    }
+    options.calibrator = calibrator.has_value();
     return options;
 }
 } // namespace
 
-int runSimulate(CliContext& context, CliArgs& args)
+int runSimulate(CliContext& context, const QStringList& words)
 {
-    const auto options = parseSimulate(args, context.settings);
+    const auto options = parseSimulate(words, context.settings);
     if (!options) {
         return printUsage();
     }

@@ -15,7 +15,7 @@ namespace {
 
 struct Command {
     const char* name;
-    int (*run)(CliContext&, CliArgs&);
+    int (*run)(CliContext&, const QStringList&);
 };
 
 constexpr std::array<Command, 5> kCommands{{
@@ -58,8 +58,7 @@ int main(int argc, char** argv)
     for (const Command& command : kCommands) {
         if (commandName == QLatin1String(command.name)) {
             CliContext context{loadSettings(settingsPath, op), op};
-            CliArgs args(words);
-            return command.run(context, args);
+            return command.run(context, words);
         }
     }
     return printUsage();
