@@ -88,12 +88,17 @@ std::optional<QString> checkSearchRange(const QString& minText, const QString& m
 
 Search::Search(Exchange& exchange, SearchHooks hooks) : exchange_(exchange), hooks_(std::move(hooks)) {}
 
+void Search::prepare()
+{
+    stopRequested_ = false;
+    exchange_.session().searchRunning = true;
+}
+
 void Search::run(const SearchOptions& options)
 {
     options_ = options;
     rows_.clear();
     nothingFoundYet_ = true;
-    stopRequested_ = false;
     progress_ = 0.0;
     exchange_.op().setProgress(0);
 

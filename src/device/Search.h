@@ -74,6 +74,12 @@ class Search {
 public:
     Search(Exchange& exchange, SearchHooks hooks);
 
+    // Clears a stop request left from an earlier run and marks the search
+    // running in the session (pages and closing are refused from now on).
+    // Called where the search is started, before run() is handed to the
+    // worker, so that a stop requested in between is honoured.
+    void prepare();
+
     // btnSearchClick after the window's busy guard, post-write pause and
     // range check. The rows found stay available in rows().
     void run(const SearchOptions& options);

@@ -79,6 +79,9 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent)
     page->addLayout(leftColumn, 0);
     page->addLayout(rightColumn, 1);
 
+    // The search state takes the place of the link group while a search
+    // runs: as wide, so that the page does not jump.
+    gbSearch->setMinimumWidth(gbConnection->sizeHint().width());
     gbSearch->hide();
     gbSearchOptions->hide();
     edSetPriborType->hide();

@@ -5,6 +5,7 @@
 #include "ui/AboutBox.h"
 #include "ui/CalibrationPage.h"
 #include "ui/ChartsWindow.h"
+#include "ui/ConnectionActions.h"
 #include "ui/ConnectionPage.h"
 #include "ui/FileSettingsDialog.h"
 #include "ui/FixedLists.h"
@@ -51,6 +52,7 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     framing.op = op_;
     framing_ = new OperationFraming(std::move(framing), this);
     wireCommands();
+    connectionActions_ = std::make_unique<ConnectionActions>(*this);
 
     startUp();
 

@@ -25,6 +25,7 @@ namespace velt {
 class AboutBox;
 class CalibrationPage;
 class ChartsWindow;
+class ConnectionActions;
 class ConnectionPage;
 class FileSettingsDialog;
 class MeasurementPage;
@@ -55,6 +56,8 @@ public:
     DeviceSession& session() { return session_; }
     Settings& settings() { return settings_; }
     Operator& op() { return *op_; }
+    // The window's own operator (its controls), even when op() is replaced.
+    WindowOperator& windowOperator() { return windowOperator_; }
     OperationFraming& framing() { return *framing_; }
     const LineMaker& lineMaker() const { return lineMaker_; }
     WindowMode mode() const { return options_.mode; }
@@ -67,6 +70,7 @@ public:
     // Windows and pages
     PageControl* PageControl1() const { return pageControl_; }
     ConnectionPage* connectionPage() const { return connection_; }
+    ConnectionActions& connectionActions() const { return *connectionActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -167,6 +171,9 @@ private:
     VerificationModesDialog* frmParam_ = nullptr;
     AboutBox* frmAbout_ = nullptr;
     FileSettingsDialog* frmFileSettings_ = nullptr;
+
+    // Last member: its hooks reach the state above, so it goes first.
+    std::unique_ptr<ConnectionActions> connectionActions_;
 };
 
 } // namespace velt

@@ -62,19 +62,31 @@ bool OperationFraming::runOperation(OperationRequest request)
         return false;
     }
     current_ = std::move(request);
-    context_.backControls();
-    context_.captionTimer->stop();
+    if (current_->restoreControls) {
+        context_.backControls();
+        context_.captionTimer->stop();
+    }
     proceedWhenSettled();
     return true;
 }
 
 void OperationFraming::proceedWhenSettled()
 {
+    if (!current_) {
+        return; // shut down while waiting
+    }
     if (context_.settleTimer->isActive()) {
         QTimer::singleShot(kSettlePollMs, this, &OperationFraming::proceedWhenSettled);
         return;
     }
-    context_.enability(false, false);
+    if (current_->check && !current_->check()) {
+        current_.reset();
+        Q_EMIT operationFinished(false);
+        return;
+    }
+    if (current_->restoreControls) {
+        context_.enability(false, false);
+    }
     startWork();
 }
 
@@ -126,7 +138,9 @@ void OperationFraming::complete(const OperationOutcome& outcome)
             request.button->setFont(font);
         }
     }
-    context_.captionTimer->start();
+    if (request.restoreControls) {
+        context_.captionTimer->start();
+    }
     Q_EMIT operationFinished(outcome.success);
 }
 

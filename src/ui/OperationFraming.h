@@ -33,6 +33,14 @@ struct OperationRequest {
     // Runs on the window thread after the controls are enabled again and
     // before success is reported.
     std::function<void(const OperationOutcome&)> finished;
+    // Runs on the window thread once the post-write pause is over, right
+    // before the work: reads and checks what the person typed. False drops
+    // the operation (it has reported why); the work does not run.
+    std::function<bool()> check;
+    // Captions restored and Timer1 stopped at the start, the controls
+    // disabled before the work and Timer1 started at the end. Off for work
+    // that handles the controls itself (the search).
+    bool restoreControls = true;
 };
 
 // What the framing needs from the window.
@@ -58,7 +66,8 @@ public:
     ~OperationFraming() override;
 
     // Starts the operation; false when the busy guard refused it or another
-    // operation is still running (nothing was changed then).
+    // operation is still running (nothing was changed then). Its check may
+    // still drop it once the post-write pause is over.
     bool runOperation(OperationRequest request);
     // The common form: work returning success, reported with successText
     // (button caption and message text) and the message caption.
@@ -77,6 +86,7 @@ public:
     static constexpr int kSettlePollMs = 10;
 
 Q_SIGNALS:
+    // The operation has ended (success as reported), or was dropped by its check.
     void operationFinished(bool success);
 
 private:

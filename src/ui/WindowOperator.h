@@ -31,9 +31,12 @@ public:
 
     static QMessageBox::Icon boxIcon(MessageIcon icon);
 
-private:
+    // Runs the call on the window thread and waits for it (directly when
+    // already there); once detached, calls from other threads are dropped.
+    // The window's hooks called by a worker use it too.
     void onWindowThread(const std::function<void()>& call);
 
+private:
     QWidget& window_;
     std::atomic<bool> detached_{false};
 };

@@ -278,6 +278,27 @@ TEST_F(SearchTest, StopDuringTheStartWaitSendsNothing)
     expectFinished();
 }
 
+// The window prepares the search when the button is pressed and the worker
+// runs it later: a stop in between ends it at once, and prepare() forgets the
+// stop of an earlier run.
+TEST_F(SearchTest, StopBetweenPrepareAndRunIsHonouredAndTheNextPrepareClearsIt)
+{
+    addModel(0, 1, 115200);
+    search.prepare();
+    EXPECT_TRUE(session.searchRunning);
+    search.requestStop();
+    EXPECT_TRUE(runSearch(range(1, 3)).isEmpty());
+    EXPECT_TRUE(record.frames.isEmpty());
+    expectFinished();
+
+    op.clear();
+    enability.clear();
+    clears = forgets = 0;
+    search.prepare();
+    EXPECT_EQ(texts(runSearch(range(1, 1))), QStringList{QStringLiteral("SIM1|115200|1|Т10/T11/T12")});
+    expectFinished();
+}
+
 TEST_F(SearchTest, NothingToProbeOrPortsThatDoNotOpen)
 {
     addModel(0, 1, 115200);

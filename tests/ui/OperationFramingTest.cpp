@@ -149,6 +149,53 @@ TEST_F(OperationFramingTest, StartRestoresCaptionsAndStopsTimer1)
     ASSERT_TRUE(waitFinished(finished));
 }
 
+TEST_F(OperationFramingTest, TheCheckRunsAfterThePauseAndMayDropTheOperation)
+{
+    MainWindow& window = open();
+    window.Enability(true, false);
+    window.tmrDelay4sec()->start(150);
+    bool pauseOverAtCheck = false;
+    std::atomic<bool> workRan{false};
+    OperationRequest request;
+    request.check = [&] {
+        pauseOverAtCheck = !window.tmrDelay4sec()->isActive();
+        return false;
+    };
+    request.work = [&](Operator&) {
+        workRan = true;
+        return OperationOutcome{};
+    };
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(window.framing().runOperation(std::move(request)));
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_TRUE(pauseOverAtCheck);
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_FALSE(window.framing().isRunning());
+    EXPECT_FALSE(workRan);
+    EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
+}
+
+TEST_F(OperationFramingTest, WorkThatHandlesItsOwnControlsKeepsCaptionsAndTimer1)
+{
+    MainWindow& window = open();
+    window.Enability(true, false);
+    setButtonCaption(window, QStringLiteral("btnRelayWrite"), QStringLiteral("OK, записано!"), 13);
+    OperationRequest request;
+    request.restoreControls = false;
+    request.work = [](Operator&) {
+        OperationOutcome outcome;
+        outcome.enableControls = false;
+        return outcome;
+    };
+    QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
+    ASSERT_TRUE(window.framing().runOperation(std::move(request)));
+    EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
+    ASSERT_TRUE(waitFinished(finished));
+    EXPECT_EQ(find<QAbstractButton>("btnRelayWrite")->text(), QStringLiteral("OK, записано!"));
+    EXPECT_FALSE(window.Timer1()->isActive());
+    EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
+}
+
 TEST_F(OperationFramingTest, AnExceptionInTheWorkIsReportedAndTheWindowGoesOn)
 {
     MainWindow& window = open();
