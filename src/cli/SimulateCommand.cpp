@@ -17,7 +17,7 @@ struct SimulateOptions {
 };
 
 // "ADDRESS:BAUD" of the calibrator: an address 0-255 and a calibrator speed.
-bool validCalibratorSpec(const QString& text)
+bool validCalibratorOption(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     bool addressOk = false;
@@ -34,17 +34,17 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
     }
     SimulateOptions options;
     options.link = *parsed->value(QStringLiteral("--link"));
-    for (const QString& spec : parsed->all(QStringLiteral("--device"))) {
-        const auto device = sim::parseDeviceSpec(spec, settings);
+    for (const QString& option : parsed->all(QStringLiteral("--device"))) {
+        const auto device = sim::parseDeviceOption(option, settings);
         if (!device) {
             std::fprintf(stderr, "bad device \"%s\": KIND:ADDRESS:BAUD with KIND 0-4 or 41\n",
-                         spec.toUtf8().constData());
+                         option.toUtf8().constData());
             return std::nullopt;
         }
         options.devices.append(*device);
     }
     const auto calibrator = parsed->value(QStringLiteral("--calibrator"));
-    if (calibrator && !validCalibratorSpec(*calibrator)) {
+    if (calibrator && !validCalibratorOption(*calibrator)) {
         return std::nullopt;
     }
     options.calibrator = calibrator.has_value();

@@ -19,7 +19,7 @@ int typeCodeFor(DeviceKind kind, const Settings& settings)
     return settings.deviceTypeVelt1Chanel;
 }
 
-std::optional<SimDeviceConfig> parseDeviceSpec(const QString& text, const Settings& settings)
+std::optional<SimDeviceConfig> parseDeviceOption(const QString& text, const Settings& settings)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() != 3) {

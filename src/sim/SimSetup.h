@@ -18,7 +18,7 @@ int typeCodeFor(DeviceKind kind, const Settings& settings);
 // A device from "KIND:ADDRESS:BAUD": KIND 0-4, or 41 for the four-channel XX
 // variant; ADDRESS 1-255; BAUD one of the device line speeds. Nothing when the
 // text is malformed or a value is out of range.
-std::optional<SimDeviceConfig> parseDeviceSpec(const QString& text, const Settings& settings);
+std::optional<SimDeviceConfig> parseDeviceOption(const QString& text, const Settings& settings);
 
 // The demonstration line: one device of every kind and the XX variant at
 // 9600 bit/s: kind 0 at address 1, kind 1 at 2, the XX variant at 3, kind 2

@@ -255,7 +255,7 @@ TEST(SimSetup, ParsesDeviceOptions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        const auto config = parseDeviceSpec(QString::fromLatin1(c.option), settings);
+        const auto config = parseDeviceOption(QString::fromLatin1(c.option), settings);
         ASSERT_EQ(config.has_value(), c.model >= 0);
         if (!config) {
             continue;

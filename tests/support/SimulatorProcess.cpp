@@ -6,7 +6,7 @@
 
 namespace velt::test {
 
-SimulatorProcess::SimulatorProcess(const QStringList& deviceSpecs, const QString& settingsPath)
+SimulatorProcess::SimulatorProcess(const QStringList& deviceOptions, const QString& settingsPath)
 {
     link_ = dir_.filePath(QStringLiteral("line"));
     QStringList arguments;
@@ -14,8 +14,8 @@ SimulatorProcess::SimulatorProcess(const QStringList& deviceSpecs, const QString
         arguments << QStringLiteral("--settings") << settingsPath;
     }
     arguments << QStringLiteral("simulate") << QStringLiteral("--link") << link_;
-    for (const QString& spec : deviceSpecs) {
-        arguments << QStringLiteral("--device") << spec;
+    for (const QString& option : deviceOptions) {
+        arguments << QStringLiteral("--device") << option;
     }
     process_.start(QStringLiteral(VELT_CLI_PATH), arguments);
     if (!process_.waitForStarted(10000)) {

@@ -11,7 +11,7 @@ namespace velt::test {
 // the life of the object, so tests talk to it through a real serial path.
 class SimulatorProcess {
 public:
-    explicit SimulatorProcess(const QStringList& deviceSpecs, const QString& settingsPath = {});
+    explicit SimulatorProcess(const QStringList& deviceOptions, const QString& settingsPath = {});
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess&) = delete;
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
