@@ -10,15 +10,16 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELT_TESTS=OFF -DVELT_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 
+# The demo settings give the one-channel devices a type code of their own, so
+# that every simulated kind can be connected to. The program writes its
+# settings back at exit, so it works on a copy beside the build.
+settings="$PWD/$build/VELT_ORN.ini"
+[ -f "$settings" ] || cp demo/VELT_ORN.ini "$settings"
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: DISPLAY and WAYLAND_DISPLAY are unset." >&2
   echo "Start it on a desktop session, or under a virtual display:" >&2
-  echo "  xvfb-run -a $build/src/velt-orn --demo --settings $PWD/demo/VELT_ORN.ini" >&2
+  echo "  xvfb-run -a $PWD/$build/src/velt-orn --demo --settings $settings" >&2
   exit 1
 fi
-
-# The demo settings give the one-channel devices a type code of their own, so
-# that every simulated kind can be connected to.
-settings="$build/VELT_ORN.ini"
-[ -f "$settings" ] || cp demo/VELT_ORN.ini "$settings"
 exec "$build/src/velt-orn" --demo --settings "$settings" "$@"
