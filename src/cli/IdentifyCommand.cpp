@@ -43,7 +43,7 @@ int runIdentify(CliContext& context, const QStringList& words)
         return 1;
     }
     std::printf("kind=%d\ntype=%d\nversion=%s\nfamily=%s\ntemperature=%s\n", toInt(session.kind), outcome.typeCode,
-                session.versionText.toUtf8().constData(), session.familyMajVer.toUtf8().constData(),
+                session.versionText.get().toUtf8().constData(), session.familyMajVer.get().toUtf8().constData(),
                 outcome.temperatureText.toUtf8().constData());
     return 0;
 }

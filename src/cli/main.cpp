@@ -40,6 +40,8 @@ int main(int argc, char** argv)
         const QString option = words.takeFirst();
         if (option == QStringLiteral("--settings") && !words.isEmpty()) {
             words.removeFirst(); // already taken by settingsPathFromArgs
+        } else if (option.startsWith(QStringLiteral("--settings="))) {
+            // already taken by settingsPathFromArgs
         } else if (option == QStringLiteral("--yes")) {
             answerYes = true;
         } else {

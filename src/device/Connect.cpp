@@ -118,7 +118,7 @@ ConnectOutcome Connection::run()
     }
 
     op_.setProgress(35);
-    session_.connectionSpeedIndex = session_.shownSpeedIndex;
+    session_.connectionSpeedIndex = session_.shownSpeedIndex.load();
     if (!session_.procedureRunning && hooks_.clearCharts) {
         hooks_.clearCharts();
     }

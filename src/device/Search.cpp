@@ -176,15 +176,17 @@ bool Search::waitBeforeProbing()
     return !stopRequested_;
 }
 
-bool Search::reopen(const QString& port, int baud)
+bool Search::reopen(const QString& port, int baud, bool forProbe)
 {
     exchange_.devicePort = exchange_.openPort(port, baud, false, false);
     if (!exchange_.devicePort) {
         return false;
     }
-    // Opening sets the normal time-out of the speed; every probe of the
-    // search keeps the search time-out.
-    exchange_.session().deviceTimeoutMs = searchTimeoutMs_;
+    // Opening sets the normal time-out of the speed, which the identity read
+    // of a device found keeps; every probe keeps the search time-out.
+    if (forProbe) {
+        exchange_.session().deviceTimeoutMs = searchTimeoutMs_;
+    }
     return true;
 }
 
@@ -202,7 +204,7 @@ bool Search::probePortAndSpeed(const QString& port, int speedIndex)
 
     const int share = options_.oneDeviceMode ? 1 : options_.maxAddress - options_.minAddress + 1;
     searchTimeoutMs_ = searchTimeoutForSpeed(baud).value_or(exchange_.session().deviceTimeoutMs);
-    if (!reopen(port, baud)) {
+    if (!reopen(port, baud, true)) {
         advance(share);
         return true;
     }
@@ -220,7 +222,7 @@ bool Search::probePortAndSpeed(const QString& port, int speedIndex)
             return false;
         }
         op.setText(kAddressLabel, QStringLiteral("Адрес:  ") + QString::number(address));
-        if (address != options_.minAddress && !reopen(port, baud)) {
+        if (address != options_.minAddress && !reopen(port, baud, true)) {
             advance(1);
             continue;
         }
@@ -255,7 +257,7 @@ bool Search::probe(const QString& port, int speedIndex, int address)
     if (hooks_.addRow) {
         hooks_.addRow(row);
     }
-    if (reopen(port, row.speed.toInt())) {
+    if (reopen(port, row.speed.toInt(), false)) {
         poiskGetPriborType(static_cast<int>(rows_.size() - 1), address, typeCode);
     }
     return true;

@@ -96,7 +96,7 @@ private:
     bool probePortAndSpeed(const QString& port, int speedIndex);
     // One probe of address (0 in one-device mode); true when a device was found.
     bool probe(const QString& port, int speedIndex, int address);
-    bool reopen(const QString& port, int baud);
+    bool reopen(const QString& port, int baud, bool forProbe);
     bool waitBeforeProbing();
     void advance(int steps);
     void poiskGetPriborType(int rowIndex, int address, int typeCode);

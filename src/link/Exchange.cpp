@@ -186,10 +186,10 @@ ObmenResult Exchange::obmen(std::unique_ptr<SerialLine> port, int speedIndex, bo
 {
     reply->clear();
     if (!port) {
-        const QString name = isCalibrator ? session_.calibratorPort : session_.currentPort();
+        const QString name = isCalibrator ? session_.calibratorPort.get() : session_.currentPort();
         const QStringList& speeds = isCalibrator ? calibratorSpeedList() : deviceSpeedList();
-        int index = isCalibrator ? session_.calibratorSpeedIndex
-                                 : (speedIndex == kShownSpeed ? session_.shownSpeedIndex : speedIndex);
+        int index = isCalibrator ? session_.calibratorSpeedIndex.load()
+                                 : (speedIndex == kShownSpeed ? session_.shownSpeedIndex.load() : speedIndex);
         if (index < 0 || index >= speeds.size()) {
             index = kDefaultSpeedIndex;
         }

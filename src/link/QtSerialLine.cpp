@@ -46,6 +46,9 @@ OpenStep QtSerialLine::open(const QString& name, qint32 baud, QString* errorText
         port_.close();
         return OpenStep::SetRts;
     }
+    // Every exchange starts with an empty reception: bytes that reached the
+    // line after an earlier exchange gave up (a late reply) are not its answer.
+    port_.clear(QSerialPort::Input);
     port_.clearError();
     received_.clear();
     return OpenStep::None;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/DeviceKind.h"
+#include "shell/Guarded.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,25 +30,27 @@ constexpr int kShownSpeed = 255;      // speed selector: the speed shown in cbSp
 
 // Plain state of the link and of the connected device. Behaviour lives in the
 // modules that use it; the window owns one instance for the whole run.
+// Device work runs on a worker thread while the window stays live, so what
+// both threads touch is atomic (numbers, flags) or guarded (texts).
 struct DeviceSession {
     // Link
-    QStringList portList;             // cbPORTI entries
-    int selectedPortIndex = 0;        // port of the exchanges, copied at connection
-    int shownSpeedIndex = kDefaultSpeedIndex;  // index shown in cbSpeed
-    QString calibratorPort;           // text of cbPORTIKALM
-    int calibratorSpeedIndex = kDefaultSpeedIndex; // index shown in cbSpeedKALM
+    QStringList portList;                                       // cbPORTI entries, filled at start-up
+    std::atomic<int> selectedPortIndex{0};                      // port of the exchanges, copied at connection
+    std::atomic<int> shownSpeedIndex{kDefaultSpeedIndex};       // index shown in cbSpeed
+    Guarded<QString> calibratorPort;                            // text of cbPORTIKALM
+    std::atomic<int> calibratorSpeedIndex{kDefaultSpeedIndex};  // index shown in cbSpeedKALM
     int deviceTimeoutMs = 500;
     int calibratorTimeoutMs = 800;
 
     // Identified device
-    int address = 1;
+    std::atomic<int> address{1};
     int calibratorAddress = 1;
-    int connectionSpeedIndex = kDefaultSpeedIndex;
-    QString versionText;
-    QString familyMajVer;
-    QString versionTail;
-    DeviceKind kind = DeviceKind::TwoChannel;
-    int channelCount = 4;
+    std::atomic<int> connectionSpeedIndex{kDefaultSpeedIndex};
+    Guarded<QString> versionText;
+    Guarded<QString> familyMajVer;
+    Guarded<QString> versionTail;
+    std::atomic<DeviceKind> kind{DeviceKind::TwoChannel};
+    std::atomic<int> channelCount{4};
     int checksumWidth = 2;
     int blockSize = 8;
     bool address0Allowed = false;
@@ -74,8 +77,8 @@ struct DeviceSession {
 
     QString currentPort() const
     {
-        return (selectedPortIndex >= 0 && selectedPortIndex < portList.size()) ? portList.at(selectedPortIndex)
-                                                                              : QString();
+        const int index = selectedPortIndex;
+        return (index >= 0 && index < portList.size()) ? portList.at(index) : QString();
     }
 };
 

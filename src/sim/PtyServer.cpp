@@ -15,6 +15,9 @@ namespace velt::sim {
 
 namespace {
 
+// The longest request the server keeps while waiting for its CR.
+constexpr qsizetype kMaxPendingRequest = 1024;
+
 using Clock = std::chrono::steady_clock;
 
 struct SpeedCode {
@@ -204,6 +207,10 @@ void PtyServer::run()
             ssize_t n = 0;
             while ((n = ::read(masterFd_, chunk, sizeof chunk)) > 0) {
                 inbox.append(chunk, n);
+            }
+            // Noise without a CR is no request: keep only the tail a frame fits in.
+            if (!inbox.contains('\r') && inbox.size() > kMaxPendingRequest) {
+                inbox = inbox.right(kMaxPendingRequest);
             }
             for (qsizetype cr = inbox.indexOf('\r'); cr >= 0; cr = inbox.indexOf('\r')) {
                 const QByteArray frame = inbox.left(cr + 1);

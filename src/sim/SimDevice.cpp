@@ -184,7 +184,8 @@ SimDevice::Fields SimDevice::setPointer(const Fields& args)
 SimDevice::Fields SimDevice::readBytes(const Fields& args)
 {
     const auto count = argument(args, 0);
-    if (!count || *count == 0 || pointer_ + *count > spaces_[space_].size()) {
+    // Compared as a remainder so that a huge count cannot overflow the sum.
+    if (!count || *count <= 0 || *count > spaces_[space_].size() - pointer_) {
         return status(kStatusRefused);
     }
     const QByteArray bytes = spaces_[space_].mid(pointer_, *count);
@@ -195,7 +196,7 @@ SimDevice::Fields SimDevice::readBytes(const Fields& args)
 SimDevice::Fields SimDevice::writeBytes(const Fields& args)
 {
     const auto bytes = hexTextToBytes(args.value(0));
-    if (!bytes || bytes->isEmpty() || pointer_ + bytes->size() > spaces_[space_].size()) {
+    if (!bytes || bytes->isEmpty() || bytes->size() > spaces_[space_].size() - pointer_) {
         return status(kStatusRefused);
     }
     spaces_[space_].replace(pointer_, bytes->size(), *bytes);

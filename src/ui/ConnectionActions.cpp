@@ -72,14 +72,21 @@ void ConnectionActions::onWindow(const std::function<void()>& call)
 // ---------------------------------------------------------------------------
 // Connection
 
+bool ConnectionActions::checkConnectAddress()
+{
+    const AddressRange range =
+        connectAddressRange(window_.mode() == WindowMode::FactoryMode, window_.session().address0Allowed);
+    return !window_.ProverkaTEditParam(page_.edAdres, 0, false, connectAddressMessage(range), range.max, range.min);
+}
+
 bool ConnectionActions::readConnectRequest(ConnectRequest& request)
 {
-    DeviceSession& session = window_.session();
-    const AddressRange range = connectAddressRange(window_.mode() == WindowMode::FactoryMode, session.address0Allowed);
-    if (window_.ProverkaTEditParam(page_.edAdres, 0, false, connectAddressMessage(range), range.max, range.min)) {
+    // The address was checked before the captions were restored, but the
+    // edit stays live during the post-write pause: check what it holds now.
+    if (!checkConnectAddress()) {
         return false;
     }
-    request.address = static_cast<int>(parseInteger64(page_.edAdres->text()).value_or(range.min));
+    request.address = static_cast<int>(parseInteger64(page_.edAdres->text()).value_or(0));
     request.portIndex = page_.cbPORTI->currentIndex();
     request.speedIndex = page_.cbSpeed->currentIndex();
     request.identityPageActive = window_.PageControl1()->currentIndex() == 0;
@@ -108,13 +115,15 @@ ConnectHooks ConnectionActions::connectHooks()
 
 void ConnectionActions::btnConnectClick()
 {
-    // The request is read once the post-write pause is over, as the
-    // connection goes; the work reports its own success and failures and
-    // enables the controls itself, so the framing only frames it.
+    // The address is checked first, before the captions are restored; the
+    // request is read once the post-write pause is over, as the connection
+    // goes. The work reports its own success and failures and enables the
+    // controls itself, so the framing only frames it.
     auto request = std::make_shared<ConnectRequest>();
     auto outcome = std::make_shared<ConnectOutcome>();
     OperationRequest operation;
     operation.button = page_.btnConnect;
+    operation.precheck = [this] { return checkConnectAddress(); };
     operation.check = [this, request] { return readConnectRequest(*request); };
     operation.work = [this, request, outcome, hooks = connectHooks()](Operator&) {
         *outcome = connectDevice(exchange_, *request, hooks);

@@ -59,6 +59,8 @@ private:
     SearchHooks searchHooks();
     // Runs the call on the window thread (a hook called by the worker).
     void onWindow(const std::function<void()>& call);
+    // The address range check of edAdres (true: valid).
+    bool checkConnectAddress();
     // Checks edAdres and fills the request from the page; false when refused.
     bool readConnectRequest(ConnectRequest& request);
     // Reads the search lists and checks the address range; false when refused.

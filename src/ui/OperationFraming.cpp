@@ -61,6 +61,10 @@ bool OperationFraming::runOperation(OperationRequest request)
     if (stopped_ || current_ || context_.busyGuard()) {
         return false;
     }
+    if (request.precheck && !request.precheck()) {
+        Q_EMIT operationFinished(false);
+        return false;
+    }
     current_ = std::move(request);
     if (current_->restoreControls) {
         context_.backControls();

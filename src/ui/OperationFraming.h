@@ -33,6 +33,10 @@ struct OperationRequest {
     // Runs on the window thread after the controls are enabled again and
     // before success is reported.
     std::function<void(const OperationOutcome&)> finished;
+    // Runs on the window thread right after the busy guard, before anything
+    // changes on the screen: checks what the person typed. False drops the
+    // operation (it has reported why) and leaves the window as it was.
+    std::function<bool()> precheck;
     // Runs on the window thread once the post-write pause is over, right
     // before the work: reads and checks what the person typed. False drops
     // the operation (it has reported why); the work does not run.

@@ -72,6 +72,9 @@ TEST(CliPorts, ExtraPortsFromTheSettingsJoinTheSortedList)
 
     const CliRun run = runCli({QStringLiteral("--settings"), settings, QStringLiteral("ports")});
     EXPECT_EQ(run.exitCode, 0);
+    const CliRun joined = runCli({QStringLiteral("--settings=") + settings, QStringLiteral("ports")});
+    EXPECT_EQ(joined.exitCode, 0);
+    EXPECT_EQ(joined.out, run.out);
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("/tmp/zz-line")));
     EXPECT_LT(lines.indexOf(QStringLiteral("COM10")), lines.indexOf(QStringLiteral("COM2")));

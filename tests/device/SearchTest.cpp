@@ -140,8 +140,9 @@ TEST_F(SearchTest, RangeModeListsOnlyTheAddressAskedAndSelectsIt)
     EXPECT_EQ(texts(rows), QStringList{QStringLiteral("SIM1|115200|3|Т10/T11/T12")});
     EXPECT_EQ(record.frames, (QList<QByteArray>{buildFrame(":1;0;"), buildFrame(":2;0;"), buildFrame(":3;0;"),
                                                 buildFrame(":3;254;"), buildFrame(":4;0;"), buildFrame(":5;0;")}));
-    // Every probe keeps the search time-out, reopened ports included.
-    EXPECT_EQ(record.timeouts, QList<int>(6, 50));
+    // Every probe keeps the search time-out, reopened ports included; the
+    // identity read of the device found has the normal time-out.
+    EXPECT_EQ(record.timeouts, (QList<int>{50, 50, 50, 500, 50, 50}));
     EXPECT_EQ(selections, QStringList{QStringLiteral("SIM1/9/3")});
     EXPECT_EQ(session.address, 3);
     EXPECT_EQ(session.shownSpeedIndex, k115200);
@@ -182,7 +183,7 @@ TEST_F(SearchTest, OneDeviceModeListsTheAddressOfTheReply)
     // Only the speed the device listens at finds it.
     EXPECT_EQ(texts(rows), QStringList{QStringLiteral("SIM1|9600|17|ОРН 310")});
     EXPECT_EQ(record.frames, (QList<QByteArray>{buildFrame(":0;0;"), buildFrame(":0;254;"), buildFrame(":0;0;")}));
-    EXPECT_EQ(record.timeouts, (QList<int>{200, 200, 50}));
+    EXPECT_EQ(record.timeouts, (QList<int>{200, 500, 50}));
     EXPECT_EQ(selections, QStringList{QStringLiteral("SIM1/5/17")});
     EXPECT_EQ(session.address, 17);
     EXPECT_EQ(session.shownSpeedIndex, k9600);

@@ -33,6 +33,8 @@ public:
             tcgetattr(master_, &raw);
             cfmakeraw(&raw);
             tcsetattr(master_, TCSANOW, &raw);
+            // Held open, as a serial driver keeps its queue between openings.
+            slaveHolder_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
         }
     }
     ~Pty()
@@ -41,6 +43,9 @@ public:
             worker_.join();
         }
         closeMaster();
+        if (slaveHolder_ >= 0) {
+            ::close(slaveHolder_);
+        }
     }
 
     QString slave() const { return slave_; }
@@ -78,6 +83,7 @@ public:
 
 private:
     int master_ = -1;
+    int slaveHolder_ = -1;
     QString slave_;
     std::thread worker_;
 };
@@ -92,10 +98,10 @@ protected:
         session.selectedPortIndex = 0;
         session.shownSpeedIndex = 9;
     }
-    ObmenResult run(QByteArray* reply)
+    ObmenResult run(QByteArray* reply, const QByteArray& body = ":1;0;")
     {
         Exchange exchange(session, settings, op, makeSystemSerialLine);
-        return exchange.obmen(nullptr, kShownSpeed, false, false, true, ":1;0;", reply);
+        return exchange.obmen(nullptr, kShownSpeed, false, false, true, body, reply);
     }
 
     Pty pty;
@@ -131,6 +137,26 @@ TEST_F(SerialPortTest, SilentLineIsNoAnswer)
     EXPECT_EQ(run(&reply), ObmenResult::NoAnswer);
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_TRUE(session.errorFlag);
+}
+
+TEST_F(SerialPortTest, LateReplyIsNotTakenForTheNextAnswer)
+{
+    pty.serve([](Pty& p) {
+        p.readRequest();
+        // The type code comes after the exchange has given up on it ...
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const QByteArray late = "!1;49;";
+        p.write(late + QByteArray::number(ksum(late)) + "\r");
+        // ... and the next request gets its own answer.
+        p.readRequest();
+        const QByteArray version = "!1;V5161.3;";
+        p.write(version + QByteArray::number(ksum(version)) + "\r");
+    });
+    QByteArray reply;
+    EXPECT_EQ(run(&reply), ObmenResult::NoAnswer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(run(&reply, ":1;254;"), ObmenResult::Success);
+    EXPECT_EQ(replyData(reply), QByteArray("V5161.3"));
 }
 
 TEST_F(SerialPortTest, LineThatVanishesMidExchangeFailsWithoutHanging)

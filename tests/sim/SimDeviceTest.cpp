@@ -172,6 +172,7 @@ TEST(SimDevice, RefusesWhatDoesNotFit)
         {":7;41;97;0;", "$1"}, // past the 96 parameter bytes
         {":7;41;90;0;", "$0"},
         {":7;42;7;", "$1"}, // 90 + 7 > 96
+        {":7;42;2147483647;", "$1"}, // a count that would overflow the end
         {":7;43;00000000000000;", "$1"},
         {":7;43;0g;", "$1"},   // not hex text
         {":7;43;0a;", "$1"},   // lower case is not hex text either
