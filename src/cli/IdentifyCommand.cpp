@@ -38,7 +38,8 @@ int runIdentify(CliContext& context, const QStringList& words)
     DeviceSession session;
     session.portList = QStringList{*options->value(QStringLiteral("--port"))};
     Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
-    const ConnectOutcome outcome = connectDevice(exchange, {address, 0, *speedIndex, true, false}, ConnectHooks{});
+    const ConnectRequest request{address, 0, *speedIndex, true, false, context.settings.enableMessages};
+    const ConnectOutcome outcome = connectDevice(exchange, request, ConnectHooks{});
     if (!outcome.completed) {
         return 1;
     }

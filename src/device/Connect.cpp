@@ -158,7 +158,7 @@ ConnectOutcome Connection::run()
     session_.identified = true;
     op_.setProgress(100);
     QString message = QStringLiteral("Связь установлена.");
-    if (!settings_.enableMessages) {
+    if (!request_.enableMessages) {
         op_.setCaption(QStringLiteral("btnConnect"), QStringLiteral("OK, установлена!"), 13);
     }
 
@@ -176,7 +176,7 @@ ConnectOutcome Connection::run()
 
     enability(true, memoryRead);
     op_.setVisible(QStringLiteral("gbConnectionKALM"), false);
-    if (!session_.procedureRunning && settings_.enableMessages) {
+    if (!session_.procedureRunning && request_.enableMessages) {
         op_.showMessage(message, QStringLiteral("Установка связи"), MessageIcon::Information);
     }
     op_.setEnabled(QStringLiteral("btnSearch"), true);
@@ -188,7 +188,7 @@ ConnectOutcome Connection::run()
 // Version, family and temperature; false when the connection stops here.
 bool Connection::readIdentity(int typeCode)
 {
-    const QByteArray addressText = QByteArray::number(session_.address);
+    const QByteArray addressText = QByteArray::number(request_.address);
     const auto versionReply = ask(':' + addressText + ";254;", false);
     if (!versionReply) {
         return false;

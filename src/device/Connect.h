@@ -53,6 +53,7 @@ struct ConnectRequest {
     int speedIndex = kDefaultSpeedIndex; // index shown in cbSpeed
     bool identityPageActive = true;      // the "Связь" page is shown: read version and temperature
     bool autoEepromRead = false;         // chbAutoEEPROMRead is checked
+    bool enableMessages = true;          // EnableMessages when the connection started (the menu stays live)
 };
 
 struct ConnectOutcome {

@@ -53,7 +53,7 @@ struct DeviceSession {
     std::atomic<int> channelCount{4};
     int checksumWidth = 2;
     int blockSize = 8;
-    bool address0Allowed = false;
+    std::atomic<bool> address0Allowed{false};
     bool connected = false;
     bool identified = false;
 

@@ -91,6 +91,7 @@ bool ConnectionActions::readConnectRequest(ConnectRequest& request)
     request.speedIndex = page_.cbSpeed->currentIndex();
     request.identityPageActive = window_.PageControl1()->currentIndex() == 0;
     request.autoEepromRead = page_.chbAutoEEPROMRead->isChecked();
+    request.enableMessages = window_.settings().enableMessages;
     return true;
 }
 
@@ -291,6 +292,11 @@ void ConnectionActions::Button1Click()
 
 void ConnectionActions::mnuConnectSelectedClick()
 {
+    // While an operation or the search runs the connect button is disabled:
+    // the found row must not change the settings the running work uses.
+    if (window_.framing().isRunning() || window_.session().searchRunning) {
+        return;
+    }
     const QList<QTreeWidgetItem*> selected = page_.lvPortList->selectedItems();
     if (selected.isEmpty()) {
         return;

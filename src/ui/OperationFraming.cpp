@@ -107,6 +107,10 @@ void OperationFraming::startWork()
             } catch (const std::exception& error) {
                 op->showMessage(QString::fromUtf8(error.what()), QStringLiteral("Ошибка"), MessageIcon::Error);
                 outcome = OperationOutcome{};
+            } catch (...) {
+                // Whatever escapes the work is shown and the program goes on.
+                op->showMessage(QStringLiteral("Неизвестная ошибка"), QStringLiteral("Ошибка"), MessageIcon::Error);
+                outcome = OperationOutcome{};
             }
             QMetaObject::invokeMethod(
                 this, [this, outcome] { complete(outcome); }, Qt::QueuedConnection);

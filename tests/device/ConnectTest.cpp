@@ -50,7 +50,8 @@ protected:
 
     ConnectOutcome connect(int address = 1, bool identityPage = true, bool autoRead = false)
     {
-        return connectDevice(exchange, {address, 0, k115200, identityPage, autoRead}, hooks());
+        return connectDevice(exchange, {address, 0, k115200, identityPage, autoRead, settings.enableMessages},
+                             hooks());
     }
 
     // The state every failed connection leaves: link buttons usable again.

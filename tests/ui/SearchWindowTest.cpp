@@ -275,5 +275,33 @@ TEST_F(SearchWindowTest, AFoundRowConnectsByDoubleClickOrMenu)
     }
 }
 
+TEST_F(SearchWindowTest, AFoundRowPickedDuringAConnectionChangesNothing)
+{
+    MainWindow& window = openForRangeSearch(QStringLiteral("1"), QStringLiteral("6"));
+    ASSERT_TRUE(search());
+    ASSERT_EQ(page().lvPortList->topLevelItemCount(), 6);
+
+    // A slow line keeps the connection to address 1 running while the
+    // person picks the row of address 4.
+    bus()->setWireTimeScale(5.0);
+    bus()->clearRequests();
+    page().cbSpeed->setCurrentText(QStringLiteral("9600"));
+    page().edAdres->setText(QStringLiteral("1"));
+    QSignalSpy connected(&actions(), &ConnectionActions::connectFinished);
+    page().btnConnect->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.framing().isRunning(), 5000);
+    page().lvPortList->setCurrentItem(page().lvPortList->topLevelItem(3));
+    page().mnuConnectSelected->trigger();
+    EXPECT_EQ(page().edAdres->text(), QStringLiteral("1"));
+    ASSERT_TRUE(!connected.isEmpty() || connected.wait(20000));
+
+    EXPECT_TRUE(connected.first().first().toBool());
+    EXPECT_EQ(window.session().address, 1);
+    EXPECT_EQ(window.session().kind, DeviceKind::TwoChannel);
+    for (const QByteArray& request : bus()->requests()) {
+        EXPECT_TRUE(request.startsWith(":1;")) << request.constData();
+    }
+}
+
 } // namespace
 } // namespace velt::test
