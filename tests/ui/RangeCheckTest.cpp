@@ -12,6 +12,20 @@ namespace {
 
 class RangeCheckTest : public WindowFixture {
 protected:
+    // The window shown and active on the parameter panel, channel page 1 of
+    // pcParam selected; returns the channel page control.
+    PageControl* showFirstChannelPage(MainWindow& window)
+    {
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.PageControl1()->setCurrentWidget(window.parametersPage());
+        window.parametersPage()->pnParam->show();
+        PageControl* channels = window.parametersPage()->pcParam;
+        channels->setCurrentIndex(0);
+        return channels;
+    }
+
     const QString message = QStringLiteral("Смещение нуля ручной коррекции должно лежать в пределах -99..99!");
 };
 
@@ -70,13 +84,7 @@ TEST_F(RangeCheckTest, ComboNumbersUseSinglePrecisionAnd32BitIntegers)
 TEST_F(RangeCheckTest, TheFocusGoesToAControlOnAHiddenChannelPage)
 {
     MainWindow& window = open();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.PageControl1()->setCurrentWidget(window.parametersPage());
-    window.parametersPage()->pnParam->show();
-    PageControl* channels = window.parametersPage()->pcParam;
-    channels->setCurrentIndex(0);
+    PageControl* channels = showFirstChannelPage(window);
     auto* edit = find<QLineEdit>("edInputMin3");
     ASSERT_FALSE(edit->isVisible());
 
@@ -89,13 +97,7 @@ TEST_F(RangeCheckTest, TheFocusGoesToAControlOnAHiddenChannelPage)
 TEST_F(RangeCheckTest, DuringAVerificationAConversionErrorLeavesTheFocus)
 {
     MainWindow& window = open();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.PageControl1()->setCurrentWidget(window.parametersPage());
-    window.parametersPage()->pnParam->show();
-    PageControl* channels = window.parametersPage()->pcParam;
-    channels->setCurrentIndex(0);
+    PageControl* channels = showFirstChannelPage(window);
     auto* edit = find<QLineEdit>("edInputMax2");
     window.session().verificationRunning = true;
 
