@@ -130,6 +130,8 @@ void ConnectionActions::btnConnectClick()
         *outcome = connectDevice(exchange_, *request, hooks);
         OperationOutcome framed;
         framed.enableControls = false;
+        // Timer1 is started at the end of a connection only; a stop leaves it.
+        framed.startCaptionTimer = outcome->completed;
         return framed;
     };
     operation.finished = [this, outcome](const OperationOutcome&) { Q_EMIT connectFinished(outcome->completed); };

@@ -146,7 +146,7 @@ void OperationFraming::complete(const OperationOutcome& outcome)
             request.button->setFont(font);
         }
     }
-    if (request.restoreControls) {
+    if (request.restoreControls && outcome.startCaptionTimer) {
         context_.captionTimer->start();
     }
     Q_EMIT operationFinished(outcome.success);

@@ -18,6 +18,7 @@ struct OperationOutcome {
     bool success = false;       // report success ("OK, ..." caption or message box)
     bool dataValid = false;     // valid data were read: enable the write buttons too
     bool enableControls = true; // re-enable the operation controls afterwards
+    bool startCaptionTimer = true; // start Timer1 at the end (a failed connection leaves it stopped)
     QString message;            // message box text instead of the request's, when not empty
 };
 

@@ -144,6 +144,8 @@ TEST_F(ConnectWindowTest, ASilentAddressLeavesTheWindowNotConnected)
     EXPECT_FALSE(enabled("btnConnectionWrite"));
     EXPECT_FALSE(enabled("btnParamRead1"));
     EXPECT_FALSE(window.framing().isRunning());
+    // Timer1 runs again only after a connection that ended well.
+    EXPECT_FALSE(window.Timer1()->isActive());
     // The kind of the last connection stays.
     EXPECT_EQ(window.session().kind, DeviceKind::TwoChannel);
     EXPECT_EQ(page().edSetPriborType->text(), QStringLiteral("ВЕЛТ 5160 Т10/T11/T12"));
