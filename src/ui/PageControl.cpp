@@ -25,7 +25,11 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (!owner_->mayChange()) {
+        // Only the arrow keys, Home and End move between tabs; other keys
+        // change nothing and ask nothing.
+        static const QList<int> kMovingKeys{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                                            Qt::Key_Down, Qt::Key_Home,  Qt::Key_End};
+        if (kMovingKeys.contains(event->key()) && !owner_->mayChange()) {
             event->accept();
             return;
         }

@@ -105,6 +105,15 @@ TEST_F(NavigationTest, PageChangesAreRefusedWhilePagesAreLockedOrASearchRuns)
         EXPECT_EQ(op_.messages()[0].text, QString::fromUtf8(c.message));
         EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Внимание"));
         EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Information);
+
+        // A key that moves between tabs asks the same; any other key asks nothing.
+        QTabBar* tabs = window.PageControl1()->tabBar();
+        op_.clear();
+        QTest::keyClick(tabs, Qt::Key_A);
+        EXPECT_TRUE(op_.messages().isEmpty()) << c.title;
+        QTest::keyClick(tabs, Qt::Key_Right);
+        EXPECT_EQ(currentCaption(), QStringLiteral("Связь")) << c.title;
+        EXPECT_EQ(op_.messageTexts(), QStringList{QString::fromUtf8(c.message)}) << c.title;
     }
     window.session().pagesLocked = false;
     window.session().searchRunning = false;
