@@ -1,5 +1,7 @@
 #include "ui/ParametersPage.h"
 
+#include "device/DeviceKindTable.h"
+
 #include "ui/ChannelParamControls.h"
 #include "ui/PageControl.h"
 #include "ui/Widgets.h"
@@ -264,7 +266,7 @@ void ParametersPage::showSelectedPanel(const QString& familyCode, bool channelBu
     }
     const QString text = node->text(0);
     if (text == QStringLiteral("Параметры")) {
-        const bool xx = familyCode == QStringLiteral("41") || familyCode == QStringLiteral("42");
+        const bool xx = isXxFamily(familyCode);
         if (xx || familyCode == QStringLiteral("7")) {
             gbRegime->setVisible(xx);
             pnCombinedParam->setVisible(channelButtonPressed);

@@ -1,5 +1,7 @@
 #include "ui/StatusPanels.h"
 
+#include "device/DeviceKindTable.h"
+
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -102,7 +104,7 @@ QString StatusPanels::panel4Text() const
     if (measuring_) {
         return QStringLiteral("Режим измерения");
     }
-    if (familyCode_ != QStringLiteral("41") && familyCode_ != QStringLiteral("42")) {
+    if (!isXxFamily(familyCode_)) {
         return QString();
     }
     switch (config_) {
