@@ -4,6 +4,7 @@
 #include "device/Search.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
+#include "StderrOperator.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
 #include "sim/PtyServer.h"
@@ -22,15 +23,6 @@ using namespace velt;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class SilentOperator : public Operator {
-public:
-    void showMessage(const QString& text, const QString& caption, MessageIcon) override
-    {
-        std::fprintf(stderr, "[%s] %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-    }
-    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
-};
 
 // A simulated bus served on a pty linked in a temporary folder.
 struct PtyLine {
@@ -67,7 +59,7 @@ void BM_RangeSearchSilentLine(benchmark::State& state)
     }
     Settings settings;
     DeviceSession session;
-    SilentOperator op;
+    bench::StderrOperator op;
     Exchange exchange(session, settings, op, makeSystemSerialLine);
     Search search(exchange, SearchHooks{});
     const SearchOptions options{{line.link()}, {speedIndex}, false, 1, 30};
@@ -114,7 +106,7 @@ void BM_Connect115200(benchmark::State& state)
     settings.enableMessages = false;
     DeviceSession session;
     session.portList = {line.link()};
-    SilentOperator op;
+    bench::StderrOperator op;
     Exchange exchange(session, settings, op, makeSystemSerialLine);
     const double budgetMs = 50.0 + 3.0 * settings.delayBetweenCommands;
 

@@ -2,6 +2,7 @@
 // how long its thread is ever kept from its events while device work runs
 // (targets: shown within 1 s, never blocked for more than 50 ms).
 #include "link/Exchange.h"
+#include "StderrOperator.h"
 #include "shell/Operator.h"
 #include "ui/MainWindow.h"
 #include "ui/Translation.h"
@@ -25,15 +26,6 @@
 using namespace velt;
 
 namespace {
-
-class SilentOperator : public Operator {
-public:
-    void showMessage(const QString& text, const QString& caption, MessageIcon) override
-    {
-        std::fprintf(stderr, "[%s] %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-    }
-    bool askYesNo(const QString&, const QString&, MessageIcon) override { return false; }
-};
 
 // A settings file for the demonstration line.
 struct DemoSettings {
@@ -96,7 +88,7 @@ BENCHMARK(BM_WindowShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
 {
     DemoSettings settings;
-    SilentOperator op;
+    bench::StderrOperator op;
     MainWindow window(startOptionsFromArgs(settings.args()), &op);
     window.show();
     (void)waitExposed(window);
