@@ -1,10 +1,10 @@
 // Search and connection over a pseudo-terminal served by the simulator, through
 // the real serial path (QSerialPort), against the time budget of each.
+#include "StderrOperator.h"
 #include "device/Connect.h"
 #include "device/Search.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
-#include "StderrOperator.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
 #include "sim/PtyServer.h"
@@ -64,7 +64,7 @@ void BM_RangeSearchSilentLine(benchmark::State& state)
     Search search(exchange, SearchHooks{});
     const SearchOptions options{{line.link()}, {speedIndex}, false, 1, 30};
     const int baud = deviceSpeedList().at(speedIndex).toInt();
-    const double budgetMs = 390.0 + 30.0 * (*searchTimeoutForSpeed(baud) + settings.delayBetweenCommands);
+    const double budgetMs = 390.0 + 30.0 * (lineSpeedOf(baud)->searchTimeoutMs + settings.delayBetweenCommands);
 
     double totalMs = 0.0;
     double worstMs = 0.0;

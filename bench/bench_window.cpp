@@ -1,8 +1,8 @@
 // The main window: how long from construction until it is on the screen, and
 // how long its thread is ever kept from its events while device work runs
 // (targets: shown within 1 s, never blocked for more than 50 ms).
-#include "link/Exchange.h"
 #include "StderrOperator.h"
+#include "link/Exchange.h"
 #include "shell/Operator.h"
 #include "ui/MainWindow.h"
 #include "ui/Translation.h"
@@ -122,8 +122,7 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
                 for (int i = 0; i < 20; ++i) {
                     const QByteArray request = (i % 2 == 0) ? QByteArrayLiteral(":1;0;") : QByteArrayLiteral(":2;254;");
                     QByteArray reply;
-                    if (exchange.obmen(nullptr, kShownSpeed, false, true, true, request, &reply) !=
-                        ObmenResult::Success) {
+                    if (exchange.obmen(request, &reply) != ObmenResult::Success) {
                         ++failures;
                     }
                 }

@@ -9,17 +9,16 @@ namespace velt {
 
 int runExchange(CliContext& context, const QStringList& words)
 {
-    const auto options =
-        parseCommandOptions(words, {QStringLiteral("--port"), QStringLiteral("--speed")},
-                            {QStringLiteral("--calibrator"), QStringLiteral("--no-retry"), QStringLiteral("--quiet")}, 1);
+    const auto options = parseCommandOptions(
+        words, {QStringLiteral("--port"), QStringLiteral("--speed")},
+        {QStringLiteral("--calibrator"), QStringLiteral("--no-retry"), QStringLiteral("--quiet")}, 1);
     if (!options || !options->value(QStringLiteral("--port")) || options->positional.size() != 1) {
         return printUsage();
     }
     const bool calibrator = options->has(QStringLiteral("--calibrator"));
-    const auto speedIndex =
-        speedIndexOf(options->value(QStringLiteral("--speed")),
-                     calibrator ? context.settings.speedKalm : context.settings.speed,
-                     calibrator ? calibratorSpeedList() : deviceSpeedList());
+    const auto speedIndex = speedIndexOf(options->value(QStringLiteral("--speed")),
+                                         calibrator ? context.settings.speedKalm : context.settings.speed,
+                                         calibrator ? calibratorSpeedList() : deviceSpeedList());
     if (!speedIndex) {
         return printUsage();
     }
@@ -35,9 +34,10 @@ int runExchange(CliContext& context, const QStringList& words)
     // --quiet silences the exchange's messages (an open failure is still reported).
     Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
     QByteArray reply;
-    const ObmenResult result =
-        exchange.obmen(nullptr, kShownSpeed, calibrator, !options->has(QStringLiteral("--no-retry")),
-                       !options->has(QStringLiteral("--quiet")), options->positional.first().toLatin1(), &reply);
+    const ObmenResult result = exchange.obmen(options->positional.first().toLatin1(), &reply,
+                                              {.retry = !options->has(QStringLiteral("--no-retry")),
+                                               .showMessages = !options->has(QStringLiteral("--quiet")),
+                                               .calibrator = calibrator});
     if (result == ObmenResult::Success) {
         QByteArray shown = reply;
         if (shown.endsWith('\r')) {

@@ -8,7 +8,6 @@
 
 namespace velt {
 
-
 int runIdentify(CliContext& context, const QStringList& words)
 {
     const auto options = parseCommandOptions(
@@ -38,13 +37,14 @@ int runIdentify(CliContext& context, const QStringList& words)
     DeviceSession session;
     session.portList = QStringList{*options->value(QStringLiteral("--port"))};
     Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
-    const ConnectRequest request{address, 0, *speedIndex, true, false, context.settings.enableMessages};
+    const ConnectRequest request{address, 0, *speedIndex, true, context.settings.enableMessages};
     const ConnectOutcome outcome = connectDevice(exchange, request, ConnectHooks{});
     if (!outcome.completed) {
         return 1;
     }
-    std::printf("kind=%d\ntype=%d\nversion=%s\nfamily=%s\ntemperature=%s\n", toInt(session.kind), outcome.typeCode,
-                session.versionText.get().toUtf8().constData(), session.familyMajVer.get().toUtf8().constData(),
+    const DeviceIdentity identity = session.identity();
+    std::printf("kind=%d\ntype=%d\nversion=%s\nfamily=%s\ntemperature=%s\n", toInt(identity.kind), outcome.typeCode,
+                identity.versionText.toUtf8().constData(), identity.familyMajVer.toUtf8().constData(),
                 outcome.temperatureText.toUtf8().constData());
     return 0;
 }

@@ -1,5 +1,5 @@
 #include "cli/CliCommands.h"
-#include "shell/DeviceSession.h"
+#include "shell/LineSpeeds.h"
 #include "sim/PtyServer.h"
 #include "sim/SimSetup.h"
 

@@ -1,9 +1,10 @@
 #include "device/Connect.h"
 
-#include "device/DeviceKindTable.h"
 #include "device/Identify.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
+#include "shell/DeviceDescription.h"
+#include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
 
@@ -39,9 +40,10 @@ private:
     std::optional<QByteArray> ask(const QByteArray& body, bool disableConnectionWrite);
     // A refused device: the type message, the error flag, controls disabled.
     void refuse(const QString& text);
-    void enableLinkButtons();
     void enability(bool enable, bool enableWrite);
     bool readIdentity(int typeCode);
+    // Publishes the identity as it stands now.
+    void publish() { session_.setIdentity(identity_); }
 
     Exchange& exchange_;
     DeviceSession& session_;
@@ -49,16 +51,9 @@ private:
     Operator& op_;
     const ConnectRequest& request_;
     const ConnectHooks& hooks_;
+    DeviceIdentity identity_;
     ConnectOutcome outcome_;
 };
-
-void Connection::enableLinkButtons()
-{
-    op_.setProgress(0);
-    op_.setEnabled(QStringLiteral("btnConnect"), true);
-    op_.setEnabled(QStringLiteral("btnConnectKALM"), true);
-    op_.setEnabled(QStringLiteral("btnSearch"), true);
-}
 
 void Connection::enability(bool enable, bool enableWrite)
 {
@@ -70,7 +65,7 @@ void Connection::enability(bool enable, bool enableWrite)
 std::optional<QByteArray> Connection::ask(const QByteArray& body, bool disableConnectionWrite)
 {
     QByteArray reply;
-    const ObmenResult result = exchange_.obmen(nullptr, kShownSpeed, false, true, true, body, &reply);
+    const ObmenResult result = exchange_.obmen(body, &reply);
     if (result == ObmenResult::Success) {
         return reply;
     }
@@ -80,7 +75,7 @@ std::optional<QByteArray> Connection::ask(const QByteArray& body, bool disableCo
     if (disableConnectionWrite) {
         op_.setEnabled(QStringLiteral("btnConnectionWrite"), false);
     }
-    enableLinkButtons();
+    linkButtonsBackOn(op_);
     return std::nullopt;
 }
 
@@ -90,7 +85,7 @@ void Connection::refuse(const QString& text)
     op_.setEnabled(QStringLiteral("btnConnectionWrite"), false);
     session_.errorFlag = true;
     enability(false, false);
-    enableLinkButtons();
+    linkButtonsBackOn(op_);
 }
 
 // The reply of two devices answering together holds two "!" or two 0xFF bytes.
@@ -104,7 +99,9 @@ ConnectOutcome Connection::run()
     session_.address0Allowed = false;
     op_.setEnabled(QStringLiteral("btnSearch"), false);
     enability(false, false);
-    session_.connected = false;
+    identity_ = session_.identity();
+    identity_.connected = false;
+    publish();
     op_.setText(QStringLiteral("TForm1"), kWindowCaption);
 
     session_.address = request_.address;
@@ -119,9 +116,6 @@ ConnectOutcome Connection::run()
 
     op_.setProgress(35);
     session_.connectionSpeedIndex = session_.shownSpeedIndex.load();
-    if (!session_.procedureRunning && hooks_.clearCharts) {
-        hooks_.clearCharts();
-    }
 
     bool isNumber = false;
     const int rawCode = replyData(*typeReply).toInt(&isNumber);
@@ -136,7 +130,8 @@ ConnectOutcome Connection::run()
     }
     outcome_.typeCode = typeCode;
 
-    session_.connected = true;
+    identity_.connected = true;
+    publish();
     op_.setText(QStringLiteral("TForm1"), kWindowCaptionConnected);
     op_.setVisible(QStringLiteral("edSetPriborType"), true);
     op_.setVisible(QStringLiteral("lbPriborTypeDemo"), false);
@@ -146,35 +141,19 @@ ConnectOutcome Connection::run()
         return outcome_;
     }
 
-    if (!session_.procedureRunning) {
-        if (hooks_.reshapeForKind) {
-            hooks_.reshapeForKind();
-        }
-        if (hooks_.setChartButtons) {
-            hooks_.setChartButtons();
-        }
+    if (!session_.procedureRunning && hooks_.reshapeForKind) {
+        hooks_.reshapeForKind();
     }
 
-    session_.identified = true;
+    identity_.identified = true;
+    publish();
     op_.setProgress(100);
-    QString message = QStringLiteral("Связь установлена.");
+    const QString message = QStringLiteral("Связь установлена.");
     if (!request_.enableMessages) {
         op_.setCaption(QStringLiteral("btnConnect"), QStringLiteral("OK, установлена!"), 13);
     }
 
-    bool memoryRead = false;
-    if (!session_.procedureRunning && request_.autoEepromRead && hooks_.readMemoryAfterConnection) {
-        op_.setProgress(0);
-        const bool readOk = hooks_.readMemoryAfterConnection();
-        if (session_.errorFlag) {
-            session_.errorFlag = false;
-        } else {
-            memoryRead = readOk;
-            message += QStringLiteral(" Параметры прочитаны.");
-        }
-    }
-
-    enability(true, memoryRead);
+    enability(true, false);
     op_.setVisible(QStringLiteral("gbConnectionKALM"), false);
     if (!session_.procedureRunning && request_.enableMessages) {
         op_.showMessage(message, QStringLiteral("Установка связи"), MessageIcon::Information);
@@ -194,18 +173,17 @@ bool Connection::readIdentity(int typeCode)
         return false;
     }
     op_.setProgress(60);
-    session_.versionText = QString::fromLatin1(replyData(*versionReply));
-    const VersionParts parts = parseVersion(session_.versionText);
-    session_.familyMajVer = parts.family;
-    session_.versionTail = parts.tail;
-    if (isRefusedFamily(parts.family)) {
+    takeVersion(QString::fromLatin1(replyData(*versionReply)), identity_);
+    publish();
+    if (isRefusedFamily(identity_.familyMajVer)) {
         refuse(kForeignDevice);
         return false;
     }
 
-    op_.setText(QStringLiteral("StatusBar:2"), session_.versionText);
-    const QByteArray suffix = detectPriborKind(typeCode, parts.family, settings_, session_);
-    const int entry = setPriborTypeCombo(session_.kind, session_.familyMajVer);
+    op_.setText(QStringLiteral("StatusBar:2"), identity_.versionText);
+    const QByteArray suffix = detectPriborKind(typeCode, identity_.familyMajVer, settings_, identity_);
+    publish();
+    const int entry = setPriborTypeCombo(identity_.kind, identity_.familyMajVer);
     if (hooks_.selectPriborType) {
         hooks_.selectPriborType(entry);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DeviceSession.h"
+#include "shell/LineSpeeds.h"
 
 #include <QString>
 #include <functional>
@@ -31,18 +31,10 @@ QString connectAddressMessage(const AddressRange& range);
 struct ConnectHooks {
     // Enability(enable, enableWrite): the operation controls.
     std::function<void(bool enable, bool enableWrite)> enability;
-    // Clears every chart of the charts window.
-    std::function<void()> clearCharts;
     // Selects an entry of chbSetPriborType without running its change handler.
     std::function<void(int entryIndex)> selectPriborType;
-    // Reshapes the window for the session's kind (with the unit lists of
-    // checkFamilyMajVer).
+    // Reshapes the window for the session's kind (with the unit lists of its family).
     std::function<void()> reshapeForKind;
-    // Sets the number of chart buttons for the session's kind.
-    std::function<void()> setChartButtons;
-    // Reads the whole device memory as btnEEPROMRead does after a connection;
-    // true when valid data were read.
-    std::function<bool()> readMemoryAfterConnection;
 };
 
 // What the window hands over once its own checks passed (busy guard, address
@@ -52,7 +44,6 @@ struct ConnectRequest {
     int portIndex = 0;                   // index shown in cbPORTI
     int speedIndex = kDefaultSpeedIndex; // index shown in cbSpeed
     bool identityPageActive = true;      // the "Связь" page is shown: read version and temperature
-    bool autoEepromRead = false;         // chbAutoEEPROMRead is checked
     bool enableMessages = true;          // EnableMessages when the connection started (the menu stays live)
 };
 

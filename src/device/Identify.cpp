@@ -1,7 +1,6 @@
 #include "device/Identify.h"
 
-#include "device/DeviceKindTable.h"
-#include "shell/DeviceSession.h"
+#include "shell/DeviceDescription.h"
 #include "shell/Settings.h"
 
 #include <QLocale>
@@ -35,42 +34,26 @@ bool isKnownTypeCode(int typeCode, const Settings& settings)
            typeCode == settings.deviceTypeVelt1Chanel;
 }
 
-namespace {
-std::optional<DeviceKind> kindOf(int typeCode, const QString& family, const Settings& settings)
+QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceIdentity& identity)
 {
-    if (typeCode == settings.deviceTypeVelt4Chanel) {
-        return DeviceKind::FourChannel;
-    }
-    if (typeCode == settings.deviceTypeVelt2Chanel) {
-        return DeviceKind::TwoChannel;
-    }
-    if (typeCode == settings.deviceTypeVelt1Chanel) {
-        if (family == QLatin1String("6")) {
-            return DeviceKind::OneChannel11;
-        }
-        if (family == QLatin1String("5")) {
-            return DeviceKind::Indicator;
-        }
-        if (family == QLatin1String("7")) {
-            return DeviceKind::OneChannel12;
-        }
-    }
-    return std::nullopt;
-}
-} // namespace
-
-QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceSession& session)
-{
-    const auto kind = kindOf(typeCode, family, settings);
+    const auto kind = kindForTypeCode(typeCode, family, settings);
     if (!kind) {
         return {};
     }
-    const DeviceKindInfo& info = deviceKindInfo(*kind);
-    session.kind = *kind;
-    session.channelCount = info.inputChannels;
-    session.checksumWidth = checksumWidth(*kind);
-    session.blockSize = settings.*info.blockSizeKey;
+    const KindDescription& info = kindDescription(*kind);
+    identity.kind = *kind;
+    identity.channelCount = info.inputChannels;
+    identity.checksumWidth = info.checksumWidth;
+    identity.blockSize = settings.*info.blockSizeKey;
     return info.temperatureSuffix;
+}
+
+void takeVersion(const QString& versionText, DeviceIdentity& identity)
+{
+    const VersionParts parts = parseVersion(versionText);
+    identity.versionText = versionText;
+    identity.familyMajVer = parts.family;
+    identity.versionTail = parts.tail;
 }
 
 std::optional<double> parseTemperature(const QByteArray& data)
@@ -98,37 +81,16 @@ int setPriborTypeCombo(DeviceKind kind, const QString& family)
     return getItemIndexFromPriborName(priborTypeName(kind, family));
 }
 
-bool applyPriborTypeEntry(int index, DeviceSession& session)
+bool applyPriborTypeEntry(int index, DeviceIdentity& identity)
 {
     if (index < 0 || index >= kPriborTypeEntryCount) {
         return false;
     }
     const PriborTypeEntry& entry = priborTypeEntries()[static_cast<std::size_t>(index)];
-    session.familyMajVer = QString::fromLatin1(entry.family);
-    session.kind = entry.kind;
-    session.channelCount = entry.channelCount;
+    identity.familyMajVer = QString::fromLatin1(entry.family);
+    identity.kind = entry.kind;
+    identity.channelCount = entry.channelCount;
     return true;
-}
-
-UnitList checkFamilyMajVer(const QString& family)
-{
-    // "°С" here ends in the Cyrillic Es, as the device manuals write it.
-    if (family == QLatin1String("1") || family == QLatin1String("4x")) {
-        return {{QStringLiteral("Нет"), QStringLiteral("°С"), QStringLiteral("%"), QStringLiteral("кгс/см.кв."),
-                 QStringLiteral("МПа"), QStringLiteral("кПа"), QStringLiteral("RH%")},
-                true};
-    }
-    if (family == QLatin1String("2")) {
-        return {{QStringLiteral("Нет"), QStringLiteral("°С"), QStringLiteral("кгс/см.кв."), QStringLiteral("МПа"),
-                 QStringLiteral("кПа"), QStringLiteral("RH%")},
-                false};
-    }
-    if (family == QLatin1String("6") || family == QLatin1String("7") || family == QLatin1String("5")) {
-        return {{QStringLiteral("Нет"), QStringLiteral("°С"), QStringLiteral("%"), QStringLiteral("кгс/см.кв."),
-                 QStringLiteral("МПа"), QStringLiteral("кПа"), QStringLiteral("Па"), QStringLiteral("мм")},
-                true};
-    }
-    return {};
 }
 
 } // namespace velt

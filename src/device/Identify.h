@@ -1,15 +1,13 @@
 #pragma once
 
-#include "shell/DeviceKind.h"
+#include "shell/DeviceIdentity.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 namespace velt {
 
-struct DeviceSession;
 struct Settings;
 
 // What the firmware version text says: the family code (from its fifth
@@ -29,11 +27,14 @@ bool isKnownTypeCode(int typeCode, const Settings& settings);
 
 // DetectPriborKind: compares the type code with the four-, two- and
 // one-channel type codes, in that order, and sets the kind, channel count,
-// checksum width and block size of the session. A one-channel code selects
+// checksum width and block size of the identity. A one-channel code selects
 // the kind by family ("6", "5", "7"). Returns the request suffix that reads
 // the device temperature (";1;5;" and so on); returns nothing and leaves the
-// session as it was when no kind is recognised.
-QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceSession& session);
+// identity as it was when no kind is recognised.
+QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceIdentity& identity);
+
+// The version, family code and tail of a version text, into the identity.
+void takeVersion(const QString& versionText, DeviceIdentity& identity);
 
 // The temperature reply's data as a number, "." being the decimal separator.
 std::optional<double> parseTemperature(const QByteArray& data);
@@ -50,14 +51,6 @@ int setPriborTypeCombo(DeviceKind kind, const QString& family);
 // chbSetPriborType entry (a kind chosen without a device). Checksum width,
 // block size and memory image stay as they are. False for an index outside
 // the list.
-bool applyPriborTypeEntry(int index, DeviceSession& session);
-
-// CheckFamilyMajVer: the unit list of cbOtobrVelichina1 (and 2) for a family
-// code, and whether it is copied to cbOtobrVelichina too.
-struct UnitList {
-    QStringList units;
-    bool alsoOtobrVelichina = false;
-};
-UnitList checkFamilyMajVer(const QString& family);
+bool applyPriborTypeEntry(int index, DeviceIdentity& identity);
 
 } // namespace velt

@@ -1,46 +1,22 @@
 #include "device/Search.h"
 
 #include "device/Connect.h"
-#include "device/DeviceKindTable.h"
 #include "device/Identify.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
+#include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
+#include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
-
-#include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace velt {
 
 namespace {
 
-struct SpeedTimeout {
-    int baud;
-    int timeoutMs;
-};
-
-constexpr std::array<SpeedTimeout, 10> kSearchTimeouts{{
-    {300, 1330},
-    {600, 710},
-    {1200, 370},
-    {2400, 280},
-    {4800, 220},
-    {9600, 200},
-    {19200, 200},
-    {38400, 120},
-    {57600, 100},
-    {115200, 50},
-}};
-
-// The line settles for 390 ms after opening, waited in steps short enough to
-// notice a stop request.
+// The line settles for 390 ms after opening.
 constexpr int kSettleMs = 390;
-constexpr qint64 kSettleStepMs = 10;
 
 const QString kPortLabel = QStringLiteral("lbSearchCurrentPort");
 const QString kSpeedLabel = QStringLiteral("lbSearchCurrentSpeed");
@@ -57,16 +33,6 @@ std::optional<int> readAddress(const QString& text)
 }
 
 } // namespace
-
-std::optional<int> searchTimeoutForSpeed(int baud)
-{
-    for (const auto& row : kSearchTimeouts) {
-        if (row.baud == baud) {
-            return row.timeoutMs;
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<QString> checkSearchRange(const QString& minText, const QString& maxText, int* min, int* max)
 {
@@ -90,8 +56,18 @@ Search::Search(Exchange& exchange, SearchHooks hooks) : exchange_(exchange), hoo
 
 void Search::prepare()
 {
-    stopRequested_ = false;
+    exchange_.session().beginOperation();
     exchange_.session().searchRunning = true;
+}
+
+void Search::requestStop()
+{
+    exchange_.session().cancelOperation();
+}
+
+bool Search::stopRequested() const
+{
+    return exchange_.session().operationToken().cancelled();
 }
 
 void Search::run(const SearchOptions& options)
@@ -142,20 +118,14 @@ void Search::prepareWindow()
 
 void Search::finish()
 {
-    if (exchange_.devicePort) {
-        exchange_.devicePort->close();
-        exchange_.devicePort.reset();
-    }
+    exchange_.releasePort(false);
     Operator& op = exchange_.op();
-    op.setProgress(0);
     op.setText(kPortLabel, QString());
     op.setText(kSpeedLabel, QString());
     op.setText(kAddressLabel, QString());
     exchange_.session().searchRunning = false;
     op.setEnabled(QStringLiteral("gbSearchOptions"), true);
-    op.setEnabled(QStringLiteral("btnConnect"), true);
-    op.setEnabled(QStringLiteral("btnConnectKALM"), true);
-    op.setEnabled(QStringLiteral("btnSearch"), true);
+    linkButtonsBackOn(op);
     op.setEnabled(QStringLiteral("btnConnectionWrite"), false);
     op.setVisible(QStringLiteral("gbSearch"), false);
     op.setVisible(QStringLiteral("gbConnection"), true);
@@ -169,30 +139,19 @@ void Search::advance(int steps)
 
 bool Search::waitBeforeProbing()
 {
-    const QDeadlineTimer deadline(kSettleMs, Qt::PreciseTimer);
-    while (!stopRequested_ && !deadline.hasExpired()) {
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kSettleStepMs, deadline.remainingTime())));
-    }
-    return !stopRequested_;
+    return exchange_.session().wait(kSettleMs) && !stopRequested();
 }
 
-bool Search::reopen(const QString& port, int baud, bool forProbe)
+// Opening sets the normal time-out of the speed, which the identity read of
+// a device found keeps; every probe is given the search time-out.
+bool Search::reopen(const QString& port, int baud)
 {
-    exchange_.devicePort = exchange_.openPort(port, baud, false, false);
-    if (!exchange_.devicePort) {
-        return false;
-    }
-    // Opening sets the normal time-out of the speed, which the identity read
-    // of a device found keeps; every probe keeps the search time-out.
-    if (forProbe) {
-        exchange_.session().deviceTimeoutMs = searchTimeoutMs_;
-    }
-    return true;
+    return exchange_.holdPort(port, baud, false, false);
 }
 
 bool Search::probePortAndSpeed(const QString& port, int speedIndex)
 {
-    if (stopRequested_) {
+    if (stopRequested()) {
         return false;
     }
     const QString speed = deviceSpeedList().value(speedIndex);
@@ -203,8 +162,9 @@ bool Search::probePortAndSpeed(const QString& port, int speedIndex)
     op.setText(kAddressLabel, QString());
 
     const int share = options_.oneDeviceMode ? 1 : options_.maxAddress - options_.minAddress + 1;
-    searchTimeoutMs_ = searchTimeoutForSpeed(baud).value_or(exchange_.session().deviceTimeoutMs);
-    if (!reopen(port, baud, true)) {
+    const auto lineSpeed = lineSpeedOf(baud);
+    searchTimeoutMs_ = lineSpeed ? lineSpeed->searchTimeoutMs : exchange_.replyTimeoutMs(false);
+    if (!reopen(port, baud)) {
         advance(share);
         return true;
     }
@@ -218,11 +178,11 @@ bool Search::probePortAndSpeed(const QString& port, int speedIndex)
         return true;
     }
     for (int address = options_.minAddress; address <= options_.maxAddress; ++address) {
-        if (stopRequested_) {
+        if (stopRequested()) {
             return false;
         }
         op.setText(kAddressLabel, QStringLiteral("Адрес:  ") + QString::number(address));
-        if (address != options_.minAddress && !reopen(port, baud, true)) {
+        if (address != options_.minAddress && !reopen(port, baud)) {
             advance(1);
             continue;
         }
@@ -235,8 +195,9 @@ bool Search::probePortAndSpeed(const QString& port, int speedIndex)
 bool Search::probe(const QString& port, int speedIndex, int address)
 {
     QByteArray reply;
-    const ObmenResult result = exchange_.obmen(std::move(exchange_.devicePort), kShownSpeed, false, false, false,
-                                               ':' + QByteArray::number(address) + ";0;", &reply);
+    const ObmenResult result =
+        exchange_.obmen(':' + QByteArray::number(address) + ";0;", &reply,
+                        {.retry = false, .showMessages = false, .heldPort = true, .timeoutMs = searchTimeoutMs_});
     if (result != ObmenResult::Success) {
         return false;
     }
@@ -257,7 +218,7 @@ bool Search::probe(const QString& port, int speedIndex, int address)
     if (hooks_.addRow) {
         hooks_.addRow(row);
     }
-    if (reopen(port, row.speed.toInt(), false)) {
+    if (reopen(port, row.speed.toInt())) {
         poiskGetPriborType(static_cast<int>(rows_.size() - 1), address, typeCode);
     }
     return true;
@@ -266,27 +227,31 @@ bool Search::probe(const QString& port, int speedIndex, int address)
 void Search::poiskGetPriborType(int rowIndex, int address, int typeCode)
 {
     QByteArray reply;
-    const ObmenResult result = exchange_.obmen(std::move(exchange_.devicePort), kShownSpeed, false, true, false,
-                                               ':' + QByteArray::number(address) + ";254;", &reply);
+    const ObmenResult result =
+        exchange_.obmen(':' + QByteArray::number(address) + ";254;", &reply, {.showMessages = false, .heldPort = true});
     if (result != ObmenResult::Success) {
         return;
     }
+    // The identity read becomes the session's current device, as the
+    // window's state did: connecting afterwards sets it again.
     DeviceSession& session = exchange_.session();
-    session.versionText = QString::fromLatin1(replyData(reply));
-    const VersionParts parts = parseVersion(session.versionText);
-    session.familyMajVer = parts.family;
-    session.versionTail = parts.tail;
-    if (isRefusedFamily(parts.family)) {
+    DeviceIdentity identity = session.identity();
+    takeVersion(QString::fromLatin1(replyData(reply)), identity);
+    if (!isRefusedFamily(identity.familyMajVer)) {
+        detectPriborKind(typeCode, identity.familyMajVer, exchange_.settings(), identity);
+    }
+    session.setIdentity(identity);
+    if (isRefusedFamily(identity.familyMajVer)) {
         return;
     }
-    detectPriborKind(typeCode, parts.family, exchange_.settings(), session);
     setSearchDetailedType(rowIndex);
 }
 
 void Search::setSearchDetailedType(int rowIndex)
 {
     DeviceSession& session = exchange_.session();
-    const QString type = detailedTypeText(session.kind, session.familyMajVer);
+    const DeviceIdentity identity = session.identity();
+    const QString type = detailedTypeText(identity.kind, identity.familyMajVer);
     rows_[rowIndex].type = type;
     if (hooks_.setRowType) {
         hooks_.setRowType(rowIndex, type);

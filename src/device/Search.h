@@ -3,17 +3,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <optional>
 
 namespace velt {
 
 class Exchange;
-
-// Reply time-out of every probe of a search at a line speed; nothing for a
-// speed outside the speed list.
-std::optional<int> searchTimeoutForSpeed(int baud);
 
 // Messages of the address range check of the range mode (caption "Ошибка").
 inline const QString kSearchMinAddressMessage =
@@ -69,13 +64,15 @@ struct SearchHooks {
 
 // The search of btnSearch over ports, speeds and addresses. run() blocks the
 // calling thread (a worker thread in the window); requestStop() may be called
-// from any thread and ends the search before its next probe.
+// from any thread and ends the search before its next probe. The stop is the
+// cancel request of the session's running operation.
 class Search {
 public:
     Search(Exchange& exchange, SearchHooks hooks);
 
-    // Clears a stop request left from an earlier run and marks the search
-    // running in the session (pages and closing are refused from now on).
+    // Begins the search as the session's operation (a stop left from an
+    // earlier run is forgotten) and marks the search running in the session
+    // (pages and closing are refused from now on).
     // Called where the search is started, before run() is handed to the
     // worker, so that a stop requested in between is honoured.
     void prepare();
@@ -85,7 +82,7 @@ public:
     void run(const SearchOptions& options);
 
     // Button1Click.
-    void requestStop() { stopRequested_ = true; }
+    void requestStop();
 
     QList<SearchRow> rows() const { return rows_; }
 
@@ -96,7 +93,8 @@ private:
     bool probePortAndSpeed(const QString& port, int speedIndex);
     // One probe of address (0 in one-device mode); true when a device was found.
     bool probe(const QString& port, int speedIndex, int address);
-    bool reopen(const QString& port, int baud, bool forProbe);
+    bool stopRequested() const;
+    bool reopen(const QString& port, int baud);
     bool waitBeforeProbing();
     void advance(int steps);
     void poiskGetPriborType(int rowIndex, int address, int typeCode);
@@ -104,7 +102,6 @@ private:
 
     Exchange& exchange_;
     SearchHooks hooks_;
-    std::atomic<bool> stopRequested_{false};
     SearchOptions options_;
     QList<SearchRow> rows_;
     bool nothingFoundYet_ = true;

@@ -2,35 +2,15 @@
 
 #include "link/Frame.h"
 #include "shell/DeviceSession.h"
+#include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
 
 #include <QThread>
 
-#include <array>
-
 namespace velt {
 
 namespace {
-
-struct SpeedTimeouts {
-    int baud;
-    int device;
-    int calibrator; // 0: the calibrator time-out stays as it was
-};
-
-constexpr std::array<SpeedTimeouts, 10> kTimeouts{{
-    {300, 5500, 5500},
-    {600, 2600, 5000},
-    {1200, 1400, 3500},
-    {2400, 800, 2500},
-    {4800, 550, 1500},
-    {9600, 500, 800},
-    {19200, 500, 800},
-    {38400, 500, 0},
-    {57600, 500, 0},
-    {115200, 500, 0},
-}};
 
 QString openStepCaption(OpenStep step)
 {
@@ -131,34 +111,24 @@ QString logLine(const QByteArray& frame, const QByteArray& received)
 
 } // namespace
 
-std::optional<int> deviceTimeoutForSpeed(int baud)
-{
-    for (const auto& row : kTimeouts) {
-        if (row.baud == baud) {
-            return row.device;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<int> calibratorTimeoutForSpeed(int baud)
-{
-    for (const auto& row : kTimeouts) {
-        if (row.baud == baud && row.calibrator != 0) {
-            return row.calibrator;
-        }
-    }
-    return std::nullopt;
-}
-
 Exchange::Exchange(DeviceSession& session, const Settings& settings, Operator& op, LineMaker maker)
     : session_(session), settings_(settings), op_(op), maker_(std::move(maker))
 {
 }
 
-std::unique_ptr<SerialLine> Exchange::openPort(const QString& name, qint32 baud, bool isCalibrator,
-                                               bool showMessages)
+Exchange::~Exchange()
 {
+    releasePort(false);
+    releasePort(true);
+}
+
+Exchange::Exchange(Exchange&&) noexcept = default;
+
+std::unique_ptr<SerialLine> Exchange::openPort(const QString& name, qint32 baud, bool calibrator, bool showMessages)
+{
+    // Serial I/O blocks: it belongs to a worker, never to the window.
+    Q_ASSERT_X(QThread::currentThread() != session_.windowThread.load(), "Exchange::openPort",
+               "a port is opened on the window thread");
     std::unique_ptr<SerialLine> line = maker_ ? maker_(name) : makeSystemSerialLine(name);
     QString errorText;
     const OpenStep failed = line->open(name, baud, &errorText);
@@ -166,9 +136,12 @@ std::unique_ptr<SerialLine> Exchange::openPort(const QString& name, qint32 baud,
     // modem lines; a failure after that still leaves it set.
     if (failed == OpenStep::None || failed == OpenStep::ClearDtr || failed == OpenStep::SetRts ||
         failed == OpenStep::QueueSizes) {
-        const auto timeout = isCalibrator ? calibratorTimeoutForSpeed(baud) : deviceTimeoutForSpeed(baud);
-        if (timeout) {
-            (isCalibrator ? session_.calibratorTimeoutMs : session_.deviceTimeoutMs) = *timeout;
+        if (const auto speed = lineSpeedOf(baud)) {
+            if (!calibrator) {
+                deviceTimeoutMs_ = speed->deviceTimeoutMs;
+            } else if (speed->calibratorTimeoutMs != 0) {
+                calibratorTimeoutMs_ = speed->calibratorTimeoutMs;
+            }
         }
     }
     if (failed != OpenStep::None) {
@@ -181,39 +154,63 @@ std::unique_ptr<SerialLine> Exchange::openPort(const QString& name, qint32 baud,
     return line;
 }
 
-ObmenResult Exchange::obmen(std::unique_ptr<SerialLine> port, int speedIndex, bool isCalibrator, bool retry,
-                            bool showMessages, const QByteArray& requestBody, QByteArray* reply)
+bool Exchange::holdPort(const QString& name, qint32 baud, bool calibrator, bool showMessages)
+{
+    releasePort(calibrator);
+    held(calibrator) = openPort(name, baud, calibrator, showMessages);
+    return held(calibrator) != nullptr;
+}
+
+bool Exchange::holdsPort(bool calibrator) const
+{
+    return (calibrator ? calibratorPort_ : devicePort_) != nullptr;
+}
+
+void Exchange::releasePort(bool calibrator)
+{
+    if (auto& port = held(calibrator)) {
+        port->close();
+        port.reset();
+    }
+}
+
+std::unique_ptr<SerialLine> Exchange::openForExchange(const ExchangeOptions& options)
+{
+    if (options.heldPort && holdsPort(options.calibrator)) {
+        return std::move(held(options.calibrator));
+    }
+    const bool calibrator = options.calibrator;
+    const QString name = calibrator ? session_.calibratorPort.get() : session_.currentPort();
+    const QStringList& speeds = calibrator ? calibratorSpeedList() : deviceSpeedList();
+    int index = calibrator ? session_.calibratorSpeedIndex.load()
+                           : (options.speedIndex == kShownSpeed ? session_.shownSpeedIndex.load() : options.speedIndex);
+    if (index < 0 || index >= speeds.size()) {
+        index = kDefaultSpeedIndex;
+    }
+    auto port = openPort(name, speeds.at(index).toInt(), calibrator, true);
+    if (!port) {
+        session_.errorFlag = true;
+        linkButtonsBackOn(op_, calibrator ? LinkButtons::Calibrator : LinkButtons::All);
+    }
+    return port;
+}
+
+ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options)
 {
     reply->clear();
+    std::unique_ptr<SerialLine> port = openForExchange(options);
     if (!port) {
-        const QString name = isCalibrator ? session_.calibratorPort.get() : session_.currentPort();
-        const QStringList& speeds = isCalibrator ? calibratorSpeedList() : deviceSpeedList();
-        int index = isCalibrator ? session_.calibratorSpeedIndex.load()
-                                 : (speedIndex == kShownSpeed ? session_.shownSpeedIndex.load() : speedIndex);
-        if (index < 0 || index >= speeds.size()) {
-            index = kDefaultSpeedIndex;
-        }
-        port = openPort(name, speeds.at(index).toInt(), isCalibrator, true);
-        if (!port) {
-            session_.errorFlag = true;
-            op_.setProgress(0);
-            op_.setEnabled(QStringLiteral("btnConnectKALM"), true);
-            if (!isCalibrator) {
-                op_.setEnabled(QStringLiteral("btnConnect"), true);
-                op_.setEnabled(QStringLiteral("btnSearch"), true);
-            }
-            return ObmenResult::Failed;
-        }
+        return ObmenResult::Failed;
     }
 
-    const int timeout = isCalibrator ? session_.calibratorTimeoutMs : session_.deviceTimeoutMs;
+    const int timeout = options.timeoutMs.value_or(replyTimeoutMs(options.calibrator));
     const QByteArray frame = buildFrame(requestBody);
     TryFailure failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
         session_.errorFlag = false;
-        if (settings_.delayBetweenCommands > 0) {
-            QThread::msleep(static_cast<unsigned long>(settings_.delayBetweenCommands));
-        }
+        // A cancelled operation does not wait, but the request still goes:
+        // callers look at their cancel request between exchanges.
+        session_.wait(settings_.delayBetweenCommands);
         failure = TryFailure{};
         QString purgeError;
         qint64 written = 0;
@@ -236,7 +233,7 @@ ObmenResult Exchange::obmen(std::unique_ptr<SerialLine> port, int speedIndex, bo
                 received = received.right(kReceptionLimit);
             }
             if (session_.exchangeLogEnabled && session_.readingsRunning) {
-                session_.exchangeLog.append(logLine(frame, received));
+                session_.appendExchangeLog(logLine(frame, received));
             }
             const ReplyCheck check = checkReply(received, settings_.showDeviceErrorCodes);
             if (check.verdict == ReplyVerdict::Valid) {
@@ -247,11 +244,11 @@ ObmenResult Exchange::obmen(std::unique_ptr<SerialLine> port, int speedIndex, bo
             failure = verdictFailure(check);
         }
         session_.errorFlag = true;
-        if (!retry || failure.endsExchange) {
+        if (!options.retry || failure.endsExchange) {
             break;
         }
     }
-    if (showMessages && !failure.caption.isEmpty()) {
+    if (options.showMessages && !failure.caption.isEmpty()) {
         op_.showMessage(failure.text, failure.caption, MessageIcon::Error);
     }
     port->close();
@@ -260,8 +257,8 @@ ObmenResult Exchange::obmen(std::unique_ptr<SerialLine> port, int speedIndex, bo
 
 bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply)
 {
-    const ObmenResult result = obmen(std::move(calibratorPort), kShownSpeed, true, true, true, requestBody, reply);
-    calibratorPort.reset();
+    const ObmenResult result = obmen(requestBody, reply, {.calibrator = true, .heldPort = true});
+    releasePort(true);
     if (result == ObmenResult::Success) {
         return false;
     }

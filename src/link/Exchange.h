@@ -9,42 +9,55 @@
 
 namespace velt {
 
-struct DeviceSession;
+class DeviceSession;
 struct Settings;
 class Operator;
 
 // Result of one exchange: 0 success, 1 failed and reported, 2 no answer.
 enum class ObmenResult { Success = 0, Failed = 1, NoAnswer = 2 };
 
-// Reply time-outs set by opening a port at a speed; nothing for a speed the
-// tables leave unchanged.
-std::optional<int> deviceTimeoutForSpeed(int baud);
-std::optional<int> calibratorTimeoutForSpeed(int baud);
+constexpr int kShownSpeed = 255; // speed selector: the speed shown in cbSpeed
+
+// How one exchange is made. The defaults are the common device request:
+// the shown speed, two tries, failures reported.
+struct ExchangeOptions {
+    int speedIndex = kShownSpeed;   // 0-9: a device speed; kShownSpeed: the one shown in cbSpeed
+    bool retry = true;              // a failed try is followed by a second one
+    bool showMessages = true;       // failures are reported (a port that does not open always is)
+    bool calibrator = false;        // the calibrator's port, speed and time-out instead of the device's
+    bool heldPort = false;          // use the port kept open by holdPort (the exchange closes it)
+    std::optional<int> timeoutMs{}; // replaces the reply time-out of the speed (the search's probes)
+};
 
 // The request/reply exchange with its tries, waits, time-outs and messages.
-// Every exchange opens its port (or takes the one it is given), performs its
-// tries and closes the port exactly once before it returns.
+// Every exchange opens its port (or takes the one held for it), performs its
+// tries and closes the port exactly once before it returns. The exchange
+// owns the port handles and the reply time-outs that opening sets.
 class Exchange {
 public:
     Exchange(DeviceSession& session, const Settings& settings, Operator& op, LineMaker maker);
+    ~Exchange();
+    Exchange(Exchange&&) noexcept;
+    Exchange& operator=(Exchange&&) = delete;
 
-    // Opens and configures a port and sets the device or calibrator reply
-    // time-out from the speed. Open failures are reported when showMessages is set.
-    std::unique_ptr<SerialLine> openPort(const QString& name, qint32 baud, bool isCalibrator, bool showMessages);
+    // One exchange of requestBody (up to its last ";").
+    ObmenResult obmen(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options = {});
 
-    // One exchange of requestBody (up to its last ";"). port may be null (the
-    // exchange opens the device or calibrator port itself); a given port is
-    // closed by the exchange. speedIndex 255 means the speed shown in cbSpeed.
-    ObmenResult obmen(std::unique_ptr<SerialLine> port, int speedIndex, bool isCalibrator, bool retry,
-                      bool showMessages, const QByteArray& requestBody, QByteArray* reply);
-
-    // Calibrator exchange: true on failure (after "КАЛМ не ответил." for no answer).
+    // Calibrator exchange: true on failure (after "КАЛМ не ответил." for no
+    // answer); the held calibrator port is used and forgotten.
     bool obmenWithZapr(const QByteArray& requestBody, QByteArray* reply);
 
-    // Port handles kept between calls: the search keeps the device port open
-    // between opening and probing; the calibrator link keeps its own.
-    std::unique_ptr<SerialLine> devicePort;
-    std::unique_ptr<SerialLine> calibratorPort;
+    // Opens and configures a port and keeps it for the next exchange with
+    // heldPort (the search between opening and probing, the calibrator link).
+    // Sets the device or calibrator reply time-out from the speed. Open
+    // failures are reported when showMessages is set.
+    bool holdPort(const QString& name, qint32 baud, bool calibrator, bool showMessages);
+    bool holdsPort(bool calibrator) const;
+    // Closes and forgets a held port.
+    void releasePort(bool calibrator);
+
+    // The reply time-out the last opening set.
+    int replyTimeoutMs(bool calibrator) const { return calibrator ? calibratorTimeoutMs_ : deviceTimeoutMs_; }
 
     DeviceSession& session() { return session_; }
     const Settings& settings() const { return settings_; }
@@ -55,10 +68,18 @@ public:
     static constexpr int kReceptionLimit = 1023;
 
 private:
+    std::unique_ptr<SerialLine> openPort(const QString& name, qint32 baud, bool calibrator, bool showMessages);
+    std::unique_ptr<SerialLine> openForExchange(const ExchangeOptions& options);
+    std::unique_ptr<SerialLine>& held(bool calibrator) { return calibrator ? calibratorPort_ : devicePort_; }
+
     DeviceSession& session_;
     const Settings& settings_;
     Operator& op_;
     LineMaker maker_;
+    std::unique_ptr<SerialLine> devicePort_;
+    std::unique_ptr<SerialLine> calibratorPort_;
+    int deviceTimeoutMs_ = 500;
+    int calibratorTimeoutMs_ = 800;
 };
 
 } // namespace velt

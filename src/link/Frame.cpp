@@ -1,5 +1,7 @@
 #include "link/Frame.h"
 
+#include "shell/DeviceDescription.h"
+
 namespace velt {
 
 std::uint16_t crc16(const char* data, qsizetype size)

@@ -6,7 +6,7 @@ namespace velt {
 
 // The connected device variant: 0 two-channel converter, 1 four-channel
 // converter, 2 one-channel converter T12-11, 3 indicator, 4 one-input
-// two-output converter T12-12.
+// two-output converter T12-12. What each kind implies is in DeviceDescription.h.
 enum class DeviceKind : std::uint8_t {
     TwoChannel = 0,
     FourChannel = 1,
@@ -17,13 +17,9 @@ enum class DeviceKind : std::uint8_t {
 
 constexpr int kDeviceKindCount = 5;
 
-constexpr int toInt(DeviceKind kind) { return static_cast<int>(kind); }
-
-// Memory blocks of kinds 1 and 4 carry a one-byte complemented sum, the
-// others a two-byte CRC-16.
-constexpr int checksumWidth(DeviceKind kind)
+constexpr int toInt(DeviceKind kind)
 {
-    return (kind == DeviceKind::FourChannel || kind == DeviceKind::OneChannel12) ? 1 : 2;
+    return static_cast<int>(kind);
 }
 
 } // namespace velt

@@ -1,70 +1,57 @@
 #pragma once
 
-#include "shell/DeviceKind.h"
+#include "shell/CancelToken.h"
+#include "shell/DeviceIdentity.h"
 #include "shell/Guarded.h"
+#include "shell/LineSpeeds.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <functional>
+
+class QThread;
 
 namespace velt {
 
-// Entries of the device speed list (cbSpeed) and the calibrator's (cbSpeedKALM).
-inline const QStringList& deviceSpeedList()
-{
-    static const QStringList list{QStringLiteral("300"),   QStringLiteral("600"),   QStringLiteral("1200"),
-                                  QStringLiteral("2400"),  QStringLiteral("4800"),  QStringLiteral("9600"),
-                                  QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
-                                  QStringLiteral("115200")};
-    return list;
-}
-inline const QStringList& calibratorSpeedList()
-{
-    static const QStringList list = deviceSpeedList().mid(0, 7);
-    return list;
-}
-constexpr int kDefaultSpeedIndex = 5; // 9600
-constexpr int kShownSpeed = 255;      // speed selector: the speed shown in cbSpeed
-
-// Plain state of the link and of the connected device. Behaviour lives in the
+// Plain state of the link and of the connected device, shared by the window
+// thread and the thread that runs device work. Behaviour lives in the
 // modules that use it; the window owns one instance for the whole run.
-// Device work runs on a worker thread while the window stays live, so what
-// both threads touch is atomic (numbers, flags) or guarded (texts).
-struct DeviceSession {
-    // Link
-    QStringList portList;                                       // cbPORTI entries, filled at start-up
-    std::atomic<int> selectedPortIndex{0};                      // port of the exchanges, copied at connection
-    std::atomic<int> shownSpeedIndex{kDefaultSpeedIndex};       // index shown in cbSpeed
-    Guarded<QString> calibratorPort;                            // text of cbPORTIKALM
-    std::atomic<int> calibratorSpeedIndex{kDefaultSpeedIndex};  // index shown in cbSpeedKALM
-    int deviceTimeoutMs = 500;
-    int calibratorTimeoutMs = 800;
+// Numbers and flags are atomic; the identity, the memory images and the
+// exchange log are values handed out and replaced whole under one lock.
+class DeviceSession {
+public:
+    DeviceSession();
 
-    // Identified device
+    // Link choices, written by the window, read by the exchange.
+    QStringList portList;                                      // cbPORTI entries, filled at start-up
+    std::atomic<int> selectedPortIndex{0};                     // port of the exchanges, copied at connection
+    std::atomic<int> shownSpeedIndex{kDefaultSpeedIndex};      // index shown in cbSpeed
+    Guarded<QString> calibratorPort;                           // text of cbPORTIKALM
+    std::atomic<int> calibratorSpeedIndex{kDefaultSpeedIndex}; // index shown in cbSpeedKALM
+    std::atomic<int> calibratorAddress{1};
+
+    // The device addressed and the speed it answered at.
     std::atomic<int> address{1};
-    int calibratorAddress = 1;
     std::atomic<int> connectionSpeedIndex{kDefaultSpeedIndex};
-    Guarded<QString> versionText;
-    Guarded<QString> familyMajVer;
-    Guarded<QString> versionTail;
-    std::atomic<DeviceKind> kind{DeviceKind::TwoChannel};
-    std::atomic<int> channelCount{4};
-    int checksumWidth = 2;
-    int blockSize = 8;
     std::atomic<bool> address0Allowed{false};
-    bool connected = false;
-    bool identified = false;
 
-    // One memory image per device kind, each as large as its largest layout.
-    std::array<QByteArray, kDeviceKindCount> images{QByteArray(96, '\0'), QByteArray(165, '\0'),
-                                                    QByteArray(107, '\0'), QByteArray(107, '\0'),
-                                                    QByteArray(154, '\0')};
+    // Who the device is: read and replaced whole.
+    DeviceIdentity identity() const;
+    void setIdentity(const DeviceIdentity& identity);
+    // Changes the identity under the lock (read, change, replace as one step).
+    void updateIdentity(const std::function<void(DeviceIdentity&)>& change);
+
+    // One memory image per device kind, each as large as the kind's largest layout.
+    QByteArray image(DeviceKind kind) const;
+    void setImage(DeviceKind kind, const QByteArray& bytes);
 
     // Shared flags
     std::atomic<bool> errorFlag{false};
-    bool memoryReadDone = false;
+    std::atomic<bool> memoryReadDone{false};
     std::atomic<bool> procedureRunning{false};
     std::atomic<bool> pagesLocked{false};
     std::atomic<bool> verificationRunning{false};
@@ -72,14 +59,36 @@ struct DeviceSession {
     std::atomic<bool> readingsRunning{false};
 
     // Exchange log, kept while readings run when the settings key Log is on.
-    bool exchangeLogEnabled = false;
-    QStringList exchangeLog;
+    std::atomic<bool> exchangeLogEnabled{false};
+    void appendExchangeLog(const QString& line);
+    QStringList exchangeLog() const;
+    void clearExchangeLog();
 
-    QString currentPort() const
-    {
-        const int index = selectedPortIndex;
-        return (index >= 0 && index < portList.size()) ? portList.at(index) : QString();
-    }
+    // The running operation's cancel request. Each operation begins a new
+    // one; stop and Cancel buttons and the window closing cancel it.
+    CancelToken beginOperation();
+    void cancelOperation();
+    CancelToken operationToken() const;
+
+    // Every wait of device work: ms milliseconds (times waitScale), in steps
+    // short enough to notice a cancel. False when the token was cancelled
+    // before or during the wait.
+    bool wait(int ms) const;
+    bool wait(int ms, const CancelToken& token) const;
+    // Tests shorten every wait with it; 1 in the program.
+    std::atomic<double> waitScale{1.0};
+
+    // The window's thread: device work never opens a port on it.
+    std::atomic<const QThread*> windowThread{nullptr};
+
+    QString currentPort() const;
+
+private:
+    mutable QMutex mutex_;
+    DeviceIdentity identity_;
+    std::array<QByteArray, kDeviceKindCount> images_;
+    QStringList exchangeLog_;
+    CancelToken operation_;
 };
 
 } // namespace velt

@@ -34,4 +34,15 @@ public:
     virtual void setVisible(const QString& objectName, bool visible) { (void)objectName, (void)visible; }
 };
 
+// Sequences that several operations send, one name each.
+
+// Which link buttons come back after device work stopped.
+enum class LinkButtons {
+    All,        // btnConnect, btnConnectKALM and btnSearch
+    Calibrator, // btnConnectKALM only (calibrator work)
+};
+
+// The progress bar back at 0 and the link buttons usable again.
+void linkButtonsBackOn(Operator& op, LinkButtons buttons = LinkButtons::All);
+
 } // namespace velt

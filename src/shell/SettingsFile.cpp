@@ -1,7 +1,7 @@
 #include "shell/SettingsFile.h"
 
-#include "shell/DeviceSession.h"
 #include "shell/IniFile.h"
+#include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
 
 #include <QLocale>

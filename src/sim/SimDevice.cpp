@@ -1,6 +1,7 @@
 #include "sim/SimDevice.h"
 
 #include "link/Frame.h"
+#include "shell/LineSpeeds.h"
 #include "sim/SimMemory.h"
 
 #include <QMutexLocker>
@@ -58,7 +59,7 @@ const SimDevice::CommandEntry SimDevice::kCommands[] = {
 
 SimDevice::SimDevice(const SimDeviceConfig& config) : model_(modelFor(config)), config_(config)
 {
-    spaces_[SpaceParameters] = initialParameterMemory(model_, config.address, speedIndexOf(config.baud));
+    spaces_[SpaceParameters] = initialParameterMemory(model_, config.address, speedIndexOfBaud(config.baud));
     spaces_[SpaceMeasurement] = initialMeasurementBlock(model_, config.temperature);
     spaces_[SpaceNotes] = initialNotesMemory(model_, kNotesPrefix + config.version);
     spaces_[SpaceScratch] = QByteArray(kScratchSpaceSize, '\0');
@@ -216,7 +217,7 @@ SimDevice::Fields SimDevice::closeWrite(const Fields&)
         connectionBytesWritten_ = false;
         const QByteArray& parameters = spaces_[SpaceParameters];
         const int speedIndex = static_cast<std::uint8_t>(parameters.at(kSpeedOffset)) & model_.speedIndexMask;
-        if (const qint32 newBaud = speedOfIndex(speedIndex); newBaud != 0) {
+        if (const qint32 newBaud = baudOfSpeedIndex(speedIndex); newBaud != 0) {
             config_.baud = newBaud;
         }
         config_.address = static_cast<std::uint8_t>(parameters.at(kNetAddressOffset));

@@ -1,7 +1,7 @@
 #include "sim/SimModel.h"
 
 #include "link/Frame.h"
-#include "shell/DeviceSession.h"
+#include "shell/DeviceDescription.h"
 
 #include <bit>
 #include <cmath>
@@ -311,23 +311,6 @@ void putField(QByteArray& block, qsizetype offset, FieldType type, double value)
         putLittleEndian(block, offset, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
         break;
     }
-}
-
-int speedIndexOf(qint32 baud)
-{
-    const QStringList& speeds = deviceSpeedList();
-    for (int i = 0; i < speeds.size(); ++i) {
-        if (speeds.at(i).toInt() == baud) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-qint32 speedOfIndex(int index)
-{
-    const QStringList& speeds = deviceSpeedList();
-    return index >= 0 && index < speeds.size() ? speeds.at(index).toInt() : 0;
 }
 
 } // namespace velt::sim

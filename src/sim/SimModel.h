@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DeviceKind.h"
+#include "shell/DeviceDescription.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -75,10 +75,5 @@ bool blockSealed(const QByteArray& block, qsizetype start, qsizetype end, Device
 
 // Writes one field value at an offset of a block, little-endian.
 void putField(QByteArray& block, qsizetype offset, FieldType type, double value);
-
-// Index of a line speed in the device speed list, or -1.
-int speedIndexOf(qint32 baud);
-// Line speed of a speed-list index, or 0 for an index outside the list.
-qint32 speedOfIndex(int index);
 
 } // namespace velt::sim

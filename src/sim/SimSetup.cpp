@@ -1,23 +1,11 @@
 #include "sim/SimSetup.h"
 
+#include "shell/DeviceDescription.h"
+#include "shell/LineSpeeds.h"
+
 #include <QStringList>
 
 namespace velt::sim {
-
-int typeCodeFor(DeviceKind kind, const Settings& settings)
-{
-    switch (kind) {
-    case DeviceKind::FourChannel:
-        return settings.deviceTypeVelt4Chanel;
-    case DeviceKind::TwoChannel:
-        return settings.deviceTypeVelt2Chanel;
-    case DeviceKind::OneChannel11:
-    case DeviceKind::Indicator:
-    case DeviceKind::OneChannel12:
-        return settings.deviceTypeVelt1Chanel;
-    }
-    return settings.deviceTypeVelt1Chanel;
-}
 
 std::optional<SimDeviceConfig> parseDeviceOption(const QString& text, const Settings& settings)
 {
@@ -32,10 +20,10 @@ std::optional<SimDeviceConfig> parseDeviceOption(const QString& text, const Sett
     const int address = parts.at(1).toInt(&addressOk);
     const int baud = parts.at(2).toInt(&baudOk);
     const SimModel* model = modelOk ? findModel(modelCode) : nullptr;
-    if (!model || !addressOk || address < 1 || address > 255 || !baudOk || speedIndexOf(baud) < 0) {
+    if (!model || !addressOk || address < 1 || address > 255 || !baudOk || speedIndexOfBaud(baud) < 0) {
         return std::nullopt;
     }
-    return configForModel(modelCode, address, baud, typeCodeFor(model->kind, settings));
+    return configForModel(modelCode, address, baud, typeCodeOf(model->kind, settings));
 }
 
 std::shared_ptr<SimBus> standardDemoBus(const Settings& settings)
@@ -46,7 +34,7 @@ std::shared_ptr<SimBus> standardDemoBus(const Settings& settings)
     int address = 1;
     for (const int code : kDemoModels) {
         const SimModel* model = findModel(code);
-        bus->addDevice(*configForModel(code, address++, kDemoBaud, typeCodeFor(model->kind, settings)));
+        bus->addDevice(*configForModel(code, address++, kDemoBaud, typeCodeOf(model->kind, settings)));
     }
     return bus;
 }

@@ -10,11 +10,6 @@
 
 namespace velt::sim {
 
-// The type code a device of the kind answers to command 0 under the settings:
-// the four-channel code for kind 1, the two-channel code for kind 0, the
-// one-channel code for kinds 2 to 4.
-int typeCodeFor(DeviceKind kind, const Settings& settings);
-
 // A device from "KIND:ADDRESS:BAUD": KIND 0-4, or 41 for the four-channel XX
 // variant; ADDRESS 1-255; BAUD one of the device line speeds. Nothing when the
 // text is malformed or a value is out of range.

@@ -2,23 +2,23 @@
 
 #include "shell/SettingsFile.h"
 #include "sim/SimLine.h"
-#include "ui/AboutBox.h"
-#include "ui/CalibrationPage.h"
-#include "ui/ChartsWindow.h"
-#include "ui/ConnectionActions.h"
-#include "ui/ConnectionPage.h"
-#include "ui/FileSettingsDialog.h"
 #include "ui/FixedLists.h"
-#include "ui/KeyFilter.h"
-#include "ui/MeasurementPage.h"
-#include "ui/PageControl.h"
-#include "ui/ParametersPage.h"
-#include "ui/RelayPage.h"
-#include "ui/StatusPanels.h"
-#include "ui/UpDown.h"
-#include "ui/VerificationModesDialog.h"
-#include "ui/VerificationPage.h"
-#include "ui/Widgets.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/ChartsWindow.h"
+#include "ui/dialogs/FileSettingsDialog.h"
+#include "ui/dialogs/VerificationModesDialog.h"
+#include "ui/pages/CalibrationPage.h"
+#include "ui/pages/ConnectionActions.h"
+#include "ui/pages/ConnectionPage.h"
+#include "ui/pages/MeasurementPage.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/pages/RelayPage.h"
+#include "ui/pages/VerificationPage.h"
+#include "ui/widgets/KeyFilter.h"
+#include "ui/widgets/PageControl.h"
+#include "ui/widgets/StatusPanels.h"
+#include "ui/widgets/UpDown.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -33,26 +33,18 @@ namespace velt {
 
 MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     : options_(options), windowOperator_(*this), op_(operatorOverride != nullptr ? operatorOverride : &windowOperator_),
-      lineMaker_(makeSystemSerialLine)
+      lineMaker_(makeSystemSerialLine),
+      exchange_(session_, settings_, *op_, [this](const QString& port) { return lineMaker_(port); })
 {
+    session_.windowThread = thread();
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QString::fromUtf8(kCaption));
     resize(980, 700);
 
     buildWindow();
-    controls_ = std::make_unique<OperationControls>(*this, session_, options_.mode);
-    rangeCheck_ = std::make_unique<RangeCheck>(*op_, session_, parameters_->pcParam);
-    FramingContext framing;
-    framing.busyGuard = [this] { return GetIzmerMessageOnOtherPanels(); };
-    framing.backControls = [this] { BackControls(); };
-    framing.enability = [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); };
-    framing.messagesEnabled = [this] { return messagesEnabled(); };
-    framing.captionTimer = timer1_;
-    framing.settleTimer = tmrDelay4sec_;
-    framing.op = op_;
-    framing_ = new OperationFraming(std::move(framing), this);
+    buildServices();
     wireCommands();
-    connectionActions_ = std::make_unique<ConnectionActions>(*this);
+    wireControllers();
 
     startUp();
 
@@ -100,6 +92,36 @@ void MainWindow::buildWindow()
     for (const char* name : {"edAdres", "edAdresKALM", "edSerialNo1", "edSerialNo2"}) {
         installAddressKeyFilter(findControl<QLineEdit>(this, QLatin1String(name)));
     }
+}
+
+void MainWindow::buildServices()
+{
+    controls_ = std::make_unique<OperationControls>(*this, session_, options_.mode);
+    rangeCheck_ = std::make_unique<RangeCheck>(*op_, session_, parameters_->pcParam);
+    FramingContext framing;
+    framing.busyGuard = [this] { return GetIzmerMessageOnOtherPanels(); };
+    framing.backControls = [this] { BackControls(); };
+    framing.enability = [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); };
+    framing.messagesEnabled = [this] { return messagesEnabled(); };
+    framing.captionTimer = timer1_;
+    framing.settleTimer = tmrDelay4sec_;
+    framing.op = op_;
+    framing.session = &session_;
+    framing_ = new OperationFraming(std::move(framing), this);
+    services_ = std::make_unique<PageServices>(
+        PageServices{session_, settings_, exchange_, *framing_, *op_, windowOperator_, *rangeCheck_, options_.mode,
+                     [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); },
+                     [this] { return pageControl_->currentIndex(); }});
+}
+
+void MainWindow::wireControllers()
+{
+    connectionActions_ = std::make_unique<ConnectionActions>(*services_, *connection_);
+    connect(connectionActions_.get(), &ConnectionActions::kindChanged, this,
+            [this] { SetControlsToCurrentPriborType(); });
+    connect(connectionActions_.get(), &ConnectionActions::channelConfigurationForgotten, this, [this] {
+        status_->setChannelConfig(session_.identity().familyMajVer, StatusPanels::ChannelConfig::Unknown);
+    });
 }
 
 void MainWindow::buildTimers()
@@ -230,7 +252,7 @@ void MainWindow::hideUnverifiedErrorColumns()
 
 void MainWindow::applyInitialState()
 {
-    session_.channelCount = 4;
+    session_.updateIdentity([](DeviceIdentity& identity) { identity.channelCount = 4; });
     session_.errorFlag = false;
     session_.connectionSpeedIndex = connection_->cbSpeed->currentIndex();
     session_.shownSpeedIndex = connection_->cbSpeed->currentIndex();
@@ -246,7 +268,7 @@ void MainWindow::applyInitialState()
         setControlChecked(this, QLatin1String(name), settings_.coef07);
     }
     session_.exchangeLogEnabled = settings_.log;
-    session_.exchangeLog.clear();
+    session_.clearExchangeLog();
     setControlChecked(this, QStringLiteral("chbArchSost"), settings_.enableSavingToFile);
 }
 

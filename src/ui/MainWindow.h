@@ -1,15 +1,17 @@
 #pragma once
 
+#include "link/Exchange.h"
 #include "link/SerialLine.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
 #include "ui/DemoMode.h"
 #include "ui/MainMenu.h"
-#include "ui/OperationControls.h"
-#include "ui/OperationFraming.h"
-#include "ui/RangeCheck.h"
-#include "ui/WindowMode.h"
-#include "ui/WindowOperator.h"
+#include "ui/services/OperationControls.h"
+#include "ui/services/OperationFraming.h"
+#include "ui/services/PageServices.h"
+#include "ui/services/RangeCheck.h"
+#include "ui/services/WindowMode.h"
+#include "ui/services/WindowOperator.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -59,6 +61,8 @@ public:
     // The window's own operator (its controls), even when op() is replaced.
     WindowOperator& windowOperator() { return windowOperator_; }
     OperationFraming& framing() { return *framing_; }
+    // The one exchange of the window's device work (device and calibrator).
+    Exchange& exchange() { return exchange_; }
     const LineMaker& lineMaker() const { return lineMaker_; }
     WindowMode mode() const { return options_.mode; }
     const QString& settingsPath() const { return options_.settingsPath; }
@@ -107,9 +111,9 @@ public:
     // Set by the channel matrix: a channel button is pressed.
     void setChannelButtonPressed(bool pressed) { channelButtonPressed_ = pressed; }
 
-    // Hooks of later features, run by the navigation.
-    std::function<void()> refreshChannelMatrix; // after a page change
-    std::function<void()> repaintParamTable;    // after a tree node change
+    // Shapes the window for the session's kind and family: for now the unit
+    // lists of the family (CheckFamilyMajVer).
+    void SetControlsToCurrentPriborType();
 
     // Settings file
     void GetINIValues();
@@ -128,7 +132,9 @@ protected:
 private:
     void buildWindow();
     void buildTimers();
+    void buildServices();
     void wireCommands();
+    void wireControllers();
     void startUp();
     void fillFixedLists();
     void hideUnverifiedErrorColumns();
@@ -143,6 +149,7 @@ private:
     WindowOperator windowOperator_;
     Operator* op_;
     LineMaker lineMaker_;
+    Exchange exchange_;
     std::optional<DemoLines> demo_;
     QString memoryFileFolder_;
     QString readingsFileName_;
@@ -166,13 +173,14 @@ private:
     std::unique_ptr<OperationControls> controls_;
     std::unique_ptr<RangeCheck> rangeCheck_;
     OperationFraming* framing_ = nullptr;
+    std::unique_ptr<PageServices> services_;
 
     ChartsWindow* form4_ = nullptr;
     VerificationModesDialog* frmParam_ = nullptr;
     AboutBox* frmAbout_ = nullptr;
     FileSettingsDialog* frmFileSettings_ = nullptr;
 
-    // Last member: its hooks reach the state above, so it goes first.
+    // Page controllers: they reach the state above, so they go first.
     std::unique_ptr<ConnectionActions> connectionActions_;
 };
 

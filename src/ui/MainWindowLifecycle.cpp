@@ -6,7 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "ui/Widgets.h"
+#include "ui/widgets/Widgets.h"
 
 namespace velt {
 

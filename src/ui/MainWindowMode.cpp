@@ -2,11 +2,11 @@
 // tree nodes and narrows the address range; the factory mode shows all.
 #include "ui/MainWindow.h"
 
-#include "ui/ConnectionPage.h"
-#include "ui/PageControl.h"
-#include "ui/ParametersPage.h"
-#include "ui/UpDown.h"
-#include "ui/Widgets.h"
+#include "ui/pages/ConnectionPage.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/widgets/PageControl.h"
+#include "ui/widgets/UpDown.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

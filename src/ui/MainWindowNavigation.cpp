@@ -2,8 +2,8 @@
 // the panels of the parameter tree.
 #include "ui/MainWindow.h"
 
-#include "ui/PageControl.h"
-#include "ui/ParametersPage.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/widgets/PageControl.h"
 
 #include <QAction>
 #include <QTreeWidget>
@@ -74,9 +74,6 @@ void MainWindow::PageControl1Change()
         parameters_->TreeView1->setFocus();
     }
     updateMenuForPage(PageIndexToPageType(index));
-    if (refreshChannelMatrix) {
-        refreshChannelMatrix();
-    }
 }
 
 void MainWindow::updateMenuForPage(PageType type)
@@ -101,10 +98,7 @@ void MainWindow::HideAllParamTables()
 
 void MainWindow::TreeView1Change()
 {
-    parameters_->showSelectedPanel(session_.familyMajVer, channelButtonPressed_);
-    if (repaintParamTable) {
-        repaintParamTable();
-    }
+    parameters_->showSelectedPanel(session_.identity().familyMajVer, channelButtonPressed_);
 }
 
 } // namespace velt

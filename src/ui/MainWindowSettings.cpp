@@ -4,11 +4,11 @@
 #include "ui/MainWindow.h"
 
 #include "shell/SettingsFile.h"
-#include "ui/ConnectionPage.h"
-#include "ui/MeasurementPage.h"
-#include "ui/ParametersPage.h"
-#include "ui/UpDown.h"
-#include "ui/Widgets.h"
+#include "ui/pages/ConnectionPage.h"
+#include "ui/pages/MeasurementPage.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/widgets/UpDown.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QComboBox>
 

@@ -20,12 +20,7 @@ constexpr int k115200 = 9;
 struct HookLog {
     QList<std::pair<bool, bool>> enability;
     QList<int> selectedTypes;
-    int clearCharts = 0;
     int reshapes = 0;
-    int chartButtons = 0;
-    int memoryReads = 0;
-    bool memoryReadResult = true;
-    bool memoryReadSetsError = false;
 };
 
 class ConnectTest : public ::testing::Test, public velt::test::SimLineFixture {
@@ -34,24 +29,14 @@ protected:
     {
         ConnectHooks h;
         h.enability = [this](bool enable, bool write) { log.enability.append({enable, write}); };
-        h.clearCharts = [this] { ++log.clearCharts; };
         h.selectPriborType = [this](int index) { log.selectedTypes.append(index); };
         h.reshapeForKind = [this] { ++log.reshapes; };
-        h.setChartButtons = [this] { ++log.chartButtons; };
-        h.readMemoryAfterConnection = [this] {
-            ++log.memoryReads;
-            if (log.memoryReadSetsError) {
-                session.errorFlag = true;
-            }
-            return log.memoryReadResult;
-        };
         return h;
     }
 
-    ConnectOutcome connect(int address = 1, bool identityPage = true, bool autoRead = false)
+    ConnectOutcome connect(int address = 1, bool identityPage = true)
     {
-        return connectDevice(exchange, {address, 0, k115200, identityPage, autoRead, settings.enableMessages},
-                             hooks());
+        return connectDevice(exchange, {address, 0, k115200, identityPage, settings.enableMessages}, hooks());
     }
 
     // The state every failed connection leaves: link buttons usable again.
@@ -62,7 +47,7 @@ protected:
         EXPECT_EQ(op.lastEnabled(QStringLiteral("btnConnectKALM")), true);
         EXPECT_EQ(op.lastEnabled(QStringLiteral("btnSearch")), true);
         EXPECT_EQ(log.reshapes, 0);
-        EXPECT_FALSE(session.identified);
+        EXPECT_FALSE(session.identity().identified);
     }
 
     HookLog log;
@@ -97,14 +82,14 @@ TEST_F(ConnectTest, EveryModelIsIdentifiedWithItsVersionTypeAndTemperature)
         addModel(c.model, 1, 115200)->setTemperature(23.6);
         op.clear();
         log = {};
-        session.identified = false;
+        session.updateIdentity([&](DeviceIdentity& id) { id.identified = false; });
 
         const ConnectOutcome outcome = connect();
         EXPECT_TRUE(outcome.completed);
         EXPECT_EQ(outcome.temperatureText, QStringLiteral("24 °C"));
-        EXPECT_EQ(session.kind, c.kind);
-        EXPECT_EQ(session.familyMajVer, QString::fromLatin1(c.family));
-        EXPECT_EQ(session.versionText, QString::fromLatin1(c.version));
+        EXPECT_EQ(session.identity().kind, c.kind);
+        EXPECT_EQ(session.identity().familyMajVer, QString::fromLatin1(c.family));
+        EXPECT_EQ(session.identity().versionText, QString::fromLatin1(c.version));
         EXPECT_EQ(bus->requests(),
                   (QList<QByteArray>{buildFrame(":1;0;"), buildFrame(":1;254;"), buildFrame(c.temperatureRequest)}));
         EXPECT_EQ(log.selectedTypes, QList<int>{c.comboEntry});
@@ -134,12 +119,9 @@ TEST_F(ConnectTest, SuccessWalksTheProgressAndLeavesTheWindowConnected)
     EXPECT_EQ(op.messages().first().caption, QStringLiteral("Установка связи"));
     EXPECT_EQ(op.messages().first().icon, MessageIcon::Information);
     EXPECT_EQ(log.enability, (QList<std::pair<bool, bool>>{{false, false}, {true, false}}));
-    EXPECT_EQ(log.clearCharts, 1);
     EXPECT_EQ(log.reshapes, 1);
-    EXPECT_EQ(log.chartButtons, 1);
-    EXPECT_EQ(log.memoryReads, 0);
-    EXPECT_TRUE(session.connected);
-    EXPECT_TRUE(session.identified);
+    EXPECT_TRUE(session.identity().connected);
+    EXPECT_TRUE(session.identity().identified);
     EXPECT_FALSE(session.address0Allowed);
     EXPECT_EQ(session.address, 7);
     EXPECT_EQ(session.connectionSpeedIndex, k115200);
@@ -154,46 +136,19 @@ TEST_F(ConnectTest, MessagesOffShowTheResultOnTheButton)
     EXPECT_EQ(op.lastText(QStringLiteral("btnConnect")), QStringLiteral("OK, установлена!@13"));
 }
 
-TEST_F(ConnectTest, MemoryReadAfterConnection)
-{
-    struct Case {
-        bool readResult;
-        bool setsError;
-        const char* message;
-        bool enableWrite;
-    };
-    const Case cases[] = {
-        {true, false, "Связь установлена. Параметры прочитаны.", true},
-        {false, true, "Связь установлена.", false},
-    };
-    addModel(0, 1, 115200);
-    for (const Case& c : cases) {
-        op.clear();
-        log = {};
-        log.memoryReadResult = c.readResult;
-        log.memoryReadSetsError = c.setsError;
-        ASSERT_TRUE(connect(1, true, true).completed);
-        EXPECT_EQ(log.memoryReads, 1);
-        EXPECT_FALSE(session.errorFlag);
-        EXPECT_EQ(op.messageTexts(), QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(log.enability.last(), std::make_pair(true, c.enableWrite));
-        EXPECT_EQ(op.progress(), (QList<int>{10, 35, 60, 85, 100, 0, 0}));
-    }
-}
-
 TEST_F(ConnectTest, ProcedureConnectionSkipsWindowWorkAndIdentityOffThePage)
 {
     addModel(1, 1, 115200);
-    session.kind = DeviceKind::Indicator;
+    session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::Indicator; });
     session.procedureRunning = true;
-    const ConnectOutcome outcome = connect(1, false, true);
+    const ConnectOutcome outcome = connect(1, false);
 
     EXPECT_TRUE(outcome.completed);
-    EXPECT_TRUE(session.identified);
+    EXPECT_TRUE(session.identity().identified);
     EXPECT_EQ(bus->requests(), QList<QByteArray>{buildFrame(":1;0;")});
-    EXPECT_EQ(session.kind, DeviceKind::Indicator); // no identity read: the kind stays
+    EXPECT_EQ(session.identity().kind, DeviceKind::Indicator); // no identity read: the kind stays
     EXPECT_TRUE(op.messages().isEmpty());
-    EXPECT_EQ(log.clearCharts + log.reshapes + log.chartButtons + log.memoryReads, 0);
+    EXPECT_EQ(log.reshapes, 0);
     EXPECT_EQ(op.lastText(QStringLiteral("StatusBar:1")), QString());
 }
 
@@ -203,15 +158,15 @@ TEST_F(ConnectTest, SilentDeviceWrongSpeedOrAddress)
     addModel(0, 2, 115200);
     for (const int address : {1, 3}) {
         op.clear();
-        session.kind = DeviceKind::Indicator;
+        session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::Indicator; });
         const ConnectOutcome outcome = connect(address);
         EXPECT_FALSE(outcome.completed);
         ASSERT_EQ(op.messages().size(), 1);
         EXPECT_EQ(op.messages().first().text, kNoAnswer);
         EXPECT_EQ(op.messages().first().caption, QStringLiteral("Проверка связи"));
         EXPECT_EQ(op.lastEnabled(QStringLiteral("btnConnectionWrite")), false);
-        EXPECT_FALSE(session.connected);
-        EXPECT_EQ(session.kind, DeviceKind::Indicator);
+        EXPECT_FALSE(session.identity().connected);
+        EXPECT_EQ(session.identity().kind, DeviceKind::Indicator);
         EXPECT_EQ(op.lastText(QStringLiteral("TForm1")), kWindowCaption);
         expectStoppedWithButtonsEnabled();
     }
@@ -246,7 +201,7 @@ TEST_F(ConnectTest, RefusedTypeReplies)
         bus->addStation(std::make_shared<ScriptedStation>(1, 115200, QMap<int, QByteArray>{{0, c.typeReply}}));
         op.clear();
         log = {};
-        session.kind = DeviceKind::Indicator;
+        session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::Indicator; });
 
         EXPECT_FALSE(connect().completed);
         ASSERT_EQ(op.messages().size(), 1);
@@ -254,8 +209,8 @@ TEST_F(ConnectTest, RefusedTypeReplies)
         EXPECT_EQ(op.messages().first().caption, QStringLiteral("Проверка типа прибора"));
         EXPECT_EQ(op.messages().first().icon, MessageIcon::Error);
         EXPECT_TRUE(session.errorFlag);
-        EXPECT_FALSE(session.connected);
-        EXPECT_EQ(session.kind, DeviceKind::Indicator);
+        EXPECT_FALSE(session.identity().connected);
+        EXPECT_EQ(session.identity().kind, DeviceKind::Indicator);
         EXPECT_EQ(log.enability.last(), std::make_pair(false, false));
         EXPECT_EQ(op.lastEnabled(QStringLiteral("btnConnectionWrite")), false);
         EXPECT_EQ(bus->requests().size(), 1);
@@ -272,7 +227,7 @@ TEST_F(ConnectTest, TypeCodeIsTakenModulo256)
     const ConnectOutcome outcome = connect();
     EXPECT_TRUE(outcome.completed);
     EXPECT_EQ(outcome.typeCode, 49);
-    EXPECT_EQ(session.kind, DeviceKind::TwoChannel);
+    EXPECT_EQ(session.identity().kind, DeviceKind::TwoChannel);
     EXPECT_EQ(outcome.temperatureText, QStringLiteral("-8 °C"));
 }
 
@@ -309,14 +264,14 @@ TEST_F(ConnectTest, RefusedOrUnknownFamilyKeepsThePreviousKind)
             1, 115200, QMap<int, QByteArray>{{0, replyFrame("1", "50;")}, {254, replyFrame("1", c.version)}}));
         op.clear();
         log = {};
-        session.kind = DeviceKind::FourChannel;
-        session.channelCount = 4;
+        session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::FourChannel; });
+        session.updateIdentity([&](DeviceIdentity& id) { id.channelCount = 4; });
 
         EXPECT_FALSE(connect().completed);
         EXPECT_EQ(op.messageTexts(), QStringList{QString::fromUtf8(c.message)});
-        EXPECT_TRUE(session.connected); // the type check had passed
-        EXPECT_EQ(session.kind, DeviceKind::FourChannel);
-        EXPECT_EQ(session.channelCount, 4);
+        EXPECT_TRUE(session.identity().connected); // the type check had passed
+        EXPECT_EQ(session.identity().kind, DeviceKind::FourChannel);
+        EXPECT_EQ(session.identity().channelCount, 4);
         EXPECT_EQ(bus->requests(), c.requests);
         expectStoppedWithButtonsEnabled();
     }
@@ -331,7 +286,7 @@ TEST_F(ConnectTest, FailedExchangesReportOnceAndStop)
     EXPECT_FALSE(connect().completed);
     EXPECT_EQ(op.messageTexts(), QStringList{QStringLiteral("Контрольная сумма не верна")});
     EXPECT_EQ(op.lastEnabled(QStringLiteral("btnConnectionWrite")), false);
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(session.identity().connected);
     expectStoppedWithButtonsEnabled();
 }
 
@@ -363,11 +318,11 @@ TEST_F(ConnectTest, FailedIdentityReadLeavesTheDeviceConnected)
         bus->addStation(std::make_shared<ScriptedStation>(1, 115200, replies));
         op.clear();
         log = {};
-        session.kind = DeviceKind::Indicator;
+        session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::Indicator; });
 
         EXPECT_FALSE(connect().completed);
         EXPECT_EQ(op.messageTexts(), QStringList{QString::fromUtf8(c.message)});
-        EXPECT_TRUE(session.connected);
+        EXPECT_TRUE(session.identity().connected);
         EXPECT_EQ(op.lastText(QStringLiteral("TForm1")), kWindowCaptionConnected);
         // Only a refused type disables the connection write here.
         EXPECT_EQ(op.lastEnabled(QStringLiteral("btnConnectionWrite")), std::nullopt);
@@ -381,7 +336,7 @@ TEST_F(ConnectTest, TwoDevicesAnsweringAddressZeroAreNotConnected)
     addModel(1, 2, 115200);
     EXPECT_FALSE(connect(0).completed);
     EXPECT_EQ(op.messageTexts(), QStringList{QStringLiteral("Контрольная сумма не верна")});
-    EXPECT_FALSE(session.connected);
+    EXPECT_FALSE(session.identity().connected);
     expectStoppedWithButtonsEnabled();
 }
 

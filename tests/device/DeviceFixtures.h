@@ -61,7 +61,7 @@ struct SimLineFixture {
     std::shared_ptr<sim::SimDevice> addModel(int model, int address, qint32 baud)
     {
         auto config = sim::configForModel(model, address, baud, 0);
-        config->typeCode = sim::typeCodeFor(config->kind, settings);
+        config->typeCode = typeCodeOf(config->kind, settings);
         return bus->addDevice(*config);
     }
 

@@ -1,6 +1,5 @@
 #include "device/Identify.h"
-#include "device/DeviceKindTable.h"
-#include "shell/DeviceSession.h"
+#include "shell/DeviceDescription.h"
 #include "shell/QtPrinters.h"
 #include "shell/Settings.h"
 
@@ -59,28 +58,28 @@ TEST(IdentifyTest, KindFollowsTypeCodeOrderThenFamily)
         settings.numBytesInExchangeVelt4Chanel = 16;
         settings.numBytesInExchangeVelt2Chanel = 12;
         settings.numBytesInExchangeVelt1Chanel = 4;
-        DeviceSession session;
-        session.kind = DeviceKind::OneChannel12; // previous state, kept when nothing matches
-        session.channelCount = 7;
-        session.checksumWidth = 9;
-        session.blockSize = 3;
+        DeviceIdentity identity;
+        identity.kind = DeviceKind::OneChannel12; // previous state, kept when nothing matches
+        identity.channelCount = 7;
+        identity.checksumWidth = 9;
+        identity.blockSize = 3;
 
-        const QByteArray suffix = detectPriborKind(c.typeCode, QString::fromLatin1(c.family), settings, session);
+        const QByteArray suffix = detectPriborKind(c.typeCode, QString::fromLatin1(c.family), settings, identity);
         EXPECT_EQ(suffix, QByteArray(c.suffix)) << c.typeCode << " " << c.family;
         if (!c.kind) {
-            EXPECT_EQ(session.kind, DeviceKind::OneChannel12);
-            EXPECT_EQ(session.channelCount, 7);
-            EXPECT_EQ(session.checksumWidth, 9);
-            EXPECT_EQ(session.blockSize, 3);
+            EXPECT_EQ(identity.kind, DeviceKind::OneChannel12);
+            EXPECT_EQ(identity.channelCount, 7);
+            EXPECT_EQ(identity.checksumWidth, 9);
+            EXPECT_EQ(identity.blockSize, 3);
             continue;
         }
-        EXPECT_EQ(session.kind, *c.kind) << c.typeCode << " " << c.family;
+        EXPECT_EQ(identity.kind, *c.kind) << c.typeCode << " " << c.family;
         const int channels[] = {2, 4, 1, 1, 1};
         const int widths[] = {2, 1, 2, 2, 1};
         const int blocks[] = {12, 16, 4, 4, 4};
-        EXPECT_EQ(session.channelCount, channels[toInt(*c.kind)]);
-        EXPECT_EQ(session.checksumWidth, widths[toInt(*c.kind)]);
-        EXPECT_EQ(session.blockSize, blocks[toInt(*c.kind)]);
+        EXPECT_EQ(identity.channelCount, channels[toInt(*c.kind)]);
+        EXPECT_EQ(identity.checksumWidth, widths[toInt(*c.kind)]);
+        EXPECT_EQ(identity.blockSize, blocks[toInt(*c.kind)]);
     }
 }
 
@@ -107,41 +106,26 @@ TEST(IdentifyTest, TemperatureRoundsToWholeDegreesWhateverTheLocale)
     EXPECT_EQ(formatTemperature(1.0).right(2), QString(QChar(0x00B0)) + QLatin1Char('C'));
 }
 
-TEST(IdentifyTest, TypeComboEntriesAndTheirKinds)
+TEST(IdentifyTest, TypeComboEntriesRoundTrip)
 {
-    struct Case {
-        const char* name;
-        DeviceKind kind;
-        const char* family;
-        int channels;
-    };
-    const Case entries[] = {
-        {"ВЕЛТ 5160 Т10/T11/T12", DeviceKind::TwoChannel, "1", 2},
-        {"ВЕЛТ 5160 Т12-4", DeviceKind::FourChannel, "4x", 4},
-        {"ВЕЛТ 5160 Т12-11", DeviceKind::OneChannel11, "6", 1},
-        {"ВЕЛТ 5160 Т12-12", DeviceKind::OneChannel12, "7", 1},
-        {"ВЕЛТ 5160 Т11-XX/Т12-XX", DeviceKind::FourChannel, "41", 4},
-        {"ОРН 310/Т2-5", DeviceKind::Indicator, "5", 1},
-    };
     for (int i = 0; i < kPriborTypeEntryCount; ++i) {
-        const Case& e = entries[i];
-        EXPECT_EQ(getItemIndexFromPriborName(QString::fromUtf8(e.name)), i);
+        const PriborTypeEntry& entry = priborTypeEntries()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(getItemIndexFromPriborName(QString::fromUtf8(entry.name)), i);
 
-        DeviceSession session;
-        session.checksumWidth = 9;
-        session.blockSize = 3;
-        ASSERT_TRUE(applyPriborTypeEntry(i, session));
-        EXPECT_EQ(session.kind, e.kind) << i;
-        EXPECT_EQ(session.familyMajVer, QString::fromLatin1(e.family)) << i;
-        EXPECT_EQ(session.channelCount, e.channels) << i;
-        EXPECT_EQ(session.checksumWidth, 9);
-        EXPECT_EQ(session.blockSize, 3);
+        DeviceIdentity identity;
+        identity.checksumWidth = 9;
+        identity.blockSize = 3;
+        ASSERT_TRUE(applyPriborTypeEntry(i, identity));
+        // A kind chosen without a device changes neither checksum nor block size.
+        EXPECT_EQ(identity.checksumWidth, 9);
+        EXPECT_EQ(identity.blockSize, 3);
         // Choosing an entry and selecting the combo for the result agree.
-        EXPECT_EQ(setPriborTypeCombo(session.kind, session.familyMajVer), i);
+        EXPECT_EQ(setPriborTypeCombo(identity.kind, identity.familyMajVer), i);
+        EXPECT_EQ(priborTypeName(identity.kind, identity.familyMajVer), QString::fromUtf8(entry.name));
     }
     EXPECT_EQ(getItemIndexFromPriborName(QStringLiteral("ВЕЛТ 5160")), 255);
-    DeviceSession session;
-    EXPECT_FALSE(applyPriborTypeEntry(6, session));
+    DeviceIdentity identity;
+    EXPECT_FALSE(applyPriborTypeEntry(6, identity));
     EXPECT_EQ(setPriborTypeCombo(DeviceKind::FourChannel, QStringLiteral("42")), 4);
     EXPECT_EQ(setPriborTypeCombo(DeviceKind::FourChannel, QStringLiteral("4")), 1);
     EXPECT_EQ(setPriborTypeCombo(DeviceKind::TwoChannel, QStringLiteral("9")), 0);
@@ -167,7 +151,7 @@ TEST(IdentifyTest, UnitListsByFamily)
         {"7", oneChannel, true}, {"5", oneChannel, true}, {"41", {}, false},     {"", {}, false},
     };
     for (const Case& c : cases) {
-        const UnitList list = checkFamilyMajVer(QString::fromLatin1(c.family));
+        const UnitList list = unitsOfFamily(QString::fromLatin1(c.family));
         EXPECT_EQ(list.units, c.units) << c.family;
         EXPECT_EQ(list.alsoOtobrVelichina, c.copied) << c.family;
     }

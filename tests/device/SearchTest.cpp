@@ -104,7 +104,7 @@ protected:
     void expectFinished()
     {
         EXPECT_FALSE(session.searchRunning);
-        EXPECT_FALSE(exchange.devicePort);
+        EXPECT_FALSE(exchange.holdsPort(false));
         EXPECT_EQ(op.progress().last(), 0);
         for (const char* label : {"lbSearchCurrentPort", "lbSearchCurrentSpeed", "lbSearchCurrentAdres"}) {
             EXPECT_EQ(op.lastText(QString::fromLatin1(label)), QString()) << label;
@@ -147,7 +147,7 @@ TEST_F(SearchTest, RangeModeListsOnlyTheAddressAskedAndSelectsIt)
     EXPECT_EQ(session.address, 3);
     EXPECT_EQ(session.shownSpeedIndex, k115200);
     EXPECT_FALSE(session.address0Allowed);
-    EXPECT_EQ(session.kind, DeviceKind::TwoChannel);
+    EXPECT_EQ(session.identity().kind, DeviceKind::TwoChannel);
     EXPECT_EQ(op.lastText(QStringLiteral("TForm1")), QStringLiteral("Программа настройки  ВЕЛТ 5160, ОРН 310"));
     const QList<int> progress = op.progress();
     EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), 100);
@@ -170,8 +170,8 @@ TEST_F(SearchTest, SeveralDevicesOnOneLineInFoundOrderWithTheirTypes)
     // The first device found is the selection; the kind is the last one read.
     EXPECT_EQ(selections, QStringList{QStringLiteral("SIM1/9/2")});
     EXPECT_EQ(session.address, 2);
-    EXPECT_EQ(session.kind, DeviceKind::OneChannel11);
-    EXPECT_EQ(session.versionText, QStringLiteral("V5166.3"));
+    EXPECT_EQ(session.identity().kind, DeviceKind::OneChannel11);
+    EXPECT_EQ(session.identity().versionText, QStringLiteral("V5166.3"));
     expectFinished();
 }
 
@@ -231,7 +231,7 @@ TEST_F(SearchTest, RefusedFamilyIsListedWithoutType)
     bus->addDevice(*config);
     const auto rows = runSearch(range(2, 2));
     EXPECT_EQ(texts(rows), QStringList{QStringLiteral("SIM1|115200|2|")});
-    EXPECT_EQ(session.familyMajVer, QStringLiteral("88"));
+    EXPECT_EQ(session.identity().familyMajVer, QStringLiteral("88"));
     EXPECT_TRUE(selections.isEmpty());
     expectFinished();
 }

@@ -104,7 +104,7 @@ protected:
     ObmenResult run(bool retry, bool messages, QByteArray* reply = nullptr)
     {
         QByteArray scratch;
-        return exchange().obmen(nullptr, kShownSpeed, false, retry, messages, ":1;0;", reply ? reply : &scratch);
+        return exchange().obmen(":1;0;", reply ? reply : &scratch, {.retry = retry, .showMessages = messages});
     }
 
     DeviceSession session;
@@ -187,45 +187,71 @@ TEST_P(ExchangeFailures, ResultAndMessage)
 INSTANTIATE_TEST_SUITE_P(
     Exchange, ExchangeFailures,
     ::testing::Values(
-        FailureCase{"write_cannot_start", {IoStatus::CannotStart}, ObmenResult::Failed, "Ошибка записи (1)",
+        FailureCase{"write_cannot_start",
+                    {IoStatus::CannotStart},
+                    ObmenResult::Failed,
+                    "Ошибка записи (1)",
                     "Запись данных в порт"},
-        FailureCase{"write_completion", {IoStatus::CompletionUnknown}, ObmenResult::Failed, "Ошибка записи (2)",
+        FailureCase{"write_completion",
+                    {IoStatus::CompletionUnknown},
+                    ObmenResult::Failed,
+                    "Ошибка записи (2)",
                     "Запись данных в порт"},
-        FailureCase{"write_timeout", {IoStatus::TimedOut}, ObmenResult::Failed, "Ошибка записи (3)",
+        FailureCase{
+            "write_timeout", {IoStatus::TimedOut}, ObmenResult::Failed, "Ошибка записи (3)", "Запись данных в порт"},
+        FailureCase{"write_wait_failed",
+                    {IoStatus::WaitFailed},
+                    ObmenResult::Failed,
+                    "Ошибка записи (4)",
                     "Запись данных в порт"},
-        FailureCase{"write_wait_failed", {IoStatus::WaitFailed}, ObmenResult::Failed, "Ошибка записи (4)",
-                    "Запись данных в порт"},
-        FailureCase{"short_write", {IoStatus::Ok, true}, ObmenResult::Failed, "Ошибка записи",
-                    "Запись данных в порт"},
-        FailureCase{"event_cannot_start", {IoStatus::Ok, false, IoStatus::CannotStart}, ObmenResult::Failed,
-                    "Ошибка чтения (1)", "Чтение данных из порта"},
-        FailureCase{"event_completion", {IoStatus::Ok, false, IoStatus::CompletionUnknown}, ObmenResult::Failed,
-                    "Ошибка чтения (2)", "Чтение данных из порта"},
-        FailureCase{"event_wait_failed", {IoStatus::Ok, false, IoStatus::WaitFailed}, ObmenResult::Failed,
-                    "Ошибка чтения (3)", "Чтение данных из порта"},
-        FailureCase{"read_cannot_start", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::CannotStart},
-                    ObmenResult::Failed, "Ошибка чтения (4)", "Чтение данных из порта"},
-        FailureCase{"read_completion", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::CompletionUnknown},
-                    ObmenResult::Failed, "Ошибка чтения (5)", "Чтение данных из порта"},
-        FailureCase{"read_wait_failed", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::WaitFailed},
-                    ObmenResult::Failed, "Ошибка чтения (6)", "Чтение данных из порта"},
+        FailureCase{"short_write", {IoStatus::Ok, true}, ObmenResult::Failed, "Ошибка записи", "Запись данных в порт"},
+        FailureCase{"event_cannot_start",
+                    {IoStatus::Ok, false, IoStatus::CannotStart},
+                    ObmenResult::Failed,
+                    "Ошибка чтения (1)",
+                    "Чтение данных из порта"},
+        FailureCase{"event_completion",
+                    {IoStatus::Ok, false, IoStatus::CompletionUnknown},
+                    ObmenResult::Failed,
+                    "Ошибка чтения (2)",
+                    "Чтение данных из порта"},
+        FailureCase{"event_wait_failed",
+                    {IoStatus::Ok, false, IoStatus::WaitFailed},
+                    ObmenResult::Failed,
+                    "Ошибка чтения (3)",
+                    "Чтение данных из порта"},
+        FailureCase{"read_cannot_start",
+                    {IoStatus::Ok, false, IoStatus::Ok, IoStatus::CannotStart},
+                    ObmenResult::Failed,
+                    "Ошибка чтения (4)",
+                    "Чтение данных из порта"},
+        FailureCase{"read_completion",
+                    {IoStatus::Ok, false, IoStatus::Ok, IoStatus::CompletionUnknown},
+                    ObmenResult::Failed,
+                    "Ошибка чтения (5)",
+                    "Чтение данных из порта"},
+        FailureCase{"read_wait_failed",
+                    {IoStatus::Ok, false, IoStatus::Ok, IoStatus::WaitFailed},
+                    ObmenResult::Failed,
+                    "Ошибка чтения (6)",
+                    "Чтение данных из порта"},
         FailureCase{"no_cr", {IoStatus::Ok, false, IoStatus::TimedOut}, ObmenResult::NoAnswer, "", ""},
-        FailureCase{"read_timeout", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::TimedOut}, ObmenResult::NoAnswer,
-                    "", ""},
-        FailureCase{"no_bang", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::Ok, "garbage\r"}, ObmenResult::NoAnswer,
-                    "", ""}),
+        FailureCase{
+            "read_timeout", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::TimedOut}, ObmenResult::NoAnswer, "", ""},
+        FailureCase{
+            "no_bang", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::Ok, "garbage\r"}, ObmenResult::NoAnswer, "", ""}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
-TEST_F(ExchangeTest, GivenPortIsClosedAndNextExchangeOpensAgain)
+TEST_F(ExchangeTest, HeldPortIsClosedAndNextExchangeOpensAgain)
 {
     Exchange ex = exchange();
-    auto port = ex.openPort(QStringLiteral("COM3"), 9600, false, true);
-    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(ex.holdPort(QStringLiteral("COM3"), 9600, false, true));
     log.tries = {TryScript{.received = validReply()}, TryScript{.received = validReply()}};
     QByteArray reply;
-    EXPECT_EQ(ex.obmen(std::move(port), kShownSpeed, false, true, true, ":1;0;", &reply), ObmenResult::Success);
+    EXPECT_EQ(ex.obmen(":1;0;", &reply, {.heldPort = true}), ObmenResult::Success);
     EXPECT_EQ(log.closes, 1);
-    EXPECT_EQ(ex.obmen(nullptr, kShownSpeed, false, true, true, ":1;0;", &reply), ObmenResult::Success);
+    EXPECT_FALSE(ex.holdsPort(false));
+    EXPECT_EQ(ex.obmen(":1;0;", &reply, {.heldPort = true}), ObmenResult::Success);
     EXPECT_EQ(log.opened, (QStringList{QStringLiteral("COM3"), QStringLiteral("COM3")}));
     EXPECT_EQ(log.closes, 2);
 }
@@ -255,19 +281,20 @@ TEST_F(ExchangeTest, SpeedSelectsPortSpeedAndTimeout)
 
     QByteArray reply;
     log.tries = {TryScript{.received = validReply()}};
-    EXPECT_EQ(exchange().obmen(nullptr, 9, false, true, true, ":1;0;", &reply), ObmenResult::Success);
+    Exchange ex = exchange();
+    EXPECT_EQ(ex.obmen(":1;0;", &reply, {.speedIndex = 9}), ObmenResult::Success);
     EXPECT_EQ(log.bauds.last(), 115200);
-    EXPECT_EQ(session.deviceTimeoutMs, 500);
+    EXPECT_EQ(ex.replyTimeoutMs(false), 500);
 }
 
 TEST_F(ExchangeTest, CalibratorTimeoutKeptAbove19200)
 {
     Exchange ex = exchange();
-    ASSERT_NE(ex.openPort(QStringLiteral("COM7"), 1200, true, true), nullptr);
-    EXPECT_EQ(session.calibratorTimeoutMs, 3500);
-    ASSERT_NE(ex.openPort(QStringLiteral("COM7"), 38400, true, true), nullptr);
-    EXPECT_EQ(session.calibratorTimeoutMs, 3500);
-    EXPECT_EQ(session.deviceTimeoutMs, 500);
+    ASSERT_TRUE(ex.holdPort(QStringLiteral("COM7"), 1200, true, true));
+    EXPECT_EQ(ex.replyTimeoutMs(true), 3500);
+    ASSERT_TRUE(ex.holdPort(QStringLiteral("COM7"), 38400, true, true));
+    EXPECT_EQ(ex.replyTimeoutMs(true), 3500);
+    EXPECT_EQ(ex.replyTimeoutMs(false), 500);
 }
 
 TEST_F(ExchangeTest, OverlongReceptionKeepsItsTail)
@@ -287,23 +314,24 @@ TEST_F(ExchangeTest, LogRecordsTriesOnlyWhileReadingsRun)
     session.exchangeLogEnabled = true;
     log.tries = {TryScript{.received = validReply()}};
     run(true, true);
-    EXPECT_TRUE(session.exchangeLog.isEmpty());
+    EXPECT_TRUE(session.exchangeLog().isEmpty());
 
     session.readingsRunning = true;
     log.tries = {TryScript{.received = "!1;49;1\r"}, TryScript{.received = validReply()}};
     run(true, true);
-    ASSERT_EQ(session.exchangeLog.size(), 2);
-    EXPECT_EQ(session.exchangeLog[0], QStringLiteral(":1;0;50730\\r !1;49;1\\r"));
+    ASSERT_EQ(session.exchangeLog().size(), 2);
+    EXPECT_EQ(session.exchangeLog()[0], QStringLiteral(":1;0;50730\\r !1;49;1\\r"));
 }
 
 TEST_F(ExchangeTest, CalibratorExchangeReportsSilenceAndForgetsPort)
 {
     Exchange ex = exchange();
-    ex.calibratorPort = ex.openPort(QStringLiteral("COM7"), 9600, true, true);
-    log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut}, TryScript{IoStatus::Ok, false, IoStatus::TimedOut}};
+    ASSERT_TRUE(ex.holdPort(QStringLiteral("COM7"), 9600, true, true));
+    log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut},
+                 TryScript{IoStatus::Ok, false, IoStatus::TimedOut}};
     QByteArray reply;
     EXPECT_TRUE(ex.obmenWithZapr(":1;0;", &reply));
-    EXPECT_EQ(ex.calibratorPort, nullptr);
+    EXPECT_FALSE(ex.holdsPort(true));
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_TRUE(session.errorFlag);
     ASSERT_EQ(op.messages().size(), 1);

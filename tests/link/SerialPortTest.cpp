@@ -68,7 +68,10 @@ public:
         }
         return request;
     }
-    void write(const QByteArray& bytes) { (void)!::write(master_, bytes.constData(), static_cast<size_t>(bytes.size())); }
+    void write(const QByteArray& bytes)
+    {
+        (void)!::write(master_, bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
     void closeMaster()
     {
         if (master_ >= 0) {
@@ -101,7 +104,7 @@ protected:
     ObmenResult run(QByteArray* reply, const QByteArray& body = ":1;0;")
     {
         Exchange exchange(session, settings, op, makeSystemSerialLine);
-        return exchange.obmen(nullptr, kShownSpeed, false, false, true, body, reply);
+        return exchange.obmen(body, reply, {.retry = false});
     }
 
     Pty pty;

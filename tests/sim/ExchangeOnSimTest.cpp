@@ -30,7 +30,7 @@ protected:
     ObmenResult run(const LineMaker& maker, bool retry, const QByteArray& body, QByteArray* reply)
     {
         Exchange exchange(session, settings, op, maker);
-        return exchange.obmen(nullptr, kShownSpeed, false, retry, true, body, reply);
+        return exchange.obmen(body, reply, {.retry = retry});
     }
 
     Settings settings;

@@ -105,4 +105,21 @@ void ScriptedOperator::clear()
     visible_.clear();
 }
 
+::testing::AssertionResult showedOnly(const ScriptedOperator& op, const QString& text, const QString& caption,
+                                      MessageIcon icon)
+{
+    const QList<ScriptedOperator::Message> shown = op.messages();
+    if (shown.size() == 1 && shown[0].text == text && shown[0].caption == caption && shown[0].icon == icon) {
+        return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure()
+                   << "expected only [" << caption.toStdString() << "] " << text.toStdString() << " (icon "
+                   << static_cast<int>(icon) << "), shown " << shown.size() << ":";
+    for (const ScriptedOperator::Message& m : shown) {
+        failure << " [" << m.caption.toStdString() << "] " << m.text.toStdString() << " (icon "
+                << static_cast<int>(m.icon) << ")";
+    }
+    return failure;
+}
+
 } // namespace velt::test

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace velt::test {
@@ -50,5 +51,10 @@ private:
     QHash<QString, bool> enabled_;
     QHash<QString, bool> visible_;
 };
+
+// Success when the operator showed exactly one message, with this text,
+// caption and icon; otherwise says what it showed.
+::testing::AssertionResult showedOnly(const ScriptedOperator& op, const QString& text, const QString& caption,
+                                      MessageIcon icon);
 
 } // namespace velt::test

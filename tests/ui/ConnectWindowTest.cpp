@@ -3,8 +3,8 @@
 #include "device/Connect.h"
 #include "sim/SimDevice.h"
 #include "sim/SimFault.h"
-#include "ui/ControlTables.h"
-#include "ui/PageControl.h"
+#include "ui/services/ControlTables.h"
+#include "ui/widgets/PageControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,18 +78,16 @@ TEST_F(ConnectWindowTest, ConnectingIdentifiesEachDeviceAndShowsIt)
 
         const DeviceSession& session = window.session();
         EXPECT_EQ(session.address, c.address);
-        EXPECT_EQ(session.kind, c.kind);
-        EXPECT_EQ(session.familyMajVer, QString::fromLatin1(c.family));
-        EXPECT_EQ(session.channelCount, c.channels);
-        EXPECT_TRUE(session.connected);
+        EXPECT_EQ(session.identity().kind, c.kind);
+        EXPECT_EQ(session.identity().familyMajVer, QString::fromLatin1(c.family));
+        EXPECT_EQ(session.identity().channelCount, c.channels);
+        EXPECT_TRUE(session.identity().connected);
         EXPECT_EQ(comboCount("cbOtobrVelichina1"), c.units);
         EXPECT_EQ(comboCount("cbOtobrVelichina2"), c.units);
 
         // One success message, from the connection; nothing from the framing.
-        ASSERT_EQ(op_.messages().size(), 1);
-        EXPECT_EQ(op_.messages()[0].text, QStringLiteral("Связь установлена."));
-        EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Установка связи"));
-        EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Information);
+        EXPECT_TRUE(showedOnly(op_, QStringLiteral("Связь установлена."), QStringLiteral("Установка связи"),
+                               MessageIcon::Information));
 
         // The operation controls are back, the write buttons wait for a read.
         expectLinkButtonsFree();
@@ -133,13 +131,11 @@ TEST_F(ConnectWindowTest, ASilentAddressLeavesTheWindowNotConnected)
     bool completed = true;
     ASSERT_TRUE(connectTo(QStringLiteral("9"), &completed));
     EXPECT_FALSE(completed);
-    ASSERT_EQ(op_.messages().size(), 1);
-    EXPECT_EQ(op_.messages()[0].text, QStringLiteral("Прибор не ответил."));
-    EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Проверка связи"));
-    EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(
+        showedOnly(op_, QStringLiteral("Прибор не ответил."), QStringLiteral("Проверка связи"), MessageIcon::Error));
 
     EXPECT_EQ(window.windowTitle(), kWindowCaption);
-    EXPECT_FALSE(window.session().connected);
+    EXPECT_FALSE(window.session().identity().connected);
     expectLinkButtonsFree();
     EXPECT_FALSE(enabled("btnConnectionWrite"));
     EXPECT_FALSE(enabled("btnParamRead1"));
@@ -147,7 +143,7 @@ TEST_F(ConnectWindowTest, ASilentAddressLeavesTheWindowNotConnected)
     // Timer1 runs again only after a connection that ended well.
     EXPECT_FALSE(window.Timer1()->isActive());
     // The kind of the last connection stays.
-    EXPECT_EQ(window.session().kind, DeviceKind::TwoChannel);
+    EXPECT_EQ(window.session().identity().kind, DeviceKind::TwoChannel);
     EXPECT_EQ(page().edSetPriborType->text(), QStringLiteral("ВЕЛТ 5160 Т10/T11/T12"));
 }
 
@@ -171,10 +167,7 @@ TEST_F(ConnectWindowTest, AnAddressOutsideTheRangeIsRefusedBeforeAnythingIsSent)
         MainWindow& window = open(c.args);
         page().edAdres->setText(QString::fromUtf8(c.address));
         page().btnConnect->click();
-        ASSERT_EQ(op_.messages().size(), 1);
-        EXPECT_EQ(op_.messages()[0].text, QString::fromUtf8(c.message));
-        EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Ошибка"));
-        EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(showedOnly(op_, QString::fromUtf8(c.message), QStringLiteral("Ошибка"), MessageIcon::Error));
         EXPECT_FALSE(window.framing().isRunning());
         EXPECT_TRUE(bus()->requests().isEmpty());
         EXPECT_EQ(window.windowTitle(), kWindowCaption);
@@ -222,7 +215,7 @@ TEST_F(ConnectWindowTest, FromAnotherPageOnlyTheTypeIsChecked)
     EXPECT_EQ(window.windowTitle(), kWindowCaptionConnected);
     EXPECT_TRUE(window.statusPanels()->panelText(2).isEmpty());
     // The kind is not read: the default one stays.
-    EXPECT_EQ(window.session().kind, DeviceKind::TwoChannel);
+    EXPECT_EQ(window.session().identity().kind, DeviceKind::TwoChannel);
 }
 
 struct EntryCase {
@@ -237,8 +230,8 @@ struct EntryCase {
 TEST_F(ConnectWindowTest, PickingADeviceTypeWithoutADeviceShapesTheWindow)
 {
     MainWindow& window = open();
-    const int checksum = window.session().checksumWidth;
-    const int block = window.session().blockSize;
+    const int checksum = window.session().identity().checksumWidth;
+    const int block = window.session().identity().blockSize;
     const EntryCase cases[] = {
         {0, "1", DeviceKind::TwoChannel, 2, 7, 7},   {1, "4x", DeviceKind::FourChannel, 4, 7, 7},
         {2, "6", DeviceKind::OneChannel11, 1, 8, 8}, {4, "41", DeviceKind::FourChannel, 4, 0, 8},
@@ -253,17 +246,48 @@ TEST_F(ConnectWindowTest, PickingADeviceTypeWithoutADeviceShapesTheWindow)
         QTest::keyClick(combo, c.entry == 0 ? Qt::Key_Up : Qt::Key_Down);
         ASSERT_EQ(combo->currentIndex(), c.entry);
         const DeviceSession& session = window.session();
-        EXPECT_EQ(session.familyMajVer, QString::fromLatin1(c.family));
-        EXPECT_EQ(session.kind, c.kind);
-        EXPECT_EQ(session.channelCount, c.channels);
+        EXPECT_EQ(session.identity().familyMajVer, QString::fromLatin1(c.family));
+        EXPECT_EQ(session.identity().kind, c.kind);
+        EXPECT_EQ(session.identity().channelCount, c.channels);
         EXPECT_EQ(comboCount("cbOtobrVelichina1"), c.units);
         EXPECT_EQ(comboCount("cbOtobrVelichina2"), c.units);
         EXPECT_EQ(comboCount("cbOtobrVelichina"), c.sharedUnits);
-        EXPECT_EQ(session.checksumWidth, checksum);
-        EXPECT_EQ(session.blockSize, block);
+        EXPECT_EQ(session.identity().checksumWidth, checksum);
+        EXPECT_EQ(session.identity().blockSize, block);
     }
     EXPECT_TRUE(op_.messages().isEmpty());
     EXPECT_TRUE(bus()->requests().isEmpty());
+}
+
+// Once a device is connected its kind decides the layouts that memory work
+// uses: the demonstration chooser is hidden and a pick changes nothing.
+TEST_F(ConnectWindowTest, ConnectedDeviceKeepsItsKindWhateverTheChooserSays)
+{
+    MainWindow& window = open();
+    QComboBox* combo = page().chbSetPriborType;
+    EXPECT_FALSE(combo->isHidden());
+    ASSERT_TRUE(connectTo(QStringLiteral("4"))); // the one-channel T12-11
+    const DeviceIdentity connected = window.session().identity();
+    ASSERT_TRUE(connected.connected);
+    ASSERT_EQ(connected.kind, DeviceKind::OneChannel11);
+    EXPECT_TRUE(combo->isHidden());
+    EXPECT_FALSE(find<QLineEdit>("edSetPriborType")->isHidden());
+
+    combo->setCurrentIndex(4); // the four-channel XX entry, as a stray signal would
+    Q_EMIT combo->activated(4);
+    const DeviceIdentity after = window.session().identity();
+    EXPECT_EQ(after.kind, DeviceKind::OneChannel11);
+    EXPECT_EQ(after.familyMajVer, connected.familyMajVer);
+    EXPECT_EQ(after.channelCount, connected.channelCount);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(comboCount("cbOtobrVelichina1"), 8); // the one-channel units stay
+
+    // A connection that fails leaves no device connected: the chooser is back.
+    bus()->setPresent(false);
+    bool completed = true;
+    ASSERT_TRUE(connectTo(QStringLiteral("4"), &completed));
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(combo->isHidden());
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 #include "shell/QtPrinters.h"
 #include "sim/SimBus.h"
 #include "support/ScriptedOperator.h"
-#include "ui/ConnectionActions.h"
-#include "ui/ConnectionPage.h"
 #include "ui/DemoMode.h"
 #include "ui/MainWindow.h"
-#include "ui/StatusPanels.h"
-#include "ui/Widgets.h"
-#include "ui/WindowOperator.h"
+#include "ui/pages/ConnectionActions.h"
+#include "ui/pages/ConnectionPage.h"
+#include "ui/services/WindowOperator.h"
+#include "ui/widgets/StatusPanels.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QFile>
 #include <QLineEdit>

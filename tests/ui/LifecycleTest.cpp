@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "ui/ControlTables.h"
+#include "ui/services/ControlTables.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

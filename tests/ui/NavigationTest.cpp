@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "ui/PageControl.h"
-#include "ui/ParametersPage.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/widgets/PageControl.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -101,10 +101,8 @@ TEST_F(NavigationTest, PageChangesAreRefusedWhilePagesAreLockedOrASearchRuns)
         window.session().searchRunning = c.searchRunning;
         clickTab(QStringLiteral("Измерение"));
         EXPECT_EQ(currentCaption(), QStringLiteral("Связь")) << c.title;
-        ASSERT_EQ(op_.messages().size(), 1) << c.title;
-        EXPECT_EQ(op_.messages()[0].text, QString::fromUtf8(c.message));
-        EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Внимание"));
-        EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Information);
+        EXPECT_TRUE(
+            showedOnly(op_, QString::fromUtf8(c.message), QStringLiteral("Внимание"), MessageIcon::Information));
 
         // A key that moves between tabs asks the same; any other key asks nothing.
         QTabBar* tabs = window.PageControl1()->tabBar();
@@ -151,7 +149,7 @@ TEST_F(NavigationTest, EachTreeNodeShowsItsPanel)
                              "pnGradCAP", "pnTCorrCoef", "pnIndication", "pnOther", "pnCombinedParam"};
     QTreeWidget* tree = window.parametersPage()->TreeView1;
     for (const PanelCase& c : cases) {
-        window.session().familyMajVer = QString::fromUtf8(c.family);
+        window.session().updateIdentity([&](DeviceIdentity& id) { id.familyMajVer = QString::fromUtf8(c.family); });
         window.setChannelButtonPressed(c.channelPressed);
         tree->setCurrentItem(nullptr);
         const QList<QTreeWidgetItem*> items =

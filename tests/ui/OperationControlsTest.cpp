@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "ui/ControlTables.h"
+#include "ui/services/ControlTables.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -63,7 +63,7 @@ TEST_F(OperationControlsTest, ConnectionWriteFollowsThePortOfTheConnection)
 {
     MainWindow& window = open();
     auto* ports = find<QComboBox>("cbPORTI");
-    window.session().connected = true;
+    window.session().updateIdentity([&](DeviceIdentity& id) { id.connected = true; });
     window.session().selectedPortIndex = ports->currentIndex();
     window.Enability(true, false);
     EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnConnectionWrite")));

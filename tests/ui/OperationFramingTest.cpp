@@ -85,10 +85,8 @@ TEST_F(OperationFramingTest, SuccessWithMessagesOnShowsAMessageBox)
     ASSERT_TRUE(startRead(10));
     ASSERT_TRUE(waitFinished(finished));
 
-    ASSERT_EQ(op_.messages().size(), 1);
-    EXPECT_EQ(op_.messages()[0].text, QStringLiteral("OK, прочитано!"));
-    EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Чтение параметров"));
-    EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(showedOnly(op_, QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение параметров"),
+                           MessageIcon::Information));
     EXPECT_EQ(find<QAbstractButton>("btnParamRead1")->text(), QStringLiteral("Прочитать"));
     EXPECT_TRUE(window.Timer1()->isActive());
 }

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "ui/PageControl.h"
-#include "ui/ParametersPage.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/widgets/PageControl.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -54,10 +54,7 @@ TEST_F(RangeCheckTest, EditNumbersAreConvertedAndCheckedInclusively)
         EXPECT_EQ(window.ProverkaTEditParam(edit, 0, c.isFloat, message, c.max, c.min), c.refused)
             << '"' << c.text << "\" float " << c.isFloat;
         if (c.refused) {
-            ASSERT_EQ(op_.messages().size(), 1) << c.text;
-            EXPECT_EQ(op_.messages()[0].text, message);
-            EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Ошибка"));
-            EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Error);
+            EXPECT_TRUE(showedOnly(op_, message, QStringLiteral("Ошибка"), MessageIcon::Error));
         } else {
             EXPECT_TRUE(op_.messages().isEmpty()) << c.text;
         }

@@ -1,7 +1,7 @@
 #include "DemoWindowFixture.h"
 
 #include "device/Connect.h"
-#include "ui/PageControl.h"
+#include "ui/widgets/PageControl.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -182,7 +182,7 @@ TEST_F(SearchWindowTest, StopKeepsTheRowsFoundWhileClosingAndPagesWait)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(currentPage, QStringLiteral("Связь"));
     EXPECT_EQ(addressAfterDoubleClick, QStringLiteral("1"));
-    EXPECT_FALSE(window.session().connected);
+    EXPECT_FALSE(window.session().identity().connected);
     ASSERT_EQ(op_.messages().size(), 2);
     EXPECT_EQ(op_.messages()[0].text, QStringLiteral("Остановите поиск!"));
     EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Внимание"));
@@ -222,10 +222,7 @@ TEST_F(SearchWindowTest, ABadAddressRangeIsReportedAndNothingIsProbed)
         page().edAdresesSearchMin->setText(QString::fromUtf8(c.min));
         page().edAdresesSearchMax->setText(QString::fromUtf8(c.max));
         page().btnSearch->click();
-        ASSERT_EQ(op_.messages().size(), 1);
-        EXPECT_EQ(op_.messages()[0].text, QString::fromUtf8(c.message));
-        EXPECT_EQ(op_.messages()[0].caption, QStringLiteral("Ошибка"));
-        EXPECT_EQ(op_.messages()[0].icon, MessageIcon::Error);
+        EXPECT_TRUE(showedOnly(op_, QString::fromUtf8(c.message), QStringLiteral("Ошибка"), MessageIcon::Error));
         EXPECT_FALSE(window.framing().isRunning());
         EXPECT_FALSE(window.session().searchRunning);
         EXPECT_TRUE(hidden("gbSearch"));
@@ -267,7 +264,7 @@ TEST_F(SearchWindowTest, AFoundRowConnectsByDoubleClickOrMenu)
         EXPECT_EQ(page().edAdres->text(), QString::number(way.row + 1));
         EXPECT_EQ(page().cbSpeed->currentText(), QStringLiteral("9600"));
         EXPECT_EQ(window.session().address, way.row + 1);
-        EXPECT_EQ(window.session().kind, way.kind);
+        EXPECT_EQ(window.session().identity().kind, way.kind);
         EXPECT_EQ(window.windowTitle(), kWindowCaptionConnected);
         EXPECT_EQ(page().edSetPriborType->text(), QString::fromUtf8(way.type));
         ASSERT_EQ(op_.messages().size(), 1);
@@ -297,7 +294,7 @@ TEST_F(SearchWindowTest, AFoundRowPickedDuringAConnectionChangesNothing)
 
     EXPECT_TRUE(connected.first().first().toBool());
     EXPECT_EQ(window.session().address, 1);
-    EXPECT_EQ(window.session().kind, DeviceKind::TwoChannel);
+    EXPECT_EQ(window.session().identity().kind, DeviceKind::TwoChannel);
     for (const QByteArray& request : bus()->requests()) {
         EXPECT_TRUE(request.startsWith(":1;")) << request.constData();
     }

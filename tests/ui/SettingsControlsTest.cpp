@@ -4,8 +4,8 @@
 #include "link/Frame.h"
 #include "shell/SettingsFile.h"
 #include "sim/SimLine.h"
-#include "ui/MeasurementPage.h"
-#include "ui/UpDown.h"
+#include "ui/pages/MeasurementPage.h"
+#include "ui/widgets/UpDown.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <thread>
 
 namespace velt::test {
 namespace {
@@ -140,9 +141,11 @@ TEST_F(SettingsControlsTest, DemoModeAddsTheSimulatorPortsAndSelectsThem)
     session.selectedPortIndex = ports->currentIndex();
     Exchange exchange(session, window.settings(), op_, window.lineMaker());
     QByteArray reply;
-    ASSERT_EQ(exchange.obmen(nullptr, kShownSpeed, false, true, true, QByteArrayLiteral(":1;0;"), &reply),
-              ObmenResult::Success)
-        << op_.messageTexts().join(u'|').toStdString();
+    // Ports are opened by workers, never on the window thread.
+    ObmenResult result = ObmenResult::Failed;
+    std::thread worker([&] { result = exchange.obmen(QByteArrayLiteral(":1;0;"), &reply); });
+    worker.join();
+    ASSERT_EQ(result, ObmenResult::Success) << op_.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(replyData(reply).toInt(), window.settings().deviceTypeVelt2Chanel);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/StatusPanels.h"
+#include "ui/widgets/StatusPanels.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -41,9 +41,12 @@ TEST(StatusPanelsTest, PanelFourShowsMeasuringOrTheChannelConfiguration)
         Config config;
         const char* text;
     } cases[] = {
-        {true, "41", Config::FourFour, "Режим измерения"}, {false, "41", Config::FourFour, "Режим 4-4"},
-        {false, "42", Config::OneFour, "Режим 1-4"},       {false, "42", Config::TwoFour, "Режим 2-4"},
-        {false, "41", Config::Unknown, ""},                {false, "4x", Config::FourFour, ""},
+        {true, "41", Config::FourFour, "Режим измерения"},
+        {false, "41", Config::FourFour, "Режим 4-4"},
+        {false, "42", Config::OneFour, "Режим 1-4"},
+        {false, "42", Config::TwoFour, "Режим 2-4"},
+        {false, "41", Config::Unknown, ""},
+        {false, "4x", Config::FourFour, ""},
         {false, "1", Config::TwoFour, ""},
     };
     for (const auto& c : cases) {

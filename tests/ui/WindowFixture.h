@@ -2,7 +2,7 @@
 
 #include "support/ScriptedOperator.h"
 #include "ui/MainWindow.h"
-#include "ui/Widgets.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QCoreApplication>
 #include <QFile>

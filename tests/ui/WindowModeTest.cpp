@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
-#include "ui/PageControl.h"
-#include "ui/ParametersPage.h"
-#include "ui/UpDown.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/widgets/PageControl.h"
+#include "ui/widgets/UpDown.h"
 
 #include <QAction>
 #include <QCheckBox>

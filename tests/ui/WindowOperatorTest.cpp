@@ -1,7 +1,7 @@
-#include "ui/AboutBox.h"
 #include "ui/MainWindow.h"
-#include "ui/StatusPanels.h"
-#include "ui/Widgets.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/widgets/StatusPanels.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
 #include <QAction>

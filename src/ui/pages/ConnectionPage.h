@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+
+namespace velt {
+
+class UpDown;
+
+// The "Связь" page: device link settings, search options and results, the
+// calibrator link, the device type chooser and the connection write.
+// The device operations behind its buttons are attached through the hooks.
+class ConnectionPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectionPage(QWidget* parent);
+
+    // Fills the port lists (device, calibrator, search) with the first port selected.
+    void setPortList(const QStringList& ports);
+    // Checks every entry of both search lists.
+    void checkAllSearchEntries();
+
+    // Hooks run by the controls; empty until the connection feature sets them.
+    std::function<void()> btnConnectClick;
+    std::function<void()> btnSearchClick;
+    std::function<void()> Button1Click;
+    std::function<void()> mnuConnectSelectedClick;
+    std::function<void()> lvPortListDblClick;
+    std::function<void()> btnConnectKALMClick;
+    std::function<void()> btnConnectionWriteClick;
+    std::function<void(int)> chbSetPriborTypeChange;
+
+    // Device link
+    QGroupBox* gbConnection;
+    QComboBox* cbPORTI;
+    QComboBox* cbSpeed;
+    QLineEdit* edAdres;
+    UpDown* updAddres;
+    QPushButton* btnConnect;
+    QPushButton* btnSearch;
+    QPushButton* btnConnectionWrite;
+    QCheckBox* chbAutoEEPROMRead;
+    QCheckBox* chbAdvancedSearchParam;
+
+    // Search options
+    QGroupBox* gbSearchOptions;
+    QListWidget* clbPortSearchList;
+    QListWidget* clbSpeedSearchOptions;
+    QPushButton* btnPortiCurrent;
+    QPushButton* btnPortiAll;
+    QPushButton* btnSpeedCurrent;
+    QPushButton* btnSpeedAll;
+    QCheckBox* chbAdresMode;
+    QLineEdit* edAdresesSearchMin;
+    QLineEdit* edAdresesSearchMax;
+    QLabel* lbAdresesSeparator;
+
+    // Search state
+    QGroupBox* gbSearch;
+    QLabel* lbSearchCurrentPort;
+    QLabel* lbSearchCurrentSpeed;
+    QLabel* lbSearchCurrentAdres;
+    QPushButton* Button1;
+
+    // Search results
+    QTreeWidget* lvPortList;
+    QMenu* pmPortList;
+    QAction* mnuConnectSelected;
+
+    // Calibrator link
+    QGroupBox* gbConnectionKALM;
+    QComboBox* cbPORTIKALM;
+    QComboBox* cbSpeedKALM;
+    QLineEdit* edAdresKALM;
+    UpDown* updAddresKALM;
+    QPushButton* btnConnectKALM;
+
+    // Device type
+    QGroupBox* gbPriborType;
+    QLabel* lbPriborType;
+    QComboBox* chbSetPriborType;
+    QLineEdit* edSetPriborType;
+    QLabel* lbPriborTypeDemo;
+
+    // Factory-only state group
+    QGroupBox* gbSostPribora;
+
+private:
+    // The port, speed and address group of the device link and of the
+    // calibrator link; object names end in the suffix ("" or "KALM").
+    struct LinkGroup {
+        QGroupBox* group;
+        QComboBox* port;
+        QComboBox* speed;
+        QLineEdit* address;
+        UpDown* upDown;
+        QGridLayout* grid;
+    };
+    LinkGroup buildLinkGroup(const QString& suffix, const QString& title, const QStringList& speeds);
+    QGroupBox* buildDeviceLink();
+    QGroupBox* buildSearchOptions();
+    QGroupBox* buildSearchState();
+    QGroupBox* buildCalibratorLink();
+    QGroupBox* buildDeviceType();
+    void buildResultList();
+    void wireControls();
+    void checkOnly(QListWidget* list, const QString& text);
+};
+
+} // namespace velt

@@ -1,0 +1,92 @@
+#include "ui/pages/MeasurementPage.h"
+
+#include "ui/widgets/UpDown.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velt {
+
+MeasurementPage::MeasurementPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsMeasurement"));
+
+    auto* channels = new QGridLayout;
+    for (int channel = 1; channel <= 4; ++channel) {
+        channels->addWidget(buildChannelGroup(channel), (channel - 1) / 2, (channel - 1) % 2);
+    }
+
+    btnReadingsStart = makeButton(this, QStringLiteral("btnReadingsStart"), QStringLiteral("Измерение"));
+    btnReadingsStop = makeButton(this, QStringLiteral("btnReadingsStop"), QStringLiteral("Остановить"));
+    btnReadingsStop->setEnabled(false);
+
+    QGroupBox* archive = makeGroup(this, QStringLiteral("gbArchive"), QStringLiteral("Архив"));
+    chbArchSost = makeCheck(archive, QStringLiteral("chbArchSost"), QStringLiteral("Вкл."));
+    auto* archiveRow = new QHBoxLayout(archive);
+    archiveRow->addWidget(chbArchSost);
+    archiveRow->addWidget(makeButton(archive, QStringLiteral("btnShowFileSettings"), QStringLiteral("Настройки")));
+
+    QGroupBox* manual = makeGroup(this, QStringLiteral("gbManualCorrection"), QStringLiteral("Ручная коррекция"));
+    auto* manualGrid = new QGridLayout(manual);
+    manualGrid->addWidget(makeLabel(manual, QStringLiteral("lbManualScaleFactor"), QStringLiteral("Масштаб")), 0, 0);
+    manualGrid->addWidget(makeNumericEdit(manual, QStringLiteral("edManualScaleFactor")), 0, 1);
+    manualGrid->addWidget(makeLabel(manual, QStringLiteral("lbManualNullDreyf"), QStringLiteral("Смещение")), 1, 0);
+    manualGrid->addWidget(makeNumericEdit(manual, QStringLiteral("edManualNullDreyf")), 1, 1);
+    manualGrid->addLayout(makeReadWriteRow(manual, QStringLiteral("btnManualCalibrationRead"),
+                                           QStringLiteral("btnManualCalibrationWrite")),
+                          2, 0, 1, 2);
+
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(btnReadingsStart);
+    controls->addWidget(btnReadingsStop);
+    controls->addWidget(archive);
+    controls->addWidget(manual);
+    controls->addStretch(1);
+
+    auto* channelColumn = new QVBoxLayout;
+    channelColumn->addLayout(channels);
+    channelColumn->addStretch(1);
+
+    auto* page = new QHBoxLayout(this);
+    page->addLayout(channelColumn, 1);
+    page->addLayout(controls);
+}
+
+QWidget* MeasurementPage::buildChannelGroup(int channel)
+{
+    const QString number = QString::number(channel);
+    QGroupBox* group = makeGroup(this, QStringLiteral("gbCurrent") + number, QStringLiteral("Канал ") + number);
+    QLineEdit* value = makeNumericEdit(group, QStringLiteral("edCurrent") + number);
+    value->setReadOnly(true);
+    QFont big = value->font();
+    big.setPointSize(14);
+    value->setFont(big);
+    QLineEdit* adc = makeNumericEdit(group, QStringLiteral("edAdc") + number);
+    adc->setReadOnly(true);
+    QLineEdit* digits = makeNumericEdit(group, QStringLiteral("edNumCharsIzmerenie") + number);
+    digits->setMaximumWidth(40);
+    updNumCharsIzmerenie[channel - 1] = new UpDown(digits, QStringLiteral("updNumCharsIzmerenie") + number, 0, 6, 4);
+
+    auto* digitsRow = new QHBoxLayout;
+    digitsRow->setSpacing(0);
+    digitsRow->addWidget(digits);
+    digitsRow->addWidget(updNumCharsIzmerenie[channel - 1]);
+    digitsRow->addStretch(1);
+
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(value, 0, 0, 1, 2);
+    grid->addWidget(makeLabel(group, QStringLiteral("lbADC") + number, QStringLiteral("АЦП")), 1, 0);
+    grid->addWidget(adc, 1, 1);
+    grid->addWidget(makeLabel(group, QStringLiteral("lbNumCharsIzmerenie") + number, QStringLiteral("Знаков")), 2, 0);
+    grid->addLayout(digitsRow, 2, 1);
+    return group;
+}
+
+} // namespace velt

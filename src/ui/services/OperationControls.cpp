@@ -1,0 +1,117 @@
+#include "ui/services/OperationControls.h"
+
+#include "shell/DeviceSession.h"
+#include "ui/services/ControlTables.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+
+namespace velt {
+
+OperationControls::OperationControls(QWidget& window, const DeviceSession& session, WindowMode mode)
+    : window_(window), session_(session), mode_(mode)
+{
+}
+
+void OperationControls::setEnabled(const char* name, bool enabled)
+{
+    setControlEnabled(&window_, QLatin1String(name), enabled);
+}
+
+bool OperationControls::connectionWriteAllowed() const
+{
+    const auto* ports = findControl<QComboBox>(&window_, QStringLiteral("cbPORTI"));
+    return session_.identity().connected && ports != nullptr && ports->currentIndex() == session_.selectedPortIndex;
+}
+
+void OperationControls::Enability(bool enable, bool enableWrite)
+{
+    const bool procedure = session_.procedureRunning;
+    for (const char* name : ControlTables::readButtons()) {
+        setEnabled(name, enable);
+    }
+    for (const char* name : ControlTables::linkButtons()) {
+        setEnabled(name, enable);
+    }
+    if (enable) {
+        if (!procedure) {
+            for (const char* name : ControlTables::operationMenuItems()) {
+                setEnabled(name, true);
+            }
+            for (const char* name : ControlTables::procedureButtonsEnabledAfter()) {
+                setEnabled(name, true);
+            }
+        }
+        setEnabled("btnConnectionWrite", connectionWriteAllowed());
+    } else {
+        for (const char* name : ControlTables::procedureButtons()) {
+            setEnabled(name, false);
+        }
+        if (!procedure) {
+            for (const char* name : ControlTables::disabledUnlessProcedure()) {
+                setEnabled(name, false);
+            }
+        }
+        for (const char* name : ControlTables::operationMenuItems()) {
+            setEnabled(name, false);
+        }
+    }
+    for (const char* name : ControlTables::writeButtons()) {
+        setEnabled(name, enableWrite);
+    }
+}
+
+void setButtonCaption(QWidget& window, const QString& objectName, const QString& text, int pointSize)
+{
+    auto* button = findControl<QAbstractButton>(&window, objectName);
+    if (button == nullptr) {
+        return;
+    }
+    button->setText(text);
+    QFont font = button->font();
+    font.setPointSize(pointSize);
+    button->setFont(font);
+}
+
+void OperationControls::setCaption(const char* name, const QString& text)
+{
+    setButtonCaption(window_, QLatin1String(name), text, kCaptionPointSize);
+}
+
+void OperationControls::BackControls()
+{
+    const QString read = QStringLiteral("Прочитать");
+    const QString write = QStringLiteral("Записать");
+    for (const char* name : ControlTables::readButtons()) {
+        setCaption(name, read);
+    }
+    for (const char* name : ControlTables::writeButtons()) {
+        setCaption(name, write);
+    }
+    for (const ControlTables::Caption& caption : ControlTables::ownCaptions()) {
+        setCaption(caption.objectName, QString::fromUtf8(caption.text));
+    }
+    if (!session_.pagesLocked && !session_.verificationRunning) {
+        if (auto* bar = findControl<QProgressBar>(&window_, QStringLiteral("ProgressBar1"))) {
+            bar->setValue(0);
+            bar->show();
+        }
+    }
+    setControlVisible(&window_, QStringLiteral("ProgressBarKalibr"), true);
+    if (auto* ok = findControl<QLabel>(&window_, QStringLiteral("pnOK"))) {
+        ok->setText(QStringLiteral("ОК, прочитано!"));
+    }
+    if (mode_ == WindowMode::FactoryMode) {
+        setControlVisible(&window_, QStringLiteral("gbConnectionKALM"), true);
+    }
+    if (auto* timer = findControl<QTimer>(&window_, QStringLiteral("Timer1"))) {
+        timer->stop();
+    }
+}
+
+} // namespace velt

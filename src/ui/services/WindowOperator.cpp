@@ -1,0 +1,160 @@
+#include "ui/services/WindowOperator.h"
+
+#include "ui/services/OperationControls.h"
+#include "ui/widgets/StatusPanels.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QThread>
+#include <QWidget>
+
+namespace velt {
+
+namespace {
+
+// Message texts use Windows line ends; the box shows plain new lines.
+QString boxText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+const QString kStatusPrefix = QStringLiteral("StatusBar:");
+
+} // namespace
+
+WindowOperator::WindowOperator(QWidget& window) : window_(window) {}
+
+QMessageBox::Icon WindowOperator::boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+void WindowOperator::onWindowThread(const std::function<void()>& call)
+{
+    if (QThread::currentThread() == window_.thread()) {
+        call();
+        return;
+    }
+    if (detached_) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        &window_,
+        [this, &call] {
+            if (!detached_) {
+                call();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void WindowOperator::showMessage(const QString& text, const QString& caption, MessageIcon icon)
+{
+    onWindowThread([&] {
+        QMessageBox box(boxIcon(icon), caption, boxText(text), QMessageBox::Ok, &window_);
+        box.exec();
+    });
+}
+
+bool WindowOperator::askYesNo(const QString& text, const QString& caption, MessageIcon icon)
+{
+    bool yes = false;
+    onWindowThread([&] {
+        QMessageBox box(boxIcon(icon), caption, boxText(text), QMessageBox::Yes | QMessageBox::No, &window_);
+        box.setDefaultButton(QMessageBox::Yes);
+        yes = box.exec() == QMessageBox::Yes;
+    });
+    return yes;
+}
+
+void WindowOperator::showProgress(int percent)
+{
+    if (auto* bar = findControl<QProgressBar>(&window_, QStringLiteral("ProgressBar1"))) {
+        bar->setValue(percent);
+    }
+}
+
+void WindowOperator::setProgress(int percent)
+{
+    if (QThread::currentThread() == window_.thread()) {
+        showProgress(percent);
+        return;
+    }
+    // The worker does not wait for the bar: the latest value is shown by one
+    // queued update. Later calls are queued behind it, so order holds.
+    latestProgress_ = percent;
+    if (detached_ || progressQueued_.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        &window_,
+        [this] {
+            progressQueued_ = false;
+            if (!detached_) {
+                showProgress(latestProgress_);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowOperator::setEnabled(const QString& objectName, bool enabled)
+{
+    onWindowThread([&] { setControlEnabled(&window_, objectName, enabled); });
+}
+
+void WindowOperator::setVisible(const QString& objectName, bool visible)
+{
+    onWindowThread([&] { setControlVisible(&window_, objectName, visible); });
+}
+
+void WindowOperator::setCaption(const QString& objectName, const QString& text, int pointSize)
+{
+    onWindowThread([&] { setButtonCaption(window_, objectName, text, pointSize); });
+}
+
+void WindowOperator::setText(const QString& objectName, const QString& text)
+{
+    onWindowThread([&] {
+        if (objectName == window_.objectName()) {
+            window_.setWindowTitle(text);
+            return;
+        }
+        if (objectName.startsWith(kStatusPrefix)) {
+            if (auto* status = findControl<StatusPanels>(&window_, QStringLiteral("StatusBar"))) {
+                status->setPanelText(objectName.mid(kStatusPrefix.size()).toInt(), text);
+            }
+            return;
+        }
+        QObject* target = window_.findChild<QObject*>(objectName);
+        if (auto* label = qobject_cast<QLabel*>(target)) {
+            label->setText(text);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+            edit->setText(text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+            button->setText(text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(target)) {
+            group->setTitle(text);
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
+            memo->setPlainText(text);
+        }
+    });
+}
+
+} // namespace velt
