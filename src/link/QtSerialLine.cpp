@@ -1,5 +1,7 @@
 #include "link/QtSerialLine.h"
 
+#include "link/Exchange.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPortInfo>
 
@@ -64,6 +66,18 @@ bool QtSerialLine::purge(QString* errorText)
     return true;
 }
 
+void QtSerialLine::takeArrived()
+{
+    // Only the tail fits in a reception, so a line chattering without a CR
+    // costs no more than that while the exchange waits; the reply that ends
+    // with the awaited CR is within the tail.
+    received_.append(port_.readAll());
+    const qsizetype excess = received_.size() - Exchange::kReceptionLimit;
+    if (excess > 0) {
+        received_.remove(0, excess);
+    }
+}
+
 IoStatus QtSerialLine::statusOfFailedWait() const
 {
     return port_.error() == QSerialPort::TimeoutError ? IoStatus::TimedOut : IoStatus::WaitFailed;
@@ -101,7 +115,7 @@ IoStatus QtSerialLine::waitForCr(int timeoutMs)
     }
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        received_.append(port_.readAll());
+        takeArrived();
         if (received_.contains('\r')) {
             return IoStatus::Ok;
         }
@@ -124,10 +138,15 @@ IoStatus QtSerialLine::readQueued(int timeoutMs, QByteArray* data)
     if (!port_.isOpen()) {
         return IoStatus::CannotStart;
     }
-    received_.append(port_.readAll());
+    takeArrived();
     *data = received_;
     received_.clear();
     return IoStatus::Ok;
+}
+
+qint64 QtSerialLine::keptBytes() const
+{
+    return received_.size() + port_.bytesAvailable();
 }
 
 void QtSerialLine::close()

@@ -1,6 +1,7 @@
 // The exchange over a real pseudo-terminal through QSerialPort.
 #include "link/Exchange.h"
 #include "link/Frame.h"
+#include "link/QtSerialLine.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
 #include "support/ScriptedOperator.h"
@@ -137,6 +138,30 @@ TEST_F(SerialPortTest, SilentLineIsNoAnswer)
     EXPECT_EQ(run(&reply), ObmenResult::NoAnswer);
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_TRUE(session.errorFlag);
+}
+
+TEST_F(SerialPortTest, FloodWithoutCrKeepsOnlyTheTailAndTheReplyAfterIt)
+{
+    QtSerialLine line;
+    QString error;
+    ASSERT_EQ(line.open(pty.slave(), 115200, &error), OpenStep::None) << error.toStdString();
+    const QByteArray prefix = "!1;49;";
+    const QByteArray answer = prefix + QByteArray::number(ksum(prefix)) + "\r";
+    pty.serve([&answer](Pty& p) {
+        // A megabyte of noise without a CR, then the reply.
+        const QByteArray noise(4096, 'x');
+        for (int i = 0; i < 256; ++i) {
+            p.write(noise);
+        }
+        p.write(answer);
+    });
+    ASSERT_EQ(line.waitForCr(20000), IoStatus::Ok);
+    EXPECT_LE(line.keptBytes(), Exchange::kReceptionLimit);
+    QByteArray received;
+    ASSERT_EQ(line.readQueued(0, &received), IoStatus::Ok);
+    EXPECT_LE(received.size(), Exchange::kReceptionLimit);
+    EXPECT_TRUE(received.endsWith(answer));
+    EXPECT_EQ(checkReply(received, false).verdict, ReplyVerdict::Valid);
 }
 
 TEST_F(SerialPortTest, LateReplyIsNotTakenForTheNextAnswer)
