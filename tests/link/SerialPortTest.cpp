@@ -99,10 +99,10 @@ protected:
         session.selectedPortIndex = 0;
         session.shownSpeedIndex = 9;
     }
-    ObmenResult run(QByteArray* reply, const QByteArray& body = ":1;0;")
+    ObmenResult run(QByteArray* reply, const QByteArray& body = ":1;0;", bool retry = false)
     {
         Exchange exchange(session, settings, op, makeSystemSerialLine);
-        return exchange.obmen(nullptr, kShownSpeed, false, false, true, body, reply);
+        return exchange.obmen(nullptr, kShownSpeed, false, retry, true, body, reply);
     }
 
     Pty pty;
@@ -184,18 +184,37 @@ TEST_F(SerialPortTest, LateReplyIsNotTakenForTheNextAnswer)
     EXPECT_EQ(replyData(reply), QByteArray("V5161.3"));
 }
 
-TEST_F(SerialPortTest, LineThatVanishesMidExchangeFailsWithoutHanging)
+// The far end goes away after taking the request. Without retries the wait
+// for the reply fails; with retries (as device operations call it) the second
+// try cannot write to the dead line, and that is the failure shown.
+struct VanishingCase {
+    bool retry;
+    const char* text;
+    const char* caption;
+};
+
+class SerialPortVanishing : public SerialPortTest, public ::testing::WithParamInterface<VanishingCase> {};
+
+TEST_P(SerialPortVanishing, FailsWithoutHangingAndReportsTheLastTry)
 {
     pty.serve([](Pty& p) {
         p.readRequest();
         p.closeMaster();
     });
     QByteArray reply;
-    const ObmenResult result = run(&reply);
-    EXPECT_EQ(result, ObmenResult::Failed);
+    EXPECT_EQ(run(&reply, ":1;0;", GetParam().retry), ObmenResult::Failed);
+    EXPECT_TRUE(session.errorFlag);
     ASSERT_EQ(op.messages().size(), 1);
-    EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Чтение данных из порта"));
+    EXPECT_EQ(op.messages()[0].text, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(op.messages()[0].caption, QString::fromUtf8(GetParam().caption));
 }
+
+INSTANTIATE_TEST_SUITE_P(RetryOffAndOn, SerialPortVanishing,
+                         ::testing::Values(VanishingCase{false, "Ошибка чтения (3)", "Чтение данных из порта"},
+                                           VanishingCase{true, "Ошибка записи (4)", "Запись данных в порт"}),
+                         [](const ::testing::TestParamInfo<VanishingCase>& test) {
+                             return std::string(test.param.retry ? "Retry" : "NoRetry");
+                         });
 
 TEST_F(SerialPortTest, MissingPortReportsTheSystemText)
 {
