@@ -3,9 +3,6 @@
 #include "link/Exchange.h"
 
 #include <QDeadlineTimer>
-#include <QSerialPortInfo>
-
-#include <algorithm>
 
 namespace velt {
 
@@ -161,24 +158,6 @@ std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName)
 {
     (void)portName;
     return std::make_unique<QtSerialLine>();
-}
-
-QStringList buildPortList(const QStringList& extraNames)
-{
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        names.append(info.portName());
-    }
-    for (const QString& extra : extraNames) {
-        if (!extra.isEmpty()) {
-            names.append(extra);
-        }
-    }
-    names.removeDuplicates();
-    // Plain text order: COM10 sorts before COM2.
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
-    return names;
 }
 
 } // namespace velt

@@ -50,8 +50,4 @@ using LineMaker = std::function<std::unique_ptr<SerialLine>(const QString& portN
 // The QSerialPort-backed maker used for every name.
 std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName);
 
-// The system's serial ports plus extra names, without duplicates, sorted as
-// plain text (COM10 before COM2).
-QStringList buildPortList(const QStringList& extraNames);
-
 } // namespace velt
