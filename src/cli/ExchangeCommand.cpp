@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/RequestBody.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -13,6 +14,11 @@ int runExchange(CliContext& context, const QStringList& words)
         parseCommandOptions(words, {QStringLiteral("--port"), QStringLiteral("--speed")},
                             {QStringLiteral("--calibrator"), QStringLiteral("--no-retry"), QStringLiteral("--quiet")}, 1);
     if (!options || !options->value(QStringLiteral("--port")) || options->positional.size() != 1) {
+        return printUsage();
+    }
+    const QString body = options->positional.first();
+    if (const auto fault = requestBodyFault(body)) {
+        std::fprintf(stderr, "bad request body: %s\n", fault->toUtf8().constData());
         return printUsage();
     }
     const bool calibrator = options->has(QStringLiteral("--calibrator"));
@@ -37,7 +43,7 @@ int runExchange(CliContext& context, const QStringList& words)
     QByteArray reply;
     const ObmenResult result =
         exchange.obmen(nullptr, kShownSpeed, calibrator, !options->has(QStringLiteral("--no-retry")),
-                       !options->has(QStringLiteral("--quiet")), options->positional.first().toLatin1(), &reply);
+                       !options->has(QStringLiteral("--quiet")), body.toLatin1(), &reply);
     if (result == ObmenResult::Success) {
         QByteArray shown = reply;
         if (shown.endsWith('\r')) {
