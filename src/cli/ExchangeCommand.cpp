@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/RequestBody.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -13,6 +14,11 @@ int runExchange(CliContext& context, const QStringList& words)
         words, {QStringLiteral("--port"), QStringLiteral("--speed")},
         {QStringLiteral("--calibrator"), QStringLiteral("--no-retry"), QStringLiteral("--quiet")}, 1);
     if (!options || !options->value(QStringLiteral("--port")) || options->positional.size() != 1) {
+        return printUsage();
+    }
+    const QString body = options->positional.first();
+    if (const auto fault = requestBodyFault(body)) {
+        std::fprintf(stderr, "bad request body: %s\n", fault->toUtf8().constData());
         return printUsage();
     }
     const bool calibrator = options->has(QStringLiteral("--calibrator"));
@@ -34,7 +40,7 @@ int runExchange(CliContext& context, const QStringList& words)
     // --quiet silences the exchange's messages (an open failure is still reported).
     Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
     QByteArray reply;
-    const ObmenResult result = exchange.obmen(options->positional.first().toLatin1(), &reply,
+    const ObmenResult result = exchange.obmen(body.toLatin1(), &reply,
                                               {.retry = !options->has(QStringLiteral("--no-retry")),
                                                .showMessages = !options->has(QStringLiteral("--quiet")),
                                                .calibrator = calibrator});

@@ -1,5 +1,5 @@
 #include "cli/CliCommands.h"
-#include "link/SerialLine.h"
+#include "link/PortList.h"
 
 #include <cstdio>
 

@@ -63,10 +63,6 @@ public:
     const Settings& settings() const { return settings_; }
     Operator& op() { return op_; }
 
-    // Largest reception kept by one read; the reception buffer holds one more
-    // byte for the terminator.
-    static constexpr int kReceptionLimit = 1023;
-
 private:
     std::unique_ptr<SerialLine> openPort(const QString& name, qint32 baud, bool calibrator, bool showMessages);
     std::unique_ptr<SerialLine> openForExchange(const ExchangeOptions& options);

@@ -1,9 +1,6 @@
 #include "link/QtSerialLine.h"
 
 #include <QDeadlineTimer>
-#include <QSerialPortInfo>
-
-#include <algorithm>
 
 namespace velt {
 
@@ -64,6 +61,18 @@ bool QtSerialLine::purge(QString* errorText)
     return true;
 }
 
+void QtSerialLine::takeArrived()
+{
+    // Only the tail fits in a reception, so a line chattering without a CR
+    // costs no more than that while the exchange waits; the reply that ends
+    // with the awaited CR is within the tail.
+    received_.append(port_.readAll());
+    const qsizetype excess = received_.size() - kReceptionLimit;
+    if (excess > 0) {
+        received_.remove(0, excess);
+    }
+}
+
 IoStatus QtSerialLine::statusOfFailedWait() const
 {
     return port_.error() == QSerialPort::TimeoutError ? IoStatus::TimedOut : IoStatus::WaitFailed;
@@ -101,7 +110,7 @@ IoStatus QtSerialLine::waitForCr(int timeoutMs)
     }
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        received_.append(port_.readAll());
+        takeArrived();
         if (received_.contains('\r')) {
             return IoStatus::Ok;
         }
@@ -124,10 +133,15 @@ IoStatus QtSerialLine::readQueued(int timeoutMs, QByteArray* data)
     if (!port_.isOpen()) {
         return IoStatus::CannotStart;
     }
-    received_.append(port_.readAll());
+    takeArrived();
     *data = received_;
     received_.clear();
     return IoStatus::Ok;
+}
+
+qint64 QtSerialLine::keptBytes() const
+{
+    return received_.size() + port_.bytesAvailable();
 }
 
 void QtSerialLine::close()
@@ -142,24 +156,6 @@ std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName)
 {
     (void)portName;
     return std::make_unique<QtSerialLine>();
-}
-
-QStringList buildPortList(const QStringList& extraNames)
-{
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        names.append(info.portName());
-    }
-    for (const QString& extra : extraNames) {
-        if (!extra.isEmpty()) {
-            names.append(extra);
-        }
-    }
-    names.removeDuplicates();
-    // Plain text order: COM10 sorts before COM2.
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
-    return names;
 }
 
 } // namespace velt

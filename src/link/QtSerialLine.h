@@ -20,7 +20,13 @@ public:
     IoStatus readQueued(int timeoutMs, QByteArray* data) override;
     void close() override;
 
+    // Bytes received and not yet handed out, in this object and in the
+    // port's own buffer.
+    qint64 keptBytes() const;
+
 private:
+    // Moves what the port has received into received_, keeping its tail.
+    void takeArrived();
     IoStatus statusOfFailedWait() const;
 
     QSerialPort port_;

@@ -7,6 +7,10 @@
 
 namespace velt {
 
+// Largest reception kept by one exchange (the buffer holds one more byte for
+// the terminator); a line keeps no more than this while it waits, either.
+constexpr int kReceptionLimit = 1023;
+
 // Outcome of one step of serial I/O. The numbered failures of the exchange's
 // messages map onto these: the step could not start, its completion could not
 // be fetched, or its wait failed other than by time-out.
@@ -49,9 +53,5 @@ using LineMaker = std::function<std::unique_ptr<SerialLine>(const QString& portN
 
 // The QSerialPort-backed maker used for every name.
 std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName);
-
-// The system's serial ports plus extra names, without duplicates, sorted as
-// plain text (COM10 before COM2).
-QStringList buildPortList(const QStringList& extraNames);
 
 } // namespace velt

@@ -347,11 +347,6 @@ QString choosePort(const QString& wanted, const QStringList& list)
     if (list.contains(wanted)) {
         return wanted;
     }
-    for (const QString& port : list) {
-        if (port.compare(wanted, Qt::CaseInsensitive) == 0) {
-            return port;
-        }
-    }
     return list.isEmpty() ? QString() : list.first();
 }
 

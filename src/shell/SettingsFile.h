@@ -29,7 +29,8 @@ bool saveSettings(const QString& path, const Settings& settings);
 QList<ExtraUnit> parceExtraUnits(const QStringList& lines, Operator& op);
 
 // The port to select for a port read from the settings: the list's entry
-// equal to wanted (letter case aside), else the first entry, else empty.
+// equal to wanted (exactly: device paths differ by letter case), else the
+// first entry, else empty.
 QString choosePort(const QString& wanted, const QStringList& list);
 
 } // namespace velt

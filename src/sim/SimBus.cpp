@@ -63,6 +63,9 @@ std::shared_ptr<SimDevice> SimBus::deviceAt(int address) const
 QByteArray SimBus::respond(const QByteArray& frameBytes, qint32 lineBaud)
 {
     QMutexLocker lock(&mutex_);
+    if (requests_.size() >= kRequestHistory) {
+        requests_.removeFirst();
+    }
     requests_.append(frameBytes);
     const auto request = parseRequest(frameBytes);
     if (!present_ || !request) {

@@ -51,10 +51,12 @@ public:
     // Faults still waiting, on the line and for single stations.
     int pendingFaultCount() const;
 
-    // Every request frame that reached the line, in order.
+    // The latest request frames that reached the line (at most
+    // kRequestHistory), oldest first.
+    static constexpr int kRequestHistory = 4096;
     QList<QByteArray> requests() const;
     void clearRequests();
-    // How many recorded requests contain the text (for example ";42;").
+    // How many of the kept requests contain the text (for example ";42;").
     int requestCount(const QByteArray& fragment) const;
 
     // An unplugged adapter: lines cannot be opened and stop working.

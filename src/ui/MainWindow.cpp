@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "link/PortList.h"
 #include "shell/SettingsFile.h"
 #include "sim/SimLine.h"
 #include "ui/FixedLists.h"

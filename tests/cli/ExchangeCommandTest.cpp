@@ -61,6 +61,54 @@ TEST(CliExchange, FailuresAndUsage)
     }
 }
 
+// A well-formed body goes on to the exchange (here: a port that cannot be
+// opened); any other is a usage error that says what is wrong with it.
+TEST(CliExchange, BodyShapeIsCheckedBeforeAnything)
+{
+    const struct {
+        QString body;
+        const char* fault; // nothing: the body is accepted
+    } cases[] = {
+        {":1;0;", nullptr},
+        {":12;40;2;", nullptr},
+        {":1;41;100;0;", nullptr},
+        {":1;43;0AFF;", nullptr},
+        {":0;0;", nullptr},
+        {"", "does not start with \":\""},
+        {" :1;0;", "does not start with \":\""},
+        {"1;0;", "does not start with \":\""},
+        {":1;0", "does not end with \";\""},
+        {":1;0;50730", "does not end with \";\""},
+        {":;0;", "the address \"\" is not decimal digits"},
+        {":x1;0;", "the address \"x1\" is not decimal digits"},
+        {":-1;0;", "the address \"-1\" is not decimal digits"},
+        {":1;", "no command after the address"},
+        {":1;;0;", "field 1 after the address is empty"},
+        {":1;40;;", "field 2 after the address is empty"},
+        {":1;0;\r", "holds a CR at character 6"},
+        {":1;0;\r:2;0;", "holds a CR at character 6"},
+        {":1;0;\n", "character 6 (U+000A) is not printable ASCII"},
+        {":1;\t0;", "character 4 (U+0009) is not printable ASCII"},
+        {QStringLiteral(":1;й;"), "character 4 (U+0439) is not printable ASCII"},
+        {QStringLiteral(":1;0;\u007f"), "character 6 (U+007F) is not printable ASCII"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        const CliRun run = runCli({QStringLiteral("exchange"), QStringLiteral("--port"),
+                                   QStringLiteral("/nonexistent/port"), QStringLiteral("--quiet"), c.body});
+        if (c.fault == nullptr) {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("[Открытие порта] "))) << run.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 64);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("bad request body: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.fault))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("usage:")));
+        EXPECT_FALSE(run.err.contains(QStringLiteral("[Открытие порта]")));
+    }
+}
+
 TEST(CliPorts, ExtraPortsFromTheSettingsJoinTheSortedList)
 {
     QTemporaryDir dir;

@@ -343,13 +343,3 @@ TEST_F(ExchangeTest, CalibratorExchangeReportsSilenceAndForgetsPort)
     EXPECT_FALSE(ex.obmenWithZapr(":1;0;", &reply));
     EXPECT_EQ(log.opened.last(), QStringLiteral("COM7"));
 }
-
-TEST(PortList, SortedAsPlainText)
-{
-    const QStringList list = buildPortList({QStringLiteral("COM2"), QStringLiteral("COM10"), QStringLiteral("COM2")});
-    EXPECT_EQ(list.count(QStringLiteral("COM2")), 1);
-    EXPECT_LT(list.indexOf(QStringLiteral("COM10")), list.indexOf(QStringLiteral("COM2")));
-    QStringList sorted = list;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(list, sorted);
-}

@@ -1,6 +1,7 @@
 // The exchange over a real pseudo-terminal through QSerialPort.
 #include "link/Exchange.h"
 #include "link/Frame.h"
+#include "link/QtSerialLine.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
 #include "support/ScriptedOperator.h"
@@ -101,10 +102,10 @@ protected:
         session.selectedPortIndex = 0;
         session.shownSpeedIndex = 9;
     }
-    ObmenResult run(QByteArray* reply, const QByteArray& body = ":1;0;")
+    ObmenResult run(QByteArray* reply, const QByteArray& body = ":1;0;", bool retry = false)
     {
         Exchange exchange(session, settings, op, makeSystemSerialLine);
-        return exchange.obmen(body, reply, {.retry = false});
+        return exchange.obmen(body, reply, {.retry = retry});
     }
 
     Pty pty;
@@ -142,6 +143,30 @@ TEST_F(SerialPortTest, SilentLineIsNoAnswer)
     EXPECT_TRUE(session.errorFlag);
 }
 
+TEST_F(SerialPortTest, FloodWithoutCrKeepsOnlyTheTailAndTheReplyAfterIt)
+{
+    QtSerialLine line;
+    QString error;
+    ASSERT_EQ(line.open(pty.slave(), 115200, &error), OpenStep::None) << error.toStdString();
+    const QByteArray prefix = "!1;49;";
+    const QByteArray answer = prefix + QByteArray::number(ksum(prefix)) + "\r";
+    pty.serve([&answer](Pty& p) {
+        // A megabyte of noise without a CR, then the reply.
+        const QByteArray noise(4096, 'x');
+        for (int i = 0; i < 256; ++i) {
+            p.write(noise);
+        }
+        p.write(answer);
+    });
+    ASSERT_EQ(line.waitForCr(20000), IoStatus::Ok);
+    EXPECT_LE(line.keptBytes(), kReceptionLimit);
+    QByteArray received;
+    ASSERT_EQ(line.readQueued(0, &received), IoStatus::Ok);
+    EXPECT_LE(received.size(), kReceptionLimit);
+    EXPECT_TRUE(received.endsWith(answer));
+    EXPECT_EQ(checkReply(received, false).verdict, ReplyVerdict::Valid);
+}
+
 TEST_F(SerialPortTest, LateReplyIsNotTakenForTheNextAnswer)
 {
     pty.serve([](Pty& p) {
@@ -162,18 +187,37 @@ TEST_F(SerialPortTest, LateReplyIsNotTakenForTheNextAnswer)
     EXPECT_EQ(replyData(reply), QByteArray("V5161.3"));
 }
 
-TEST_F(SerialPortTest, LineThatVanishesMidExchangeFailsWithoutHanging)
+// The far end goes away after taking the request. Without retries the wait
+// for the reply fails; with retries (as device operations call it) the second
+// try cannot write to the dead line, and that is the failure shown.
+struct VanishingCase {
+    bool retry;
+    const char* text;
+    const char* caption;
+};
+
+class SerialPortVanishing : public SerialPortTest, public ::testing::WithParamInterface<VanishingCase> {};
+
+TEST_P(SerialPortVanishing, FailsWithoutHangingAndReportsTheLastTry)
 {
     pty.serve([](Pty& p) {
         p.readRequest();
         p.closeMaster();
     });
     QByteArray reply;
-    const ObmenResult result = run(&reply);
-    EXPECT_EQ(result, ObmenResult::Failed);
+    EXPECT_EQ(run(&reply, ":1;0;", GetParam().retry), ObmenResult::Failed);
+    EXPECT_TRUE(session.errorFlag);
     ASSERT_EQ(op.messages().size(), 1);
-    EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Чтение данных из порта"));
+    EXPECT_EQ(op.messages()[0].text, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(op.messages()[0].caption, QString::fromUtf8(GetParam().caption));
 }
+
+INSTANTIATE_TEST_SUITE_P(RetryOffAndOn, SerialPortVanishing,
+                         ::testing::Values(VanishingCase{false, "Ошибка чтения (3)", "Чтение данных из порта"},
+                                           VanishingCase{true, "Ошибка записи (4)", "Запись данных в порт"}),
+                         [](const ::testing::TestParamInfo<VanishingCase>& test) {
+                             return std::string(test.param.retry ? "Retry" : "NoRetry");
+                         });
 
 TEST_F(SerialPortTest, MissingPortReportsTheSystemText)
 {

@@ -447,14 +447,20 @@ TEST_F(SettingsFileTest, UnwritableFileLosesTheChangesQuietly)
 
 TEST(ChoosePort, WantedPortOrTheFirst)
 {
-    const QStringList ports{"COM1", "COM3", "/dev/ttyUSB0"};
+    const QStringList ports{"COM1", "COM3", "/dev/ttyUSB0", "/dev/ttyusb0"};
     const struct {
         QString wanted;
         QStringList list;
         QString expected;
     } cases[] = {
-        {"COM3", ports, "COM3"}, {"com3", ports, "COM3"}, {"/dev/ttyUSB0", ports, "/dev/ttyUSB0"},
-        {"COM7", ports, "COM1"}, {"", ports, "COM1"},     {"COM1", {}, ""},
+        {"COM3", ports, "COM3"},
+        {"/dev/ttyusb0", ports, "/dev/ttyusb0"},
+        // Names are compared exactly: another letter case is another device.
+        {"com3", ports, "COM1"},
+        {"/dev/TTYUSB0", ports, "COM1"},
+        {"COM7", ports, "COM1"},
+        {"", ports, "COM1"},
+        {"COM1", {}, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(choosePort(c.wanted, c.list), c.expected) << c.wanted.toStdString();

@@ -141,7 +141,7 @@ TEST_F(Line, FaultForOneAddress)
     EXPECT_EQ(send(":0;0;"), buildFrame("!4;49;"));
 }
 
-TEST_F(Line, RecordsEveryRequest)
+TEST_F(Line, RecordsTheLatestRequests)
 {
     send(":1;40;0;");
     send(":1;42;8;");
@@ -152,6 +152,15 @@ TEST_F(Line, RecordsEveryRequest)
     EXPECT_EQ(bus.requestCount(";42;"), 2);
     bus.clearRequests();
     EXPECT_TRUE(bus.requests().isEmpty());
+
+    // A line served for hours keeps only the latest requests.
+    const auto numbered = [](int i) { return "junk " + QByteArray::number(i) + "\r"; };
+    for (int i = 0; i < SimBus::kRequestHistory + 2; ++i) {
+        bus.respond(numbered(i), 9600);
+    }
+    ASSERT_EQ(bus.requests().size(), SimBus::kRequestHistory);
+    EXPECT_EQ(bus.requests().front(), numbered(2));
+    EXPECT_EQ(bus.requests().back(), numbered(SimBus::kRequestHistory + 1));
 }
 
 TEST_F(Line, UnpluggedBusAnswersNothing)
