@@ -38,7 +38,7 @@ struct Settings {
     int deviceTypeVelt4Chanel = 42;
     int deviceTypeVelt2Chanel = 49;
     int deviceTypeVelt1Chanel = 49;
-    int delayBetweenCommands = 10;
+    int delayBetweenCommands = 10; // milliseconds, 0..65535
     bool autoReadEeprom = false;
     QString portKalm = QStringLiteral("COM2");
     int speedKalm = 9600;

@@ -130,7 +130,7 @@ void readConnection(const Reader& r, Settings& s)
     s.deviceTypeVelt4Chanel = r.ranged(c, "DeviceTypeVELT4Chanel", s.deviceTypeVelt4Chanel, 1, 255, 42);
     s.deviceTypeVelt2Chanel = r.ranged(c, "DeviceTypeVELT2Chanel", s.deviceTypeVelt2Chanel, 1, 255, 42);
     s.deviceTypeVelt1Chanel = r.ranged(c, "DeviceTypeVELT1Chanel", s.deviceTypeVelt1Chanel, 1, 255, 42);
-    s.delayBetweenCommands = r.number(c, "DelayBetweenCommands", s.delayBetweenCommands);
+    s.delayBetweenCommands = r.ranged(c, "DelayBetweenCommands", s.delayBetweenCommands, 0, 65535, 10);
     s.autoReadEeprom = r.flag(c, "AutoReadEEPROM", s.autoReadEeprom);
     s.portKalm = r.text(c, "PortKALM", s.portKalm);
     s.speedKalm = r.speed(c, "SpeedKALM", s.speedKalm, calibratorSpeedList());
