@@ -150,15 +150,15 @@ QStringList IniFile::sectionLines(const QString& section) const
     }
     for (qsizetype i = range->first + 1; i < range->second; ++i) {
         const Line& line = lines_[i];
+        if (line.text.isEmpty() || line.text.startsWith(u';')) {
+            continue;
+        }
         const auto eq = keyEnd(line);
         if (!eq) {
+            result.append(line.text);
             continue;
         }
-        const QString key = line.text.left(*eq).trimmed();
-        if (key.isEmpty() || key.startsWith(u';')) {
-            continue;
-        }
-        result.append(key + u'=' + unquoted(line.text.mid(*eq + 1).trimmed()));
+        result.append(line.text.left(*eq).trimmed() + u'=' + unquoted(line.text.mid(*eq + 1).trimmed()));
     }
     return result;
 }

@@ -217,26 +217,32 @@ TEST_F(SettingsFileTest, RandomBytesGiveDefaults)
 
 TEST_F(SettingsFileTest, ExtraUnitsFromTheFile)
 {
-    writeText(QStringLiteral("[ExtraUnits]\r\npsi=0.145\r\nkgf=abc\r\nzero=0\r\na=b=2\r\n"));
+    // "psi 0.145" lacks its "=": the whole line is the name, with no factor.
+    writeText(QStringLiteral("[ExtraUnits]\r\npsi=0.145\r\nkgf=abc\r\nzero=0\r\n; note\r\n\r\n"
+                             "psi 0.145\r\na=b=2\r\n"));
     const Settings s = load();
     EXPECT_EQ(s.extraUnitLines, QStringList({QStringLiteral("psi=0.145"), QStringLiteral("kgf=abc"),
-                                             QStringLiteral("zero=0"), QStringLiteral("a=b=2")}));
-    ASSERT_EQ(s.extraUnits.size(), 4);
+                                             QStringLiteral("zero=0"), QStringLiteral("psi 0.145"),
+                                             QStringLiteral("a=b=2")}));
+    ASSERT_EQ(s.extraUnits.size(), 5);
     const std::pair<QString, float> expected[] = {{QStringLiteral("psi"), 0.145f},
                                                   {QStringLiteral("kgf"), 1.0f},
                                                   {QStringLiteral("zero"), 1.0f},
+                                                  {QStringLiteral("psi 0.145"), 1.0f},
                                                   {QStringLiteral("a=b"), 2.0f}};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(s.extraUnits[i].name, expected[i].first);
         EXPECT_FLOAT_EQ(s.extraUnits[i].factor, expected[i].second);
     }
 
     const auto messages = op_.messages();
-    ASSERT_EQ(messages.size(), 2);
+    ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0].text,
               QStringLiteral("Параметр kgf не является числом!\r\nИзменить параметр можно в ini-файле."));
     EXPECT_EQ(messages[1].text,
               QStringLiteral("Параметр zero должен быть больше нуля!\r\nИзменить параметр можно в ini-файле."));
+    EXPECT_EQ(messages[2].text,
+              QStringLiteral("Параметр psi 0.145 не является числом!\r\nИзменить параметр можно в ini-файле."));
     for (const auto& m : messages) {
         EXPECT_EQ(m.caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(m.icon, MessageIcon::Error);
