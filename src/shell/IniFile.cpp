@@ -1,9 +1,9 @@
 #include "shell/IniFile.h"
 
+#include "shell/FileWrite.h"
 #include "shell/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace velt {
 
@@ -206,16 +206,7 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(path, toBytes());
 }
 
 } // namespace velt

@@ -41,7 +41,7 @@ public:
 
     QByteArray toBytes() const;
 
-    // Writes the file atomically; false when it cannot be written.
+    // Writes the file (see writeWholeFile); false when it cannot be written.
     bool save(const QString& path) const;
 
 private:
