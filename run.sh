@@ -16,10 +16,19 @@ cmake --build "$build" -j"$(nproc)"
 settings="$PWD/$build/VELT_ORN.ini"
 [ -f "$settings" ] || cp demo/VELT_ORN.ini "$settings"
 
+# "/mxa" (factory mode) counts only as the program's first argument, so it
+# stays in front of the demo options.
+first=()
+if [ "${1:-}" = /mxa ]; then
+  first=(/mxa)
+  shift
+fi
+program=("$PWD/$build/src/velt-orn" "${first[@]}" --demo --settings "$settings" "$@")
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: DISPLAY and WAYLAND_DISPLAY are unset." >&2
   echo "Start it on a desktop session, or under a virtual display:" >&2
-  echo "  xvfb-run -a $PWD/$build/src/velt-orn --demo --settings $settings" >&2
+  echo "  xvfb-run -a ${program[*]}" >&2
   exit 1
 fi
-exec "$build/src/velt-orn" --demo --settings "$settings" "$@"
+exec "${program[@]}"

@@ -29,6 +29,25 @@ QString defaultSettingsPath()
     return executableDir() + QStringLiteral("/VELT_ORN.ini");
 }
 
+QString userGuidePath(const QString& executableFolder)
+{
+    const QDir folder(executableFolder);
+    for (const QString& candidate :
+         {folder.filePath(QStringLiteral("README.md")),
+          folder.filePath(QStringLiteral("../share/doc/velt-orn/README.md"))}) {
+        const QFileInfo guide(candidate);
+        if (guide.isFile()) {
+            return guide.canonicalFilePath();
+        }
+    }
+    return QString();
+}
+
+QString userGuidePath()
+{
+    return userGuidePath(executableDir());
+}
+
 QString settingsPathFromArgs(const QStringList& args)
 {
     const QString option = QStringLiteral("--settings");

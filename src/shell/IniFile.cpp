@@ -1,9 +1,9 @@
 #include "shell/IniFile.h"
 
+#include "shell/FileWrite.h"
 #include "shell/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace velt {
 
@@ -150,15 +150,15 @@ QStringList IniFile::sectionLines(const QString& section) const
     }
     for (qsizetype i = range->first + 1; i < range->second; ++i) {
         const Line& line = lines_[i];
+        if (line.text.isEmpty() || line.text.startsWith(u';')) {
+            continue;
+        }
         const auto eq = keyEnd(line);
         if (!eq) {
+            result.append(line.text);
             continue;
         }
-        const QString key = line.text.left(*eq).trimmed();
-        if (key.isEmpty() || key.startsWith(u';')) {
-            continue;
-        }
-        result.append(key + u'=' + unquoted(line.text.mid(*eq + 1).trimmed()));
+        result.append(line.text.left(*eq).trimmed() + u'=' + unquoted(line.text.mid(*eq + 1).trimmed()));
     }
     return result;
 }
@@ -206,16 +206,7 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(path, toBytes());
 }
 
 } // namespace velt

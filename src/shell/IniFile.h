@@ -30,7 +30,9 @@ public:
 
     std::optional<QString> value(const QString& section, const QString& key) const;
 
-    // Every "key=value" line of the section in file order, as key + "=" + value.
+    // Every line of the section in file order except blank lines and ";"
+    // comments: "key=value" lines as key + "=" + value (trimmed, unquoted),
+    // any other line as its trimmed text.
     QStringList sectionLines(const QString& section) const;
 
     // Replaces the key's line in place, or adds the line after the last
@@ -39,7 +41,7 @@ public:
 
     QByteArray toBytes() const;
 
-    // Writes the file atomically; false when it cannot be written.
+    // Writes the file (see writeWholeFile); false when it cannot be written.
     bool save(const QString& path) const;
 
 private:

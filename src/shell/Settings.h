@@ -16,10 +16,17 @@ struct ExtraUnit {
     float factor = 1.0f;
 };
 
-// Limits of one channel's value at one calibration point.
+// Limits of one channel's input reading at one calibration point (signed).
 struct CalibLimits {
     std::int16_t min = 0;
     std::int16_t max = 0;
+};
+
+// Limits of one channel's output code at one calibration point: the code is
+// an unsigned 16-bit number.
+struct DacLimits {
+    std::uint16_t min = 0;
+    std::uint16_t max = 0;
 };
 
 // Every value of the settings file VELT_ORN.ini, with its default.
@@ -31,7 +38,7 @@ struct Settings {
     int deviceTypeVelt4Chanel = 42;
     int deviceTypeVelt2Chanel = 49;
     int deviceTypeVelt1Chanel = 49;
-    int delayBetweenCommands = 10;
+    int delayBetweenCommands = 10; // milliseconds, 0..65535
     bool autoReadEeprom = false;
     QString portKalm = QStringLiteral("COM2");
     int speedKalm = 9600;
@@ -55,14 +62,14 @@ struct Settings {
     std::array<CalibLimits, 4> adcI20{};
 
     // [DACCalibrCoef], channel index 0..3
-    std::array<CalibLimits, 4> dacI01{};
-    std::array<CalibLimits, 4> dacI05{};
-    std::array<CalibLimits, 4> dacI04{};
-    std::array<CalibLimits, 4> dacI20{};
-    std::array<std::int16_t, 4> dacI01Def{};
-    std::array<std::int16_t, 4> dacI05Def{};
-    std::array<std::int16_t, 4> dacI04Def{};
-    std::array<std::int16_t, 4> dacI20Def{};
+    std::array<DacLimits, 4> dacI01{};
+    std::array<DacLimits, 4> dacI05{};
+    std::array<DacLimits, 4> dacI04{};
+    std::array<DacLimits, 4> dacI20{};
+    std::array<std::uint16_t, 4> dacI01Def{};
+    std::array<std::uint16_t, 4> dacI05Def{};
+    std::array<std::uint16_t, 4> dacI04Def{};
+    std::array<std::uint16_t, 4> dacI20Def{};
 
     // [Precision]
     bool coef07 = true;

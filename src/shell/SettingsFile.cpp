@@ -12,18 +12,19 @@ namespace velt {
 
 namespace {
 
-// Calibration keys are named "w" + point + "Ch" + channel + suffix.
-struct LimitKeys {
+// Calibration keys are named "w" + point + "Ch" + channel + suffix. Input
+// limits are signed 16-bit readings, output limits and codes unsigned.
+template <class Limits> struct LimitKeys {
     const char* point;
-    std::array<CalibLimits, 4> Settings::*member;
+    std::array<Limits, 4> Settings::*member;
 };
 struct DefaultCodeKeys {
     const char* point;
-    std::array<std::int16_t, 4> Settings::*member;
+    std::array<std::uint16_t, 4> Settings::*member;
 };
 
-constexpr LimitKeys kAdcLimits[] = {{"I04", &Settings::adcI04}, {"I20", &Settings::adcI20}};
-constexpr LimitKeys kDacLimits[] = {
+constexpr LimitKeys<CalibLimits> kAdcLimits[] = {{"I04", &Settings::adcI04}, {"I20", &Settings::adcI20}};
+constexpr LimitKeys<DacLimits> kDacLimits[] = {
     {"I01", &Settings::dacI01}, {"I05", &Settings::dacI05}, {"I04", &Settings::dacI04}, {"I20", &Settings::dacI20}};
 constexpr DefaultCodeKeys kDacDefaultCodes[] = {{"I01", &Settings::dacI01Def},
                                                 {"I05", &Settings::dacI05Def},
@@ -92,11 +93,12 @@ public:
         return number(section, key, def ? 1 : 0) != 0;
     }
 
-    std::int16_t word(const QString& section, const QString& key, std::int16_t def) const
+    // A 16-bit value (signed or unsigned as Word is); out of its range: the default.
+    template <class Word> Word word(const QString& section, const QString& key, Word def) const
     {
-        constexpr qint64 lo = std::numeric_limits<std::int16_t>::min();
-        constexpr qint64 hi = std::numeric_limits<std::int16_t>::max();
-        return static_cast<std::int16_t>(integer(section, key, lo, hi).value_or(def));
+        constexpr qint64 lo = std::numeric_limits<Word>::min();
+        constexpr qint64 hi = std::numeric_limits<Word>::max();
+        return static_cast<Word>(integer(section, key, lo, hi).value_or(def));
     }
 
     // Colours are stored as a signed or unsigned 32-bit value.
@@ -128,7 +130,7 @@ void readConnection(const Reader& r, Settings& s)
     s.deviceTypeVelt4Chanel = r.ranged(c, "DeviceTypeVELT4Chanel", s.deviceTypeVelt4Chanel, 1, 255, 42);
     s.deviceTypeVelt2Chanel = r.ranged(c, "DeviceTypeVELT2Chanel", s.deviceTypeVelt2Chanel, 1, 255, 42);
     s.deviceTypeVelt1Chanel = r.ranged(c, "DeviceTypeVELT1Chanel", s.deviceTypeVelt1Chanel, 1, 255, 42);
-    s.delayBetweenCommands = r.number(c, "DelayBetweenCommands", s.delayBetweenCommands);
+    s.delayBetweenCommands = r.ranged(c, "DelayBetweenCommands", s.delayBetweenCommands, 0, 65535, 10);
     s.autoReadEeprom = r.flag(c, "AutoReadEEPROM", s.autoReadEeprom);
     s.portKalm = r.text(c, "PortKALM", s.portKalm);
     s.speedKalm = r.speed(c, "SpeedKALM", s.speedKalm, calibratorSpeedList());
@@ -147,7 +149,8 @@ void readConnection(const Reader& r, Settings& s)
     }
 }
 
-void readLimits(const Reader& r, const QString& section, const LimitKeys& keys, Settings& s)
+template <class Limits>
+void readLimits(const Reader& r, const QString& section, const LimitKeys<Limits>& keys, Settings& s)
 {
     auto& limits = s.*keys.member;
     for (int ch = 0; ch < 4; ++ch) {
@@ -163,12 +166,12 @@ void readCalibration(const Reader& r, Settings& s)
     const QString adc = QStringLiteral("ADCCalibrCoef");
     s.calibPointMin = r.text(adc, "CalibPointMin", s.calibPointMin);
     s.calibPointMax = r.text(adc, "CalibPointMax", s.calibPointMax);
-    for (const LimitKeys& keys : kAdcLimits) {
+    for (const auto& keys : kAdcLimits) {
         readLimits(r, adc, keys, s);
     }
 
     const QString dac = QStringLiteral("DACCalibrCoef");
-    for (const LimitKeys& keys : kDacLimits) {
+    for (const auto& keys : kDacLimits) {
         readLimits(r, dac, keys, s);
     }
     for (const DefaultCodeKeys& keys : kDacDefaultCodes) {

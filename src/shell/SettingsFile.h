@@ -22,7 +22,8 @@ Settings loadSettings(const QString& path, Operator& op);
 bool saveSettings(const QString& path, const Settings& settings);
 
 // Turns "name=factor" lines into display units (ParceExtraUnits): the name is
-// the text before the last "=", the factor is read in the default locale
+// the text before the last "=" (the whole line when it has none, which leaves
+// an empty factor), the factor is read in the default locale
 // (QLocale()) after its first "." is replaced by the locale's decimal
 // separator. A factor that is not a number, or not greater than zero, is
 // reported in an error box and replaced by 1.

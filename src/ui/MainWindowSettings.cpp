@@ -47,6 +47,14 @@ void selectPort(QComboBox* combo, const QString& wanted, const QStringList& port
     combo->setCurrentIndex(port.isEmpty() ? -1 : ports.indexOf(port));
 }
 
+// The port to write back: a simulator port of the demonstration mode is not
+// there at the next normal start, so the port read from the file stays.
+QString portToWrite(const QComboBox* combo, const QString& stored, const QStringList& simulated)
+{
+    const QString shown = combo->currentText();
+    return simulated.contains(shown) ? stored : shown;
+}
+
 } // namespace
 
 void MainWindow::GetINIValues()
@@ -78,10 +86,11 @@ void MainWindow::SetINIValues()
         return;
     }
     settingsWritten_ = true;
-    settings_.port = connection_->cbPORTI->currentText();
+    const QStringList simulated = demo_ ? demo_->portNames : QStringList();
+    settings_.port = portToWrite(connection_->cbPORTI, settings_.port, simulated);
     settings_.speed = connection_->cbSpeed->currentText().toInt();
     settings_.address = connection_->updAddres->value();
-    settings_.portKalm = connection_->cbPORTIKALM->currentText();
+    settings_.portKalm = portToWrite(connection_->cbPORTIKALM, settings_.portKalm, simulated);
     settings_.speedKalm = connection_->cbSpeedKALM->currentText().toInt();
     settings_.addressKalm = connection_->updAddresKALM->value();
     for (const FlagControl& flag : kFlagControls) {

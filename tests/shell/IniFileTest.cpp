@@ -63,11 +63,11 @@ TEST(IniFile, ReadsValuesAsTheProfileRulesSay)
     }
 }
 
-TEST(IniFile, SectionLinesAreTheKeyValueLinesInFileOrder)
+TEST(IniFile, SectionLinesAreEveryLineButBlanksAndCommentsInFileOrder)
 {
     const IniFile ini(kSample);
-    EXPECT_EQ(ini.sectionLines("extraunits"),
-              QStringList({QStringLiteral("psi=0.145"), QStringLiteral("a=b=2"), QStringLiteral("kgf=abc")}));
+    EXPECT_EQ(ini.sectionLines("extraunits"), QStringList({QStringLiteral("psi=0.145"), QStringLiteral("junk"),
+                                                           QStringLiteral("a=b=2"), QStringLiteral("kgf=abc")}));
     EXPECT_TRUE(ini.sectionLines("Missing").isEmpty());
 }
 

@@ -93,7 +93,13 @@ TEST_F(SettingsFileTest, ValuesDefaultsRangesAndFallbacks)
         {"Connection", "DeviceTypeKALM7000", "0", [](const Settings& s) { return s.deviceTypeKalm7000; }, 0},
         {"Connection", "DeviceTypeKALM7000", "256", [](const Settings& s) { return s.deviceTypeKalm7000; }, 15},
         {"Connection", "DeviceTypeKALM390", "-1", [](const Settings& s) { return s.deviceTypeKalm390; }, 50},
-        {"Connection", "DelayBetweenCommands", "-5", [](const Settings& s) { return s.delayBetweenCommands; }, -5},
+        // A 16-bit number: anything outside 0..65535 gives the default.
+        {"Connection", "DelayBetweenCommands", "-5", [](const Settings& s) { return s.delayBetweenCommands; }, 10},
+        {"Connection", "DelayBetweenCommands", "100000", [](const Settings& s) { return s.delayBetweenCommands; }, 10},
+        {"Connection", "DelayBetweenCommands", "65536", [](const Settings& s) { return s.delayBetweenCommands; }, 10},
+        {"Connection", "DelayBetweenCommands", "65535", [](const Settings& s) { return s.delayBetweenCommands; },
+         65535},
+        {"Connection", "DelayBetweenCommands", "0", [](const Settings& s) { return s.delayBetweenCommands; }, 0},
         {"Connection", "DelayBetweenCommands", "12abc", [](const Settings& s) { return s.delayBetweenCommands; }, 10},
         {"Connection", "DelayBetweenCommands", "99999999999", [](const Settings& s) { return s.delayBetweenCommands; },
          10},
@@ -113,8 +119,15 @@ TEST_F(SettingsFileTest, ValuesDefaultsRangesAndFallbacks)
         {"ADCCalibrCoef", "wI20Ch1MIN", "-300", [](const Settings& s) { return s.adcI20[0].min; }, -300},
         {"DACCalibrCoef", "wI04Ch1MIN", "100", [](const Settings& s) { return s.dacI04[0].min; }, 100},
         {"DACCalibrCoef", "wI04Ch1MIN", "100", [](const Settings& s) { return s.adcI04[0].min; }, 2000},
-        {"DACCalibrCoef", "wI05Ch4Def", "40000", [](const Settings& s) { return s.dacI05Def[3]; }, 27172},
-        {"DACCalibrCoef", "wI20Ch2Def", "20000", [](const Settings& s) { return s.dacI20Def[1]; }, 20000},
+        {"ADCCalibrCoef", "wI04Ch2MIN", "40000", [](const Settings& s) { return s.adcI04[1].min; }, 2000},
+        {"ADCCalibrCoef", "wI20Ch4MAX", "-32768", [](const Settings& s) { return s.adcI20[3].max; }, -32768},
+        // Output codes and their limits are unsigned 16-bit numbers.
+        {"DACCalibrCoef", "wI05Ch4Def", "40000", [](const Settings& s) { return s.dacI05Def[3]; }, 40000},
+        {"DACCalibrCoef", "wI04Ch3Def", "65535", [](const Settings& s) { return s.dacI04Def[2]; }, 65535},
+        {"DACCalibrCoef", "wI01Ch1Def", "65536", [](const Settings& s) { return s.dacI01Def[0]; }, 309},
+        {"DACCalibrCoef", "wI20Ch2Def", "-1", [](const Settings& s) { return s.dacI20Def[1]; }, 20871},
+        {"DACCalibrCoef", "wI05Ch2MAX", "32768", [](const Settings& s) { return s.dacI05[1].max; }, 32768},
+        {"DACCalibrCoef", "wI01Ch4MIN", "-5", [](const Settings& s) { return s.dacI01[3].min; }, 200},
         {"DACCalibrCoef", "wI01Ch4MAX", "500", [](const Settings& s) { return s.dacI01[3].max; }, 500},
         {"Precision", QStringLiteral("Сoef07"), "0", [](const Settings& s) { return s.coef07; }, 0},
         {"Precision", QStringLiteral("Coef07"), "0", [](const Settings& s) { return s.coef07; }, 1},
@@ -204,26 +217,32 @@ TEST_F(SettingsFileTest, RandomBytesGiveDefaults)
 
 TEST_F(SettingsFileTest, ExtraUnitsFromTheFile)
 {
-    writeText(QStringLiteral("[ExtraUnits]\r\npsi=0.145\r\nkgf=abc\r\nzero=0\r\na=b=2\r\n"));
+    // "psi 0.145" lacks its "=": the whole line is the name, with no factor.
+    writeText(QStringLiteral("[ExtraUnits]\r\npsi=0.145\r\nkgf=abc\r\nzero=0\r\n; note\r\n\r\n"
+                             "psi 0.145\r\na=b=2\r\n"));
     const Settings s = load();
     EXPECT_EQ(s.extraUnitLines, QStringList({QStringLiteral("psi=0.145"), QStringLiteral("kgf=abc"),
-                                             QStringLiteral("zero=0"), QStringLiteral("a=b=2")}));
-    ASSERT_EQ(s.extraUnits.size(), 4);
+                                             QStringLiteral("zero=0"), QStringLiteral("psi 0.145"),
+                                             QStringLiteral("a=b=2")}));
+    ASSERT_EQ(s.extraUnits.size(), 5);
     const std::pair<QString, float> expected[] = {{QStringLiteral("psi"), 0.145f},
                                                   {QStringLiteral("kgf"), 1.0f},
                                                   {QStringLiteral("zero"), 1.0f},
+                                                  {QStringLiteral("psi 0.145"), 1.0f},
                                                   {QStringLiteral("a=b"), 2.0f}};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(s.extraUnits[i].name, expected[i].first);
         EXPECT_FLOAT_EQ(s.extraUnits[i].factor, expected[i].second);
     }
 
     const auto messages = op_.messages();
-    ASSERT_EQ(messages.size(), 2);
+    ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0].text,
               QStringLiteral("Параметр kgf не является числом!\r\nИзменить параметр можно в ini-файле."));
     EXPECT_EQ(messages[1].text,
               QStringLiteral("Параметр zero должен быть больше нуля!\r\nИзменить параметр можно в ini-файле."));
+    EXPECT_EQ(messages[2].text,
+              QStringLiteral("Параметр psi 0.145 не является числом!\r\nИзменить параметр можно в ini-файле."));
     for (const auto& m : messages) {
         EXPECT_EQ(m.caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(m.icon, MessageIcon::Error);

@@ -89,10 +89,16 @@ protected:
     // Opens the window with these arguments and extra settings lines.
     MainWindow& open(const QStringList& arguments = {}, const QByteArray& extraSettings = {})
     {
+        return openOn(QByteArray(kSettings) + extraSettings, arguments);
+    }
+
+    // Opens the window on a settings file of these contents.
+    MainWindow& openOn(const QByteArray& settings, const QStringList& arguments = {})
+    {
         const QString path = dir_.filePath(QStringLiteral("VELT_ORN.ini"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(kSettings) + extraSettings);
+        file.write(settings);
         file.close();
 
         // "/mxa" counts only as the first argument.

@@ -156,5 +156,40 @@ TEST_F(SettingsControlsTest, WithoutDemoThereAreNoSimulatorPorts)
     EXPECT_EQ(window.demoLines(), nullptr);
 }
 
+// The demonstration mode shows the simulator's ports; they never reach the
+// file, where they would replace the ports of the next normal start. A real
+// port chosen in the demonstration mode is written as usual.
+TEST_F(SettingsControlsTest, SimulatorPortsAreNotWrittenBack)
+{
+    const struct {
+        const char* name;
+        const char* devicePort; // selected before closing; nullptr: as opened
+        const char* calibratorPort;
+        const char* savedDevicePort;
+        const char* savedCalibratorPort;
+    } cases[] = {
+        {"simulator ports as the demonstration selects them", nullptr, nullptr, kPortB, kPortA},
+        {"a real device port, the simulated calibrator", kPortA, "SIM2", kPortA, kPortA},
+        {"the simulated device, a real calibrator port", "SIM1", kPortB, kPortB, kPortB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings("[Connection]\r\nPort=/dev/ttyVELTB\r\nPortKALM=/dev/ttyVELTA\r\n"
+                      "ExtraPorts=/dev/ttyVELTA;/dev/ttyVELTB\r\n");
+        open({QStringLiteral("--demo")});
+        ASSERT_EQ(find<QComboBox>("cbPORTI")->currentText(), QStringLiteral("SIM1"));
+        if (c.devicePort != nullptr) {
+            find<QComboBox>("cbPORTI")->setCurrentText(QLatin1String(c.devicePort));
+            find<QComboBox>("cbPORTIKALM")->setCurrentText(QLatin1String(c.calibratorPort));
+        }
+        closeWindow();
+
+        ScriptedOperator reader;
+        const Settings saved = loadSettings(settingsPath_, reader);
+        EXPECT_EQ(saved.port, QString::fromLatin1(c.savedDevicePort));
+        EXPECT_EQ(saved.portKalm, QString::fromLatin1(c.savedCalibratorPort));
+    }
+}
+
 } // namespace
 } // namespace velt::test

@@ -154,7 +154,7 @@ TEST_F(WindowOperatorTest, MessagesShowCaptionAndIcon)
     EXPECT_EQ(seen.buttons.size(), 1);
 }
 
-TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheSite)
+TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheGuide)
 {
     AboutBox* about = window_->TfrmAbout();
     ASSERT_NE(about, nullptr);
@@ -173,13 +173,24 @@ TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheSite)
         opened.append(url);
         return true;
     };
+    // The guide is opened as a local file with the desktop's viewer.
+    const QString guide = dir_.filePath(QStringLiteral("README.md"));
+    about->setUserGuide(guide);
+    EXPECT_EQ(about->lbYa->text(), QString::fromUtf8(AboutBox::kGuideText));
     EXPECT_EQ(about->lbYa->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_TRUE(about->lbYa->font().underline());
     QTest::mouseClick(about->lbYa, Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), AboutBox::siteUrl());
-    EXPECT_EQ(about->lbYa->text(), AboutBox::siteUrl().toString());
+    EXPECT_TRUE(opened.first().isLocalFile());
+    EXPECT_EQ(opened.first().toLocalFile(), guide);
     EXPECT_EQ(about->lbYa->palette().color(QPalette::WindowText), QColor(128, 0, 128));
+
+    // Without a guide the label says so and a click opens nothing.
+    about->setUserGuide(QString());
+    EXPECT_EQ(about->lbYa->text(), QString::fromUtf8(AboutBox::kNoGuideText));
+    EXPECT_FALSE(about->lbYa->font().underline());
+    QTest::mouseClick(about->lbYa, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
 
     // "О программе" shows it modally; "OK" closes it.
     QTimer::singleShot(50, about, [about] {

@@ -1,5 +1,7 @@
 #include "ui/dialogs/AboutBox.h"
 
+#include "shell/AppPaths.h"
+
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,11 +100,6 @@ QPixmap paintProductPicture(int size)
     return picture;
 }
 
-QUrl AboutBox::siteUrl()
-{
-    return QUrl(QStringLiteral("https://velt-orn.example.org/"));
-}
-
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmAbout"));
@@ -129,13 +126,9 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     lbInfo->setFont(bold);
     setTextColour(lbInfo, QColor(0, 0, 128));
 
-    lbYa = new ClickableLabel(siteUrl().toString(), this, [this] { lbYaClick(); });
+    lbYa = new ClickableLabel(QString(), this, [this] { lbYaClick(); });
     lbYa->setObjectName(QStringLiteral("lbYa"));
-    QFont underlined = lbYa->font();
-    underlined.setUnderline(true);
-    lbYa->setFont(underlined);
-    lbYa->setCursor(Qt::PointingHandCursor);
-    setTextColour(lbYa, kLinkBlue);
+    setUserGuide(userGuidePath());
 
     lbYa2 = new QLabel(QString(), this);
     lbYa2->setObjectName(QStringLiteral("lbYa2"));
@@ -164,9 +157,25 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize); // fixed border
 }
 
+void AboutBox::setUserGuide(const QString& path)
+{
+    guideUrl_ = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    const bool link = !path.isEmpty();
+    lbYa->setText(QString::fromUtf8(link ? kGuideText : kNoGuideText));
+    lbYa->setToolTip(path);
+    QFont font = lbYa->font();
+    font.setUnderline(link);
+    lbYa->setFont(font);
+    lbYa->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setTextColour(lbYa, link ? kLinkBlue : palette().color(QPalette::WindowText));
+}
+
 void AboutBox::lbYaClick()
 {
-    openUrl(siteUrl());
+    if (guideUrl_.isEmpty()) {
+        return;
+    }
+    openUrl(guideUrl_);
     setTextColour(lbYa, kVisitedPurple);
 }
 

@@ -11,19 +11,25 @@ class QPushButton;
 namespace velt {
 
 // The About box TfrmAbout: product picture, version line, maker line and
-// the product site link.
+// the link to the user guide installed with the program.
 class AboutBox : public QDialog {
     Q_OBJECT
 public:
     explicit AboutBox(QWidget* parent);
 
     static constexpr const char* kVersionText = "Версия 1.7.6";
-    static QUrl siteUrl();
+    static constexpr const char* kGuideText = "Описание программы (README.md)";
+    static constexpr const char* kNoGuideText = "Описание программы не установлено";
 
-    // Opens the site; the system's default browser unless replaced (tests).
+    // Points the link at the guide file (userGuidePath() at construction);
+    // an empty path turns the link into a plain note that there is none.
+    void setUserGuide(const QString& path);
+    QUrl guideUrl() const { return guideUrl_; }
+
+    // Opens a URL; the desktop's viewer unless replaced (tests).
     std::function<bool(const QUrl&)> openUrl;
 
-    // Opens the site and marks the link visited (purple).
+    // Opens the guide and marks the link visited (purple); nothing without a guide.
     void lbYaClick();
 
     QLabel* Image1;
@@ -32,6 +38,9 @@ public:
     QLabel* lbYa;
     QLabel* lbYa2;
     QPushButton* btnOK;
+
+private:
+    QUrl guideUrl_;
 };
 
 // The product picture drawn for the About box: a DIN-rail converter with its
