@@ -31,8 +31,8 @@ TEST_F(DemoSettingsTest, ShippedDemoSettingsConnectEverySimulatedDevice)
         bool completed = false;
         ASSERT_TRUE(connectTo(QString::number(c.address), &completed));
         EXPECT_TRUE(completed) << op_.messageTexts().join(u'|').toStdString();
-        EXPECT_EQ(window.session().kind, c.kind);
-        EXPECT_EQ(window.session().familyMajVer, QString::fromLatin1(c.family));
+        EXPECT_EQ(window.session().identity().kind, c.kind);
+        EXPECT_EQ(window.session().identity().familyMajVer, QString::fromLatin1(c.family));
     }
 }
 
