@@ -7,6 +7,7 @@
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
+#include "shell/NumberText.h"
 #include "shell/Operator.h"
 
 #include <cmath>
@@ -22,14 +23,14 @@ const QString kPortLabel = QStringLiteral("lbSearchCurrentPort");
 const QString kSpeedLabel = QStringLiteral("lbSearchCurrentSpeed");
 const QString kAddressLabel = QStringLiteral("lbSearchCurrentAdres");
 
+// Typed as every other number of the window: decimal, or "$" and hexadecimal.
 std::optional<int> readAddress(const QString& text)
 {
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    if (!ok || value < kSearchAddressMin || value > kSearchAddressMax) {
+    const auto value = parseInteger64(text);
+    if (!value || *value < kSearchAddressMin || *value > kSearchAddressMax) {
         return std::nullopt;
     }
-    return static_cast<int>(value);
+    return static_cast<int>(*value);
 }
 
 } // namespace

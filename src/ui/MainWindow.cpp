@@ -159,6 +159,11 @@ void MainWindow::wireCommands()
             [this](const QString& port) { session_.calibratorPort = port; });
     connect(connection_->cbSpeedKALM, &QComboBox::currentIndexChanged, this,
             [this](int index) { session_.calibratorSpeedIndex = index; });
+    // The addresses follow what the up-downs hold, also when the window's
+    // mode narrows their range after the settings were read.
+    connect(connection_->updAddres, &QSpinBox::valueChanged, this, [this](int value) { session_.address = value; });
+    connect(connection_->updAddresKALM, &QSpinBox::valueChanged, this,
+            [this](int value) { session_.calibratorAddress = value; });
 }
 
 void MainWindow::startUp()

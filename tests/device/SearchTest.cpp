@@ -1,6 +1,7 @@
 #include "device/Search.h"
 #include "device/DeviceFixtures.h"
 #include "link/Frame.h"
+#include "shell/NumberText.h"
 #include "sim/SimFault.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,9 @@ TEST(SearchRangeCheck, MessagesInCheckOrder)
     const Case cases[] = {
         {"1", "254", ""},
         {"7", "7", ""},
+        {"$5", "$FE", ""}, // typed as every other number: "$" and hexadecimal
+        {"$0", "5", "Минимальное значение диаппазона адресов должно лежать в пределах 1-254!"},
+        {"1", "$FF", "Максимальное значение диаппазона адресов должно лежать в пределах 1-254!"},
         {"0", "5", "Минимальное значение диаппазона адресов должно лежать в пределах 1-254!"},
         {"x", "500", "Минимальное значение диаппазона адресов должно лежать в пределах 1-254!"},
         {"1", "255", "Максимальное значение диаппазона адресов должно лежать в пределах 1-254!"},
@@ -340,8 +344,8 @@ TEST(SearchRangeCheck, MessagesInCheckOrder)
         const auto failure = checkSearchRange(QString::fromLatin1(c.min), QString::fromLatin1(c.max), &min, &max);
         EXPECT_EQ(failure.value_or(QString()), QString::fromUtf8(c.message)) << c.min << "-" << c.max;
         if (!failure) {
-            EXPECT_EQ(min, QString::fromLatin1(c.min).toInt());
-            EXPECT_EQ(max, QString::fromLatin1(c.max).toInt());
+            EXPECT_EQ(min, *parseInteger64(QString::fromLatin1(c.min)));
+            EXPECT_EQ(max, *parseInteger64(QString::fromLatin1(c.max)));
         }
     }
 }

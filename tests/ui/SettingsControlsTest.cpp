@@ -126,6 +126,30 @@ TEST_F(SettingsControlsTest, PortNotInTheListFallsBackToTheFirstAndIsWrittenAsSh
     EXPECT_EQ(loadSettings(settingsPath_, reader).port, shown);
 }
 
+// An address the user mode's range does not hold is shown at its nearest
+// bound, and the session addresses what the edit shows.
+TEST_F(SettingsControlsTest, SessionAddressFollowsTheEditInEveryMode)
+{
+    struct Case {
+        const char* address;
+        bool factory;
+        int shown;
+    };
+    const Case cases[] = {{"0", false, 1}, {"255", false, 254}, {"0", true, 0}, {"255", true, 255}, {"17", false, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + (c.factory ? " factory" : " user"));
+        writeSettings(QByteArray("[Connection]\r\nPort=/dev/ttyVELTA\r\nExtraPorts=/dev/ttyVELTA\r\nAddress=") +
+                      c.address + "\r\nAddressKALM=" + c.address + "\r\n");
+        MainWindow& window = open(c.factory ? QStringList{QStringLiteral("/mxa")} : QStringList{});
+        EXPECT_EQ(find<QLineEdit>("edAdres")->text(), QString::number(c.shown));
+        EXPECT_EQ(window.session().address, c.shown);
+        EXPECT_EQ(window.session().calibratorAddress, find<UpDown>("updAddresKALM")->value());
+        find<UpDown>("updAddres")->stepBy(-1);
+        EXPECT_EQ(window.session().address, find<UpDown>("updAddres")->value());
+        closeWindow();
+    }
+}
+
 TEST_F(SettingsControlsTest, DemoModeAddsTheSimulatorPortsAndSelectsThem)
 {
     MainWindow& window = open({QStringLiteral("--demo")});

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "shell/NumberText.h"
+
 #include <QString>
-#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -12,13 +13,6 @@ namespace velt {
 class Operator;
 class PageControl;
 class DeviceSession;
-
-// Conversions of typed numbers: floating point in the default locale's
-// notation (exponent allowed, no group separators), integers in decimal or
-// as "$" followed by hexadecimal digits.
-std::optional<double> parseLocaleDouble(const QString& text);
-std::optional<qint64> parseInteger64(const QString& text);
-std::optional<qint32> parseInteger32(const QString& text);
 
 // The range checks of the numbers typed by the user. Each returns false when
 // the text is a valid number within [min, max], and true (after showing the
