@@ -125,6 +125,8 @@ void Search::finish()
     op.setText(kSpeedLabel, QString());
     op.setText(kAddressLabel, QString());
     exchange_.session().searchRunning = false;
+    // The result list's title says when a search found nothing.
+    op.setText(QStringLiteral("lbPortList"), rows_.isEmpty() ? kNothingFound : kFoundTitle);
     op.setEnabled(QStringLiteral("gbSearchOptions"), true);
     linkButtonsBackOn(op);
     op.setEnabled(QStringLiteral("btnConnectionWrite"), false);

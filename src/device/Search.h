@@ -17,6 +17,9 @@ inline const QString kSearchMaxAddressMessage =
     QStringLiteral("Максимальное значение диаппазона адресов должно лежать в пределах 1-254!");
 inline const QString kSearchRangeOrderMessage =
     QStringLiteral("Максимальное значение диаппазона адресов должно быть больше минимального");
+// Title of the result list after a search, with and without devices found.
+inline const QString kFoundTitle = QStringLiteral("Найденные приборы:");
+inline const QString kNothingFound = QStringLiteral("Приборы не найдены");
 constexpr int kSearchAddressMin = 1;
 constexpr int kSearchAddressMax = 254;
 

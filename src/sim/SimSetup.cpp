@@ -26,12 +26,20 @@ std::optional<SimDeviceConfig> parseDeviceOption(const QString& text, const Sett
     return configForModel(modelCode, address, baud, typeCodeOf(model->kind, settings));
 }
 
+namespace {
+constexpr int kDemoModels[] = {0, 1, kModelXX, 2, 3, 4};
+constexpr qint32 kDemoBaud = 9600;
+} // namespace
+
+DemoLineLayout demoLineLayout()
+{
+    return {kDemoBaud, 1, static_cast<int>(std::size(kDemoModels))};
+}
+
 std::shared_ptr<SimBus> standardDemoBus(const Settings& settings)
 {
-    constexpr int kDemoModels[] = {0, 1, kModelXX, 2, 3, 4};
-    constexpr qint32 kDemoBaud = 9600;
     auto bus = std::make_shared<SimBus>();
-    int address = 1;
+    int address = demoLineLayout().firstAddress;
     for (const int code : kDemoModels) {
         const SimModel* model = findModel(code);
         bus->addDevice(*configForModel(code, address++, kDemoBaud, typeCodeOf(model->kind, settings)));

@@ -15,6 +15,14 @@ namespace velt::sim {
 // text is malformed or a value is out of range.
 std::optional<SimDeviceConfig> parseDeviceOption(const QString& text, const Settings& settings);
 
+// Where the demonstration line's devices answer: one speed, consecutive addresses.
+struct DemoLineLayout {
+    qint32 baud;
+    int firstAddress;
+    int lastAddress;
+};
+DemoLineLayout demoLineLayout();
+
 // The demonstration line: one device of every kind and the XX variant at
 // 9600 bit/s: kind 0 at address 1, kind 1 at 2, the XX variant at 3, kind 2
 // at 4, kind 3 at 5, kind 4 at 6, with the type codes of the settings.

@@ -3,6 +3,7 @@
 #include "link/PortList.h"
 #include "shell/SettingsFile.h"
 #include "sim/SimLine.h"
+#include "sim/SimSetup.h"
 #include "ui/FixedLists.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/ChartsWindow.h"
@@ -199,6 +200,12 @@ void MainWindow::startUp()
     // 7-9.
     hideUnverifiedErrorColumns();
     connection_->checkAllSearchEntries();
+    if (options_.demo) {
+        // The first search of a demonstration finds the devices of its line.
+        const sim::DemoLineLayout line = sim::demoLineLayout();
+        connection_->presetSearch(sim::kSimDevicePort, QString::number(line.baud), line.firstAddress,
+                                  line.lastAddress);
+    }
     fillFixedLists();
 
     // 10. Addresses from the up-downs; the tree fully expanded.

@@ -298,6 +298,7 @@ TEST_F(SearchTest, StopBetweenPrepareAndRunIsHonouredAndTheNextPrepareClearsIt)
     clears = forgets = 0;
     search.prepare();
     EXPECT_EQ(texts(runSearch(range(1, 1))), QStringList{QStringLiteral("SIM1|115200|1|Т10/T11/T12")});
+    EXPECT_EQ(op.lastText(QStringLiteral("lbPortList")), kFoundTitle);
     expectFinished();
 }
 
@@ -306,6 +307,7 @@ TEST_F(SearchTest, NothingToProbeOrPortsThatDoNotOpen)
     addModel(0, 1, 115200);
     runSearch({{sim::kSimDevicePort}, {}, true, 1, 5});
     EXPECT_TRUE(record.frames.isEmpty());
+    EXPECT_EQ(op.lastText(QStringLiteral("lbPortList")), kNothingFound);
     EXPECT_EQ(op.progress(), (QList<int>{0, 0}));
     expectFinished();
 

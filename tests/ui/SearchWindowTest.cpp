@@ -32,7 +32,9 @@ protected:
         page().cbSpeed->setCurrentText(QStringLiteral("9600"));
         page().btnPortiCurrent->click();
         page().btnSpeedCurrent->click();
-        page().chbAdresMode->click();
+        if (page().chbAdresMode->isChecked()) {
+            page().chbAdresMode->click();
+        }
         page().edAdresesSearchMin->setText(min);
         page().edAdresesSearchMax->setText(max);
         page().cbSpeed->setCurrentText(QStringLiteral("19200"));
@@ -103,6 +105,26 @@ const QStringList kDemoRows{
     QStringLiteral("SIM1|9600|3|Т1X-X4"),      QStringLiteral("SIM1|9600|4|Т12-11"),
     QStringLiteral("SIM1|9600|5|ОРН 310"),     QStringLiteral("SIM1|9600|6|Т12-12"),
 };
+
+// A demonstration's options hold its line: the first press of "Поиск" finds
+// every simulated device; a search that finds nothing says so.
+TEST_F(SearchWindowTest, FirstDemonstrationSearchFindsTheLineAndAnEmptyOneSaysSo)
+{
+    open();
+    EXPECT_FALSE(page().chbAdresMode->isChecked());
+    EXPECT_TRUE(page().edAdresesSearchMin->isEnabled());
+    ASSERT_TRUE(search());
+    EXPECT_EQ(rowTexts(), kDemoRows);
+    EXPECT_EQ(find<QLabel>("lbPortList")->text(), QStringLiteral("Найденные приборы:"));
+    expectFinished();
+
+    bus()->setPresent(false);
+    ASSERT_TRUE(search());
+    EXPECT_TRUE(rowTexts().isEmpty());
+    EXPECT_EQ(find<QLabel>("lbPortList")->text(), QStringLiteral("Приборы не найдены"));
+    expectFinished();
+    EXPECT_TRUE(op_.messages().isEmpty());
+}
 
 TEST_F(SearchWindowTest, RangeSearchListsEveryDeviceAndSelectsTheFirst)
 {

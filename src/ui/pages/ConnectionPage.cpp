@@ -1,5 +1,6 @@
 #include "ui/pages/ConnectionPage.h"
 
+#include "device/Search.h"
 #include "shell/DeviceDescription.h"
 #include "shell/LineSpeeds.h"
 #include "ui/widgets/UpDown.h"
@@ -67,7 +68,7 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent)
     buildResultList();
     auto* rightColumn = new QVBoxLayout;
     rightColumn->addWidget(buildSearchOptions());
-    rightColumn->addWidget(makeLabel(this, QStringLiteral("lbPortList"), QStringLiteral("Найденные приборы:")));
+    rightColumn->addWidget(makeLabel(this, QStringLiteral("lbPortList"), kFoundTitle));
     rightColumn->addWidget(lvPortList, 1);
 
     auto* page = new QHBoxLayout(this);
@@ -273,6 +274,17 @@ void ConnectionPage::checkAllSearchEntries()
 {
     fillChecked(clbSpeedSearchOptions, deviceSpeedList());
     checkAll(clbPortSearchList);
+}
+
+void ConnectionPage::presetSearch(const QString& port, const QString& speed, int minAddress, int maxAddress)
+{
+    checkOnly(clbPortSearchList, port);
+    checkOnly(clbSpeedSearchOptions, speed);
+    if (chbAdresMode->isChecked()) {
+        chbAdresMode->click(); // as the person does: the range edits come alive
+    }
+    edAdresesSearchMin->setText(QString::number(minAddress));
+    edAdresesSearchMax->setText(QString::number(maxAddress));
 }
 
 void ConnectionPage::checkOnly(QListWidget* list, const QString& text)

@@ -32,6 +32,9 @@ public:
     void setPortList(const QStringList& ports);
     // Checks every entry of both search lists.
     void checkAllSearchEntries();
+    // Sets the search options to one port and speed and an address range
+    // (the demonstration line, whose devices share one port).
+    void presetSearch(const QString& port, const QString& speed, int minAddress, int maxAddress);
 
     // Hooks run by the controls; empty until the connection feature sets them.
     std::function<void()> btnConnectClick;
