@@ -134,6 +134,8 @@ ConnectOutcome Connection::run()
     publish();
     op_.setText(QStringLiteral("TForm1"), kWindowCaptionConnected);
     op_.setVisible(QStringLiteral("edSetPriborType"), true);
+    // The kind chooser is for a demonstration without a device.
+    op_.setVisible(QStringLiteral("chbSetPriborType"), false);
     op_.setVisible(QStringLiteral("lbPriborTypeDemo"), false);
     op_.setText(QStringLiteral("lbPriborType"), QStringLiteral("Тип подключенного прибора"));
 

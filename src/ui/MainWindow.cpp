@@ -99,6 +99,8 @@ void MainWindow::buildWindow()
 void MainWindow::buildServices()
 {
     controls_ = std::make_unique<OperationControls>(*this, session_, options_.mode);
+    controls_->reserveCaptionSpace();
+    connection_->holdColumnWidth();
     rangeCheck_ = std::make_unique<RangeCheck>(*op_, session_, parameters_->pcParam);
     FramingContext framing;
     framing.busyGuard = [this] { return GetIzmerMessageOnOtherPanels(); };
@@ -203,8 +205,7 @@ void MainWindow::startUp()
     if (options_.demo) {
         // The first search of a demonstration finds the devices of its line.
         const sim::DemoLineLayout line = sim::demoLineLayout();
-        connection_->presetSearch(sim::kSimDevicePort, QString::number(line.baud), line.firstAddress,
-                                  line.lastAddress);
+        connection_->presetSearch(sim::kSimDevicePort, QString::number(line.baud), line.firstAddress, line.lastAddress);
     }
     fillFixedLists();
 

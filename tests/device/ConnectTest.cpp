@@ -111,6 +111,7 @@ TEST_F(ConnectTest, SuccessWalksTheProgressAndLeavesTheWindowConnected)
     EXPECT_EQ(op.lastText(QStringLiteral("TForm1")), kWindowCaptionConnected);
     EXPECT_EQ(op.lastText(QStringLiteral("lbPriborType")), QStringLiteral("Тип подключенного прибора"));
     EXPECT_EQ(op.lastVisible(QStringLiteral("edSetPriborType")), true);
+    EXPECT_EQ(op.lastVisible(QStringLiteral("chbSetPriborType")), false);
     EXPECT_EQ(op.lastVisible(QStringLiteral("lbPriborTypeDemo")), false);
     EXPECT_EQ(op.lastVisible(QStringLiteral("gbConnectionKALM")), false);
     EXPECT_EQ(op.lastEnabled(QStringLiteral("btnSearch")), true);

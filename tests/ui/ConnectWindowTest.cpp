@@ -290,5 +290,23 @@ TEST_F(ConnectWindowTest, ConnectedDeviceKeepsItsKindWhateverTheChooserSays)
     EXPECT_FALSE(combo->isHidden());
 }
 
+// The factory window shows the calibrator group with its whole caption, and
+// hiding that group after a connection does not move the page.
+TEST_F(ConnectWindowTest, FactoryLinkGroupsKeepTheirWidthAndCaptions)
+{
+    MainWindow& window = open({QStringLiteral("/mxa")});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* kalm = find<QAbstractButton>("btnConnectKALM");
+    EXPECT_GE(kalm->width(), kalm->sizeHint().width());
+    const QRect options = find<QWidget>("lvPortList")->geometry();
+    const QRect link = find<QWidget>("gbConnection")->geometry();
+    ASSERT_TRUE(connectTo(QStringLiteral("1")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden("gbConnectionKALM"));
+    EXPECT_EQ(find<QWidget>("lvPortList")->geometry().left(), options.left());
+    EXPECT_EQ(find<QWidget>("gbConnection")->geometry().width(), link.width());
+}
+
 } // namespace
 } // namespace velt::test

@@ -94,9 +94,14 @@ TEST_F(OperationFramingTest, SuccessWithMessagesOnShowsAMessageBox)
 TEST_F(OperationFramingTest, SuccessWithMessagesOffShowsTheCaptionUntilTimer1)
 {
     MainWindow& window = open();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     find<QAction>("mnuMessages")->trigger();
     window.Timer1()->setInterval(100);
     auto* button = find<QAbstractButton>("btnParamRead1");
+    auto* writeButton = find<QAbstractButton>("btnParamWrite1");
+    const QRect before = button->geometry();
+    const QRect writeBefore = writeButton->geometry();
     QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
     ASSERT_TRUE(startRead(10));
     ASSERT_TRUE(waitFinished(finished));
@@ -105,6 +110,11 @@ TEST_F(OperationFramingTest, SuccessWithMessagesOffShowsTheCaptionUntilTimer1)
     EXPECT_EQ(button->text(), QStringLiteral("OK, прочитано!"));
     EXPECT_EQ(button->font().pointSize(), 13);
     EXPECT_TRUE(window.Timer1()->isActive());
+    // The button was sized for this caption: nothing on the page moves.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->geometry(), before);
+    EXPECT_EQ(writeButton->geometry(), writeBefore);
+    EXPECT_GE(button->width(), button->sizeHint().width());
 
     QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Прочитать"), 2000);
     EXPECT_EQ(button->font().pointSize(), 8);

@@ -13,7 +13,12 @@ TEST(StatusPanelsTest, PanelsAndOverlaysSitWhereTheyBelong)
     QWidget window;
     StatusPanels status(&window);
     status.resize(900, 24);
-    const int widths[] = {55, 50, 60, 340, 145};
+    // The clock panel is 55 wide, or wider where the font needs it: its
+    // text keeps a margin on both sides inside the frame.
+    const int clockText = status.fontMetrics().horizontalAdvance(status.panelText(0));
+    EXPECT_GE(status.panelRect(0).width(), 55);
+    EXPECT_GE(status.panelRect(0).width(), clockText + 2 * (StatusPanels::kTextMargin + 1));
+    const int widths[] = {status.panelRect(0).width(), 50, 60, 340, 145};
     int left = 0;
     for (int i = 0; i < StatusPanels::kPanelCount; ++i) {
         EXPECT_EQ(status.panelRect(i).left(), left) << i;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velt {
 
@@ -75,9 +76,6 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent)
     page->addLayout(leftColumn, 0);
     page->addLayout(rightColumn, 1);
 
-    // The search state takes the place of the link group while a search
-    // runs: as wide, so that the page does not jump.
-    gbSearch->setMinimumWidth(gbConnection->sizeHint().width());
     gbSearch->hide();
     gbSearchOptions->hide();
     edSetPriborType->hide();
@@ -258,6 +256,18 @@ void ConnectionPage::buildResultList()
     pmPortList->setObjectName(QStringLiteral("pmPortList"));
     mnuConnectSelected = pmPortList->addAction(QStringLiteral("&Установить связь"));
     mnuConnectSelected->setObjectName(QStringLiteral("mnuConnectSelected"));
+}
+
+void ConnectionPage::holdColumnWidth()
+{
+    const QList<QWidget*> column{gbConnection, gbSearch, gbConnectionKALM, gbPriborType, gbSostPribora};
+    int width = 0;
+    for (const QWidget* group : column) {
+        width = std::max(width, group->sizeHint().width());
+    }
+    for (QWidget* group : column) {
+        group->setMinimumWidth(width);
+    }
 }
 
 void ConnectionPage::setPortList(const QStringList& ports)

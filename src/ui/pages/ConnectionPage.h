@@ -30,6 +30,10 @@ public:
 
     // Fills the port lists (device, calibrator, search) with the first port selected.
     void setPortList(const QStringList& ports);
+    // The groups of the left column keep the width of the widest, so that
+    // hiding the calibrator group or swapping in the search state does not
+    // move the page. Called once the buttons have their final sizes.
+    void holdColumnWidth();
     // Checks every entry of both search lists.
     void checkAllSearchEntries();
     // Sets the search options to one port and speed and an address range

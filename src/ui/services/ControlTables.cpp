@@ -33,9 +33,11 @@ constexpr const char* kDisabledUnlessProcedure[] = {"btnCancelKalibrACP", "btnCa
 constexpr const char* kOperationMenuItems[] = {"EEPROMToFile", "FileToEEPROM", "mnuEEPROMRead", "mnuParam"};
 
 constexpr ControlTables::Caption kOwnCaptions[] = {
-    {"btnFactorySettings", "Завод. уст."},       {"btnFactorySettingsOTK", "Завод. уст."},
-    {"btnConnect", "Установить связь"},          {"btnConnectKALM", "Установить связь с КАЛМ"},
-    {"btnConnectionWrite", "Записать в прибор"},
+    {"btnFactorySettings", "Завод. уст.", "OK, записано!"},
+    {"btnFactorySettingsOTK", "Завод. уст.", "OK, записано!"},
+    {"btnConnect", "Установить связь", "OK, установлена!"},
+    {"btnConnectKALM", "Установить связь с КАЛМ", "OK, установлена!"},
+    {"btnConnectionWrite", "Записать в прибор", "OK, записано!"},
 };
 
 } // namespace

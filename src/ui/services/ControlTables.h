@@ -26,9 +26,17 @@ struct ControlTables {
     struct Caption {
         const char* objectName;
         const char* text;
+        const char* success; // the "OK, ..." caption the button may show instead
     };
     // Buttons with captions of their own.
     static std::span<const Caption> ownCaptions();
+
+    // Standard captions of the read and write buttons, and the captions that
+    // replace them after a success.
+    static constexpr const char* kReadCaption = "Прочитать";
+    static constexpr const char* kWriteCaption = "Записать";
+    static constexpr const char* kReadSuccess = "OK, прочитано!";
+    static constexpr const char* kWriteSuccess = "OK, записано!";
 };
 
 } // namespace velt

@@ -18,6 +18,25 @@ OperationControls::OperationControls(QWidget& window, const DeviceSession& sessi
 {
 }
 
+void OperationControls::reserveCaptionSpace()
+{
+    const auto reserve = [this](const char* name, const char* text, const char* success) {
+        if (auto* button = findControl<QAbstractButton>(&window_, QLatin1String(name))) {
+            velt::reserveCaptionSpace(button, {{QString::fromUtf8(text), kCaptionPointSize},
+                                               {QString::fromUtf8(success), kSuccessPointSize}});
+        }
+    };
+    for (const char* name : ControlTables::readButtons()) {
+        reserve(name, ControlTables::kReadCaption, ControlTables::kReadSuccess);
+    }
+    for (const char* name : ControlTables::writeButtons()) {
+        reserve(name, ControlTables::kWriteCaption, ControlTables::kWriteSuccess);
+    }
+    for (const ControlTables::Caption& caption : ControlTables::ownCaptions()) {
+        reserve(caption.objectName, caption.text, caption.success);
+    }
+}
+
 void OperationControls::setEnabled(const char* name, bool enabled)
 {
     setControlEnabled(&window_, QLatin1String(name), enabled);
@@ -85,8 +104,8 @@ void OperationControls::setCaption(const char* name, const QString& text)
 
 void OperationControls::BackControls()
 {
-    const QString read = QStringLiteral("Прочитать");
-    const QString write = QStringLiteral("Записать");
+    const QString read = QString::fromUtf8(ControlTables::kReadCaption);
+    const QString write = QString::fromUtf8(ControlTables::kWriteCaption);
     for (const char* name : ControlTables::readButtons()) {
         setCaption(name, read);
     }

@@ -18,6 +18,9 @@ public:
     OperationControls(QWidget& window, const DeviceSession& session, WindowMode mode);
 
     void Enability(bool enable, bool enableWrite);
+    // Sizes every operation button for the largest caption it shows, the
+    // "OK, ..." caption in its larger font included.
+    void reserveCaptionSpace();
     void BackControls();
 
     // Captions restored by BackControls are shown in this point size.

@@ -11,6 +11,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velt {
 
 namespace {
@@ -81,9 +83,18 @@ QRect StatusPanels::panelRect(int panel) const
 {
     int left = 0;
     for (int i = 0; i < panel; ++i) {
-        left += kPanelWidths[i];
+        left += panelWidth(i);
     }
-    return QRect(left, 0, kPanelWidths[panel], height());
+    return QRect(left, 0, panelWidth(panel), height());
+}
+
+int StatusPanels::panelWidth(int panel) const
+{
+    if (panel != 0) {
+        return kPanelWidths[panel];
+    }
+    const QString widest = QLocale().toString(QTime(23, 59, 58), localTimeFormat());
+    return std::max(kPanelWidths[0], fontMetrics().horizontalAdvance(widest) + 2 * (kTextMargin + 1));
 }
 
 void StatusPanels::setMeasuring(bool measuring)
@@ -167,9 +178,9 @@ void StatusPanels::paintEvent(QPaintEvent* /*event*/)
                 painter.restore();
             }
         } else if (i < 3) {
-            painter.drawText(box, Qt::AlignCenter, texts_[i]);
+            painter.drawText(box.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter, texts_[i]);
         } else {
-            painter.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, texts_[i]);
+            painter.drawText(box.adjusted(kTextMargin, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, texts_[i]);
         }
     }
 }

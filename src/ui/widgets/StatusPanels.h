@@ -20,6 +20,8 @@ public:
 
     static constexpr int kPanelCount = 5;
     static constexpr int kPanelWidths[kPanelCount] = {55, 50, 60, 340, 145};
+    // Space kept between a panel's frame and its text.
+    static constexpr int kTextMargin = 4;
     // pnOK starts this far after the right edge of panel 2.
     static constexpr int kOkPanelOffset = 80;
 
@@ -46,6 +48,8 @@ protected:
 private:
     void showTime();
     void placeOverlays();
+    // The panel's width: the clock panel grows to hold the time with its margins.
+    int panelWidth(int panel) const;
     QColor panel4Colour() const;
 
     QStringList texts_;

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace velt {
 
@@ -123,6 +125,22 @@ bool controlChecked(const QObject* root, const QString& name)
         return action->isChecked();
     }
     return false;
+}
+
+void reserveCaptionSpace(QAbstractButton* button, std::initializer_list<ButtonCaption> captions)
+{
+    QSize largest;
+    for (const ButtonCaption& caption : captions) {
+        QFont font = button->font();
+        font.setPointSize(caption.pointSize);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = caption.text;
+        option.fontMetrics = QFontMetrics(font);
+        const QSize text = option.fontMetrics.size(Qt::TextShowMnemonic, caption.text);
+        largest = largest.expandedTo(button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button));
+    }
+    button->setMinimumSize(largest.expandedTo(button->minimumSize()));
 }
 
 QHBoxLayout* makeReadWriteRow(QWidget* parent, const QString& readName, const QString& writeName)

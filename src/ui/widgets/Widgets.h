@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -24,6 +26,15 @@ QWidget* makePanel(QWidget* parent, const QString& name);
 // A text edit; numeric edits are right-aligned.
 QLineEdit* makeEdit(QWidget* parent, const QString& name, const QString& text = QString());
 QLineEdit* makeNumericEdit(QWidget* parent, const QString& name, const QString& text = QString());
+
+// One caption a button shows at some time, in its point size.
+struct ButtonCaption {
+    QString text;
+    int pointSize;
+};
+// Sizes the button for the largest of the captions it shows, so that the
+// page does not move when the caption or its font changes.
+void reserveCaptionSpace(QAbstractButton* button, std::initializer_list<ButtonCaption> captions);
 
 // A right-aligned row with a "Прочитать" and a "Записать" button.
 QHBoxLayout* makeReadWriteRow(QWidget* parent, const QString& readName, const QString& writeName);
