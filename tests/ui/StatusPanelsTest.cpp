@@ -13,12 +13,18 @@ TEST(StatusPanelsTest, PanelsAndOverlaysSitWhereTheyBelong)
     QWidget window;
     StatusPanels status(&window);
     status.resize(900, 24);
-    // The clock panel is 55 wide, or wider where the font needs it: its
-    // text keeps a margin on both sides inside the frame.
-    const int clockText = status.fontMetrics().horizontalAdvance(status.panelText(0));
-    EXPECT_GE(status.panelRect(0).width(), 55);
-    EXPECT_GE(status.panelRect(0).width(), clockText + 2 * (StatusPanels::kTextMargin + 1));
-    const int widths[] = {status.panelRect(0).width(), 50, 60, 340, 145};
+    // The clock, temperature and version panels are 55, 50 and 60 wide, or
+    // wider where the font needs it: their text keeps a margin on both sides.
+    const int minimum[] = {55, 50, 60};
+    status.setPanelText(1, QStringLiteral("-13 °C"));
+    status.setPanelText(2, QStringLiteral("V51641.1"));
+    for (int i = 0; i < 3; ++i) {
+        const int text = status.fontMetrics().horizontalAdvance(status.panelText(i));
+        EXPECT_GE(status.panelRect(i).width(), minimum[i]) << i;
+        EXPECT_GE(status.panelRect(i).width(), text + 2 * (StatusPanels::kTextMargin + 1)) << i;
+    }
+    const int widths[] = {status.panelRect(0).width(), status.panelRect(1).width(), status.panelRect(2).width(), 340,
+                          145};
     int left = 0;
     for (int i = 0; i < StatusPanels::kPanelCount; ++i) {
         EXPECT_EQ(status.panelRect(i).left(), left) << i;

@@ -90,11 +90,23 @@ QRect StatusPanels::panelRect(int panel) const
 
 int StatusPanels::panelWidth(int panel) const
 {
-    if (panel != 0) {
+    // The widest text each of the first three panels shows: the time, a
+    // temperature, a firmware version.
+    QString widest;
+    switch (panel) {
+    case 0:
+        widest = QLocale().toString(QTime(23, 59, 58), localTimeFormat());
+        break;
+    case 1:
+        widest = QStringLiteral("-188 °C");
+        break;
+    case 2:
+        widest = QStringLiteral("V51641.1");
+        break;
+    default:
         return kPanelWidths[panel];
     }
-    const QString widest = QLocale().toString(QTime(23, 59, 58), localTimeFormat());
-    return std::max(kPanelWidths[0], fontMetrics().horizontalAdvance(widest) + 2 * (kTextMargin + 1));
+    return std::max(kPanelWidths[panel], fontMetrics().horizontalAdvance(widest) + 2 * (kTextMargin + 1));
 }
 
 void StatusPanels::setMeasuring(bool measuring)

@@ -48,7 +48,8 @@ protected:
 private:
     void showTime();
     void placeOverlays();
-    // The panel's width: the clock panel grows to hold the time with its margins.
+    // The panel's width: the clock, temperature and version panels grow to
+    // hold their widest text with its margins.
     int panelWidth(int panel) const;
     QColor panel4Colour() const;
 
