@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace velt;
 
@@ -96,16 +97,15 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
     window.session().selectedPortIndex = window.session().portList.indexOf(QStringLiteral("SIM1"));
     auto* button = window.findChild<QAbstractButton*>(QStringLiteral("btnEEPROMRead"));
 
-    double worstGapMs = 0;
     double workMs = 0;
     int failures = 0;
+    std::vector<double> gaps; // every gap between two ticks, over all iterations
     for (auto _ : state) {
         QElapsedTimer sinceTick;
-        double gapMs = 0;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            gapMs = std::max(gapMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            gaps.push_back(static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
             sinceTick.restart();
         });
 
@@ -118,7 +118,8 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
         window.framing().runOperation(
             button,
             [&window, &failures](Operator& worker) {
-                Exchange exchange(window.session(), window.settings(), worker, window.lineMaker());
+                Exchange exchange(window.session(), window.settings(), worker,
+                                  [&window](const QString& port) { return window.lineMaker()(port); });
                 for (int i = 0; i < 20; ++i) {
                     const QByteArray request = (i % 2 == 0) ? QByteArrayLiteral(":1;0;") : QByteArrayLiteral(":2;254;");
                     QByteArray reply;
@@ -133,11 +134,19 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
         ticker.stop();
         workMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(workMs / 1000.0);
-        worstGapMs = std::max(worstGapMs, gapMs);
         // Dismissing the success report is not part of the measurement.
         window.BackControls();
     }
-    state.counters["worst_window_gap_ms"] = worstGapMs;
+    // The distribution of the window thread's gaps: the target is a worst gap
+    // of at most 50 ms.
+    std::sort(gaps.begin(), gaps.end());
+    const auto quantile = [&gaps](double q) {
+        return gaps.empty() ? 0.0 : gaps[static_cast<std::size_t>(q * static_cast<double>(gaps.size() - 1))];
+    };
+    state.counters["gap_median_ms"] = quantile(0.5);
+    state.counters["gap_p99_ms"] = quantile(0.99);
+    state.counters["worst_window_gap_ms"] = quantile(1.0);
+    state.counters["worst_gap_to_bound"] = quantile(1.0) / 50.0;
     state.counters["operation_ms"] = workMs;
     state.counters["failed_exchanges"] = failures;
 }

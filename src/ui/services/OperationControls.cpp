@@ -91,10 +91,14 @@ void setButtonCaption(QWidget& window, const QString& objectName, const QString&
     if (button == nullptr) {
         return;
     }
+    // Only a real change touches the button: every change lays out the page
+    // again, on the window thread, at the start and end of every operation.
     button->setText(text);
-    QFont font = button->font();
-    font.setPointSize(pointSize);
-    button->setFont(font);
+    if (button->font().pointSize() != pointSize) {
+        QFont font = button->font();
+        font.setPointSize(pointSize);
+        button->setFont(font);
+    }
 }
 
 void OperationControls::setCaption(const char* name, const QString& text)
