@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -115,6 +116,33 @@ TEST_F(WindowOperatorTest, WorkerCallsReachTheWindowControls)
     EXPECT_FALSE(controlEnabled(&w, QStringLiteral("mnuEEPROMRead")));
     EXPECT_FALSE(findControl<QGroupBox>(&w, QStringLiteral("gbSearch"))->isHidden());
     EXPECT_EQ(findControl<QProgressBar>(&w, QStringLiteral("ProgressBar1"))->value(), 42);
+}
+
+// Progress from the worker does not wait for the window: a worker reporting
+// while the window thread is busy goes on, and the bar ends at the last value.
+TEST_F(WindowOperatorTest, ProgressFromTheWorkerDoesNotWaitForTheWindow)
+{
+    MainWindow& w = *window_;
+    auto* bar = findControl<QProgressBar>(&w, QStringLiteral("ProgressBar1"));
+    std::atomic<bool> reported{false};
+    QThread* worker = QThread::create([&w, &reported] {
+        for (int percent = 0; percent <= 100; ++percent) {
+            w.windowOperator().setProgress(percent);
+        }
+        reported = true;
+    });
+    worker->start();
+    // The window thread serves no events until the worker is through; a
+    // progress call that waited for the window would never return.
+    const bool finished = worker->wait(10000);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(reported);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 100);
+    while (!worker->wait(10)) {
+        QCoreApplication::processEvents(); // a stuck worker is let go before it is destroyed
+    }
+    delete worker;
 }
 
 TEST_F(WindowOperatorTest, QuestionsFromTheWorkerUseRussianButtons)
