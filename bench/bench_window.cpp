@@ -100,18 +100,23 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
     double workMs = 0;
     int failures = 0;
     std::vector<double> gaps; // every gap between two ticks, over all iterations
+    double worstGapAtMs = 0;  // when the longest gap began, from the start of its operation
     for (auto _ : state) {
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer clock;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            gaps.push_back(static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+            if (gaps.empty() || gap > *std::max_element(gaps.begin(), gaps.end())) {
+                worstGapAtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 - gap;
+            }
+            gaps.push_back(gap);
             sinceTick.restart();
         });
 
         QEventLoop loop;
         QObject::connect(&window.framing(), &OperationFraming::operationFinished, &loop, &QEventLoop::quit);
-        QElapsedTimer clock;
         clock.start();
         sinceTick.start();
         ticker.start(1);
@@ -120,7 +125,11 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
             [&window, &failures](Operator& worker) {
                 Exchange exchange(window.session(), window.settings(), worker,
                                   [&window](const QString& port) { return window.lineMaker()(port); });
+                // Progress goes to the window's own bar, as device work reports it.
+                Operator& shown = window.windowOperator();
                 for (int i = 0; i < 20; ++i) {
+                    shown.setProgress(i * 5);
+                    shown.setText(QStringLiteral("StatusBar:2"), QString::number(i));
                     const QByteArray request = (i % 2 == 0) ? QByteArrayLiteral(":1;0;") : QByteArrayLiteral(":2;254;");
                     QByteArray reply;
                     if (exchange.obmen(request, &reply) != ObmenResult::Success) {
@@ -147,6 +156,7 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
     state.counters["gap_p99_ms"] = quantile(0.99);
     state.counters["worst_window_gap_ms"] = quantile(1.0);
     state.counters["worst_gap_to_bound"] = quantile(1.0) / 50.0;
+    state.counters["worst_gap_at_ms"] = worstGapAtMs;
     state.counters["operation_ms"] = workMs;
     state.counters["failed_exchanges"] = failures;
 }
