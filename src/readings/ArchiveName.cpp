@@ -1,0 +1,47 @@
+#include "readings/ArchiveName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velt {
+
+namespace {
+// The number after "_" is held in one byte.
+constexpr int kLastNumberedName = 255;
+} // namespace
+
+QString localDateTimeText(const QDateTime& when, const QLocale& locale)
+{
+    // The locale's long time format names the time zone; the archive does not.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), timeFormat.trimmed());
+}
+
+std::optional<ArchiveTarget> archiveTarget(const QString& typedPath, bool addDate, const QDateTime& now,
+                                           const QLocale& locale, const std::function<bool(const QString&)>& exists)
+{
+    const QString full = QFileInfo(typedPath).absoluteFilePath();
+    // The extension runs from the last "." of the name to its end.
+    const qsizetype nameStart = full.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = full.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot >= nameStart;
+    const QString extension = hasExtension ? full.mid(dot) : QString();
+    QString base = hasExtension ? full.left(dot) : full;
+    const bool spreadsheet = extension.compare(QLatin1String(".xls"), Qt::CaseInsensitive) == 0;
+    if (!addDate) {
+        return ArchiveTarget{full, spreadsheet};
+    }
+    base += QLatin1Char(' ') + localDateTimeText(now, locale).replace(QLatin1Char(':'), QLatin1Char('.'));
+    for (int number = 0; number <= kLastNumberedName; ++number) {
+        const QString candidate =
+            base + (number == 0 ? QString() : QLatin1Char('_') + QString::number(number)) + extension;
+        if (!exists(candidate)) {
+            return ArchiveTarget{candidate, spreadsheet};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace velt

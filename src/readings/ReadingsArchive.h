@@ -1,0 +1,63 @@
+#pragma once
+
+#include "readings/ArchiveName.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+#include <memory>
+
+namespace velt {
+
+class Operator;
+
+// One row of the text archive: the items in order, each but the last
+// followed by 3 - min(length / 8, 3) tabs (columns of three 8-character tab
+// stops), ended by CR LF, in Windows-1251.
+QByteArray archiveTextRow(const QStringList& items);
+
+// The two header lines of the text archive: the date and time, then "Time"
+// and a column title for each input channel and for the device temperature.
+QByteArray archiveTextHeader(const QString& dateTime, int channelCount);
+
+// The readings archive: a tab-aligned text file, or a workbook when the name
+// ends in ".xls". Opened when readings start, one row per displayed cycle,
+// closed when they stop. Failures are reported through the operator with
+// the questions of the readings page.
+class ReadingsArchive {
+public:
+    explicit ReadingsArchive(Operator& op);
+    ~ReadingsArchive();
+    ReadingsArchive(const ReadingsArchive&) = delete;
+    ReadingsArchive& operator=(const ReadingsArchive&) = delete;
+
+    // PrepareReadingsFile: picks the file (see archiveTarget), asks before
+    // replacing one, and writes the header. False when readings must not
+    // start (after saying why).
+    bool open(const QString& typedPath, bool addDate, int channelCount, const QDateTime& now,
+              const QLocale& locale = QLocale());
+
+    // One cycle's row. False when a write failed and the person chose to
+    // stop the readings.
+    bool writeRow(const QStringList& items);
+
+    // Closes the text file or writes the workbook out.
+    void close();
+
+    bool isOpen() const { return open_; }
+    const ArchiveTarget& target() const { return target_; }
+
+private:
+    bool openText(int channelCount, const QString& dateTime);
+    bool openWorkbook(const QString& dateTime);
+    bool writeWorkbookRow(const QStringList& items);
+
+    Operator& op_;
+    ArchiveTarget target_{};
+    bool open_ = false;
+    QFile file_;
+    struct Workbook;
+    std::unique_ptr<Workbook> workbook_;
+};
+
+} // namespace velt
