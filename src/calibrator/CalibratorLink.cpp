@@ -180,7 +180,9 @@ bool CalibratorLink::connectKALM()
                         kTypeCheck, MessageIcon::Error);
         session_.errorFlag = true;
         op_.setEnabled(QStringLiteral("btnConnectionWrite"), false);
-        op_.setProgress(0);
+        // The search button was disabled above: the link buttons come back
+        // here too, as after every other refusal.
+        linkButtonsBackOn(op_);
         return false;
     }
 

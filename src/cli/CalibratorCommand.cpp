@@ -83,7 +83,10 @@ int runCalibrator(CliContext& context, const QStringList& words)
     }
     // A command of its own is one procedure: the mode setup goes out first.
     session.calibratorSetupPending = true;
-    if (link.setKALMValue(CalibratorMode::Current, options->positional.at(1)) != 0) {
+    // The link reads a point in whatever locale runs the tool.
+    QString current = options->positional.at(1);
+    current.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (link.setKALMValue(CalibratorMode::Current, current) != 0) {
         return failureStatus(link);
     }
     QStringList keys;

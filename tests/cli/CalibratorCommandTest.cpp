@@ -52,9 +52,10 @@ TEST_F(CliCalibratorTest, IdentifyGenerateAndMeasure)
     EXPECT_EQ(identify.exitCode, 0) << identify.err.toStdString();
     EXPECT_EQ(identify.out, QStringLiteral("model=15\nname=КАЛМ7000\n"));
 
-    // Options in any order; the mode setup (64 64) goes before the digits of 12.5.
+    // Options in any order, a comma as separator; the mode setup (64 64) goes
+    // before the digits of 12.5.
     const CliRun generate = calibrator({QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("generate"),
-                                        QStringLiteral("--port"), port(), QStringLiteral("12.5")});
+                                        QStringLiteral("--port"), port(), QStringLiteral("12,5")});
     EXPECT_EQ(generate.exitCode, 0) << generate.err.toStdString();
     EXPECT_EQ(generate.out, QStringLiteral("keys=64 64 52 68 69 51 64\n"));
 

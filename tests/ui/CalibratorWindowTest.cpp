@@ -74,7 +74,9 @@ TEST_F(CalibratorWindowTest, RefusalsAreShownOnceAndLeaveTheCalibratorUnconnecte
         EXPECT_TRUE(showedOnly(op_, c.text, c.caption, MessageIcon::Error));
         EXPECT_FALSE(window.session().calibratorConnected);
         EXPECT_EQ(calibratorBus()->requests().isEmpty(), !c.started);
-        EXPECT_TRUE(enabled("btnConnectKALM"));
+        for (const char* name : {"btnConnect", "btnConnectKALM", "btnSearch"}) {
+            EXPECT_TRUE(enabled(name)) << name;
+        }
     }
 }
 
