@@ -381,3 +381,23 @@ TEST_F(CalibratorLinkTest, CancelBetweenSamplesAsksAndEitherEndsOrGoesOn)
         }
     }
 }
+
+TEST_F(CalibratorLinkTest, StoppingTheOperationEndsTheSettlingWaitWithoutAQuestion)
+{
+    // Long waits: only the stop can end them in time.
+    settings.settingTimeAdc = 600000;
+    settings.timeBetweenMeasurements = 600000;
+    session.beginOperation();
+    RisingInput input;
+    input.session = &session;
+    input.onReading = [this](int) { session.cancelOperation(); }; // the window closes
+    calibrator->setMeasureSource([&input] { return input.read(); });
+    session.calibratorReading[0] = -7.0f;
+
+    link.generateCurrentKALM(0, {}, {});
+    EXPECT_FALSE(link.measureCurrentKALM(0, {}, {}, {}));
+    EXPECT_EQ(input.values.size(), 1);
+    EXPECT_TRUE(session.errorFlag);
+    EXPECT_EQ(session.calibratorReading[0].load(), -7.0f);
+    EXPECT_TRUE(op.messages().isEmpty());
+}
