@@ -19,6 +19,7 @@ int runExchange(CliContext& context, const QStringList& words);
 int runSimulate(CliContext& context, const QStringList& words);
 int runIdentify(CliContext& context, const QStringList& words);
 int runSearch(CliContext& context, const QStringList& words);
+int runCalibrator(CliContext& context, const QStringList& words);
 
 // Port list as the window shows it: system ports plus the settings' extra paths.
 QStringList cliPortList(const Settings& settings);

@@ -1,6 +1,8 @@
 #include "cli/CliCommands.h"
 #include "shell/LineSpeeds.h"
 #include "sim/PtyServer.h"
+#include "sim/SimBench.h"
+#include "sim/SimCalibrator.h"
 #include "sim/SimSetup.h"
 
 #include <csignal>
@@ -10,25 +12,41 @@
 namespace velt {
 
 namespace {
+// A device channel wired to the calibrator: "ADDRESS:CHANNEL".
+struct WireOption {
+    int address = 0;
+    int channel = 0;
+};
+
 struct SimulateOptions {
     QString link;
     QList<sim::SimDeviceConfig> devices;
-    bool calibrator = false;
+    std::optional<sim::SimCalibratorConfig> calibrator;
+    QList<WireOption> wires;
 };
 
-// "ADDRESS:BAUD" of the calibrator: an address 0-255 and a calibrator speed.
-bool validCalibratorOption(const QString& text)
+std::optional<WireOption> parseWireOption(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     bool addressOk = false;
-    const int address = parts.size() == 2 ? parts[0].toInt(&addressOk) : -1;
-    return addressOk && address >= 0 && address <= 255 && calibratorSpeedList().contains(parts[1]);
+    bool channelOk = false;
+    WireOption wire;
+    if (parts.size() == 2) {
+        wire.address = parts[0].toInt(&addressOk);
+        wire.channel = parts[1].toInt(&channelOk);
+    }
+    if (!addressOk || !channelOk) {
+        return std::nullopt;
+    }
+    return wire;
 }
 
 std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Settings& settings)
 {
-    const auto parsed = parseCommandOptions(
-        words, {QStringLiteral("--link"), QStringLiteral("--device"), QStringLiteral("--calibrator")}, {});
+    const auto parsed = parseCommandOptions(words,
+                                            {QStringLiteral("--link"), QStringLiteral("--device"),
+                                             QStringLiteral("--calibrator"), QStringLiteral("--wire")},
+                                            {});
     if (!parsed || !parsed->value(QStringLiteral("--link"))) {
         return std::nullopt;
     }
@@ -43,11 +61,22 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
         }
         options.devices.append(*device);
     }
-    const auto calibrator = parsed->value(QStringLiteral("--calibrator"));
-    if (calibrator && !validCalibratorOption(*calibrator)) {
-        return std::nullopt;
+    if (const auto calibrator = parsed->value(QStringLiteral("--calibrator"))) {
+        options.calibrator = sim::parseCalibratorOption(*calibrator);
+        if (!options.calibrator) {
+            std::fprintf(stderr, "bad calibrator \"%s\": ADDRESS:BAUD[:MODEL]\n", calibrator->toUtf8().constData());
+            return std::nullopt;
+        }
     }
-    options.calibrator = calibrator.has_value();
+    for (const QString& option : parsed->all(QStringLiteral("--wire"))) {
+        const auto wire = parseWireOption(option);
+        if (!wire || !options.calibrator) {
+            std::fprintf(stderr, "bad wire \"%s\": ADDRESS:CHANNEL of a device, with --calibrator\n",
+                         option.toUtf8().constData());
+            return std::nullopt;
+        }
+        options.wires.append(*wire);
+    }
     return options;
 }
 } // namespace
@@ -67,8 +96,21 @@ int runSimulate(CliContext& context, const QStringList& words)
             bus->addDevice(device);
         }
     }
+    // The calibrator shares the pseudo-terminal with the devices; the wired
+    // devices sit on its bench.
+    std::unique_ptr<sim::SimBench> bench;
     if (options->calibrator) {
-        std::fputs("note: the simulated calibrator is not served yet; serving the devices only\n", stderr);
+        auto calibrator = std::make_shared<sim::SimCalibrator>(*options->calibrator);
+        bus->addStation(calibrator);
+        bench = std::make_unique<sim::SimBench>(calibrator);
+        for (const auto& wire : options->wires) {
+            const auto device = bus->deviceAt(wire.address);
+            if (!device || !bench->wire(device, wire.channel)) {
+                std::fprintf(stderr, "bad wire %d:%d: no such device or channel on the bench\n", wire.address,
+                             wire.channel);
+                return printUsage();
+            }
+        }
     }
 
     // Serve until SIGINT or SIGTERM; the server thread inherits the blocked mask.

@@ -15,8 +15,11 @@ int printUsage()
                "      connect to a device and print its identity\n"
                "  search [--port PORT]... [--speed BAUD]... [--addresses MIN-MAX]\n"
                "      search for devices\n"
-               "  simulate --link PATH [--device KIND:ADDRESS:BAUD]... [--calibrator ADDRESS:BAUD]\n"
-               "      serve simulated devices on a pseudo-terminal linked at PATH\n",
+               "  simulate --link PATH [--device KIND:ADDRESS:BAUD]... [--calibrator ADDRESS:BAUD[:MODEL]]\n"
+               "           [--wire ADDRESS:CHANNEL]\n"
+               "      serve simulated devices on a pseudo-terminal linked at PATH\n"
+               "  calibrator identify|measure|generate MA --port PORT [--speed BAUD] [--address A]\n"
+               "      identify the calibrator, print what it measures (mA) or key in an output current\n",
                stderr);
     return kUsageExit;
 }

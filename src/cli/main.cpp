@@ -18,12 +18,13 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 5> kCommands{{
+constexpr std::array<Command, 6> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
     {"search", runSearch},
     {"simulate", runSimulate},
+    {"calibrator", runCalibrator},
 }};
 
 } // namespace

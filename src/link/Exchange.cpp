@@ -255,10 +255,13 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
     return failure.result;
 }
 
-bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply)
+bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* resultOut)
 {
     const ObmenResult result = obmen(requestBody, reply, {.calibrator = true, .heldPort = true});
     releasePort(true);
+    if (resultOut) {
+        *resultOut = result;
+    }
     if (result == ObmenResult::Success) {
         return false;
     }

@@ -44,8 +44,9 @@ public:
     ObmenResult obmen(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options = {});
 
     // Calibrator exchange: true on failure (after "КАЛМ не ответил." for no
-    // answer); the held calibrator port is used and forgotten.
-    bool obmenWithZapr(const QByteArray& requestBody, QByteArray* reply);
+    // answer); the held calibrator port is used and forgotten. The result of
+    // the exchange goes to *result when given.
+    bool obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* result = nullptr);
 
     // Opens and configures a port and keeps it for the next exchange with
     // heldPort (the search between opening and probing, the calibrator link).

@@ -97,12 +97,36 @@ bool DeviceSession::wait(int ms) const
 
 bool DeviceSession::wait(int ms, const CancelToken& token) const
 {
+    return wait(ms, token, {});
+}
+
+bool DeviceSession::wait(int ms, const CancelToken& token, const std::function<bool()>& stopWhen) const
+{
     const double scaled = std::max(0.0, ms * waitScale.load());
     const QDeadlineTimer deadline(static_cast<qint64>(std::llround(scaled)), Qt::PreciseTimer);
-    while (!token.cancelled() && !deadline.hasExpired()) {
+    while (!token.cancelled() && !deadline.hasExpired() && !(stopWhen && stopWhen())) {
         QThread::msleep(static_cast<unsigned long>(std::min(kWaitStepMs, deadline.remainingTime())));
     }
     return !token.cancelled();
+}
+
+void DeviceSession::startSettling(int ms)
+{
+    const double scaled = std::max(0.0, ms * waitScale.load());
+    QMutexLocker lock(&mutex_);
+    settlingUntil_ = QDeadlineTimer(static_cast<qint64>(std::llround(scaled)), Qt::PreciseTimer);
+}
+
+void DeviceSession::stopSettling()
+{
+    QMutexLocker lock(&mutex_);
+    settlingUntil_.reset();
+}
+
+bool DeviceSession::settling() const
+{
+    QMutexLocker lock(&mutex_);
+    return settlingUntil_ && !settlingUntil_->hasExpired();
 }
 
 QString DeviceSession::currentPort() const

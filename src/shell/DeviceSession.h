@@ -6,12 +6,14 @@
 #include "shell/LineSpeeds.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QThread;
 
@@ -58,6 +60,29 @@ public:
     std::atomic<bool> searchRunning{false};
     std::atomic<bool> readingsRunning{false};
 
+    // Procedure flags: Cancel sets cancelRequested (and errorFlag); the
+    // user's agreement to finish; the runs in progress.
+    std::atomic<bool> cancelRequested{false};
+    std::atomic<bool> finishConfirmed{false};
+    std::atomic<bool> acceptanceRunning{false};
+
+    // Calibrator link: connected after a connect that recognised the model,
+    // the model code it reported, and the mode setup still to be sent for
+    // the running procedure.
+    std::atomic<bool> calibratorConnected{false};
+    std::atomic<int> calibratorModel{0};
+    std::atomic<bool> calibratorSetupPending{false};
+    // Averaged calibrator readings: slot 0 the 1 mA point, 1 the 5 mA, 2 the
+    // 4 mA, 3 the 12 mA and 4 the 20 mA point.
+    static constexpr int kCalibratorSlots = 5;
+    std::array<std::atomic<float>, kCalibratorSlots> calibratorReading{};
+
+    // The settling timer: started after an output changed, waited out before
+    // measuring. Its interval is scaled by waitScale like every wait.
+    void startSettling(int ms);
+    void stopSettling();
+    bool settling() const;
+
     // Exchange log, kept while readings run when the settings key Log is on.
     std::atomic<bool> exchangeLogEnabled{false};
     void appendExchangeLog(const QString& line);
@@ -75,6 +100,9 @@ public:
     // before or during the wait.
     bool wait(int ms) const;
     bool wait(int ms, const CancelToken& token) const;
+    // The same wait, ended early (with true) once stopWhen holds: a
+    // procedure's Cancel flag, or the settling timer running out.
+    bool wait(int ms, const CancelToken& token, const std::function<bool()>& stopWhen) const;
     // Tests shorten every wait with it; 1 in the program.
     std::atomic<double> waitScale{1.0};
 
@@ -89,6 +117,7 @@ private:
     std::array<QByteArray, kDeviceKindCount> images_;
     QStringList exchangeLog_;
     CancelToken operation_;
+    std::optional<QDeadlineTimer> settlingUntil_;
 };
 
 } // namespace velt

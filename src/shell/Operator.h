@@ -32,6 +32,10 @@ public:
     }
     // Shows or hides a control.
     virtual void setVisible(const QString& objectName, bool visible) { (void)objectName, (void)visible; }
+    // Adds a line to a log memo (a procedure's run log).
+    virtual void appendLine(const QString& objectName, const QString& line) { (void)objectName, (void)line; }
+    // Extends the last line of a log memo by the text.
+    virtual void extendLastLine(const QString& objectName, const QString& text) { (void)objectName, (void)text; }
 };
 
 // Sequences that several operations send, one name each.

@@ -86,6 +86,9 @@ SimDeviceConfig SimDevice::config() const
 std::optional<QByteArray> SimDevice::answer(const SimRequest& request)
 {
     QMutexLocker lock(&mutex_);
+    if (inputHook_) {
+        inputHook_(spaces_[SpaceParameters], spaces_[SpaceMeasurement]);
+    }
     // The reply goes out under the address the request found, even when the
     // request moves the device to another one.
     const int replyAddress = config_.address;
@@ -135,6 +138,12 @@ bool SimDevice::setMeasuredValue(int channel, float value)
     }
     putField(spaces_[SpaceMeasurement], model_.measuredValueOffsets[channel - 1], FieldType::F32, value);
     return true;
+}
+
+void SimDevice::setInputHook(InputHook hook)
+{
+    QMutexLocker lock(&mutex_);
+    inputHook_ = std::move(hook);
 }
 
 SimDevice::Fields SimDevice::status(int code)

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 #include <array>
+#include <functional>
 
 namespace velt::sim {
 
@@ -65,6 +66,12 @@ public:
     // drives the readings through this.
     bool setMeasuredValue(int channel, float value);
 
+    // The bench's hold on the device: called under the device's lock before
+    // every answer with its parameter memory and its measurement block,
+    // which it rewrites. It must not call back into the device.
+    using InputHook = std::function<void(const QByteArray& parameters, QByteArray& measurement)>;
+    void setInputHook(InputHook hook);
+
 private:
     using Fields = QList<QByteArray>;
     using Handler = Fields (SimDevice::*)(const Fields& args);
@@ -92,6 +99,7 @@ private:
     int space_ = SpaceParameters;
     int pointer_ = 0;
     bool connectionBytesWritten_ = false;
+    InputHook inputHook_;
 };
 
 } // namespace velt::sim

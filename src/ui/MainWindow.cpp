@@ -10,6 +10,7 @@
 #include "ui/dialogs/FileSettingsDialog.h"
 #include "ui/dialogs/VerificationModesDialog.h"
 #include "ui/pages/CalibrationPage.h"
+#include "ui/pages/CalibratorActions.h"
 #include "ui/pages/ConnectionActions.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/MeasurementPage.h"
@@ -126,6 +127,7 @@ void MainWindow::wireControllers()
     connect(connectionActions_.get(), &ConnectionActions::channelConfigurationForgotten, this, [this] {
         status_->setChannelConfig(session_.identity().familyMajVer, StatusPanels::ChannelConfig::Unknown);
     });
+    calibratorActions_ = std::make_unique<CalibratorActions>(*services_, *connection_);
 }
 
 void MainWindow::buildTimers()

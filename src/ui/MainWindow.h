@@ -27,6 +27,7 @@ namespace velt {
 class AboutBox;
 class CalibrationPage;
 class ChartsWindow;
+class CalibratorActions;
 class ConnectionActions;
 class ConnectionPage;
 class FileSettingsDialog;
@@ -75,6 +76,7 @@ public:
     PageControl* PageControl1() const { return pageControl_; }
     ConnectionPage* connectionPage() const { return connection_; }
     ConnectionActions& connectionActions() const { return *connectionActions_; }
+    CalibratorActions& calibratorActions() const { return *calibratorActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -182,6 +184,7 @@ private:
 
     // Page controllers: they reach the state above, so they go first.
     std::unique_ptr<ConnectionActions> connectionActions_;
+    std::unique_ptr<CalibratorActions> calibratorActions_;
 };
 
 } // namespace velt

@@ -47,6 +47,29 @@ void ScriptedOperator::setVisible(const QString& objectName, bool visible)
     visible_.insert(objectName, visible);
 }
 
+void ScriptedOperator::appendLine(const QString& objectName, const QString& line)
+{
+    QMutexLocker lock(&mutex_);
+    lines_[objectName].append(line);
+}
+
+void ScriptedOperator::extendLastLine(const QString& objectName, const QString& text)
+{
+    QMutexLocker lock(&mutex_);
+    QStringList& memo = lines_[objectName];
+    if (memo.isEmpty()) {
+        memo.append(text);
+    } else {
+        memo.last() += text;
+    }
+}
+
+QStringList ScriptedOperator::lines(const QString& objectName) const
+{
+    QMutexLocker lock(&mutex_);
+    return lines_.value(objectName);
+}
+
 void ScriptedOperator::queueAnswer(bool yes)
 {
     QMutexLocker lock(&mutex_);
@@ -103,6 +126,7 @@ void ScriptedOperator::clear()
     texts_.clear();
     enabled_.clear();
     visible_.clear();
+    lines_.clear();
 }
 
 ::testing::AssertionResult showedOnly(const ScriptedOperator& op, const QString& text, const QString& caption,

@@ -30,6 +30,8 @@ public:
     void setText(const QString& objectName, const QString& text) override;
     void setCaption(const QString& objectName, const QString& text, int pointSize) override;
     void setVisible(const QString& objectName, bool visible) override;
+    void appendLine(const QString& objectName, const QString& line) override;
+    void extendLastLine(const QString& objectName, const QString& text) override;
 
     void queueAnswer(bool yes);
 
@@ -40,6 +42,8 @@ public:
     QString lastText(const QString& objectName) const;
     std::optional<bool> lastEnabled(const QString& objectName) const;
     std::optional<bool> lastVisible(const QString& objectName) const;
+    // Lines added to a log memo, as extended.
+    QStringList lines(const QString& objectName) const;
     void clear();
 
 private:
@@ -50,6 +54,7 @@ private:
     QHash<QString, QString> texts_;
     QHash<QString, bool> enabled_;
     QHash<QString, bool> visible_;
+    QHash<QString, QStringList> lines_;
 };
 
 // Success when the operator showed exactly one message, with this text,

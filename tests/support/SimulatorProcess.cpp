@@ -6,7 +6,8 @@
 
 namespace velt::test {
 
-SimulatorProcess::SimulatorProcess(const QStringList& deviceOptions, const QString& settingsPath)
+SimulatorProcess::SimulatorProcess(const QStringList& deviceOptions, const QString& settingsPath,
+                                   const QStringList& extraArguments)
 {
     link_ = dir_.filePath(QStringLiteral("line"));
     QStringList arguments;
@@ -17,6 +18,7 @@ SimulatorProcess::SimulatorProcess(const QStringList& deviceOptions, const QStri
     for (const QString& option : deviceOptions) {
         arguments << QStringLiteral("--device") << option;
     }
+    arguments << extraArguments;
     process_.start(QStringLiteral(VELT_CLI_PATH), arguments);
     if (!process_.waitForStarted(10000)) {
         return;

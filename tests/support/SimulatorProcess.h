@@ -11,7 +11,9 @@ namespace velt::test {
 // the life of the object, so tests talk to it through a real serial path.
 class SimulatorProcess {
 public:
-    explicit SimulatorProcess(const QStringList& deviceOptions, const QString& settingsPath = {});
+    // extraArguments follow the devices (for example the calibrator and its wiring).
+    explicit SimulatorProcess(const QStringList& deviceOptions, const QString& settingsPath = {},
+                              const QStringList& extraArguments = {});
     ~SimulatorProcess();
     SimulatorProcess(const SimulatorProcess&) = delete;
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTextCursor>
 #include <QThread>
 #include <QWidget>
 
@@ -153,6 +154,26 @@ void WindowOperator::setText(const QString& objectName, const QString& text)
             group->setTitle(text);
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
             memo->setPlainText(text);
+        }
+    });
+}
+
+void WindowOperator::appendLine(const QString& objectName, const QString& line)
+{
+    onWindowThread([&] {
+        if (auto* memo = window_.findChild<QPlainTextEdit*>(objectName)) {
+            memo->appendPlainText(line);
+        }
+    });
+}
+
+void WindowOperator::extendLastLine(const QString& objectName, const QString& text)
+{
+    onWindowThread([&] {
+        if (auto* memo = window_.findChild<QPlainTextEdit*>(objectName)) {
+            QTextCursor cursor(memo->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(text);
         }
     });
 }

@@ -25,6 +25,8 @@ public:
     void setText(const QString& objectName, const QString& text) override;
     void setCaption(const QString& objectName, const QString& text, int pointSize) override;
     void setVisible(const QString& objectName, bool visible) override;
+    void appendLine(const QString& objectName, const QString& line) override;
+    void extendLastLine(const QString& objectName, const QString& text) override;
 
     // From now on calls from other threads return at once without touching
     // the window, and questions answer No (the window is closing).
