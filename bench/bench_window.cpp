@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace velt;
@@ -44,6 +45,14 @@ struct DemoSettings {
     }
     QTemporaryDir dir;
 };
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Processes events until the window is on the screen (at most 5 s).
 bool waitExposed(QWidget& window)
@@ -101,17 +110,22 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
     int failures = 0;
     std::vector<double> gaps; // every gap between two ticks, over all iterations
     double worstGapAtMs = 0;  // when the longest gap began, from the start of its operation
+    double worstGapCpuMs = 0; // what the window thread computed during it (the rest it waited for a core)
     for (auto _ : state) {
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QElapsedTimer clock;
+        double cpuAtTick = threadCpuMs();
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+            const double cpu = threadCpuMs();
             if (gaps.empty() || gap > *std::max_element(gaps.begin(), gaps.end())) {
                 worstGapAtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 - gap;
+                worstGapCpuMs = cpu - cpuAtTick;
             }
             gaps.push_back(gap);
+            cpuAtTick = cpu;
             sinceTick.restart();
         });
 
@@ -157,6 +171,7 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
     state.counters["worst_window_gap_ms"] = quantile(1.0);
     state.counters["worst_gap_to_bound"] = quantile(1.0) / 50.0;
     state.counters["worst_gap_at_ms"] = worstGapAtMs;
+    state.counters["worst_gap_cpu_ms"] = worstGapCpuMs;
     state.counters["operation_ms"] = workMs;
     state.counters["failed_exchanges"] = failures;
 }
