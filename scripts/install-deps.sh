@@ -10,7 +10,7 @@ packages=(
   libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
   libxlsxwriter-dev
-  xvfb xauth
+  xvfb xauth unzip
 )
 
 missing=()

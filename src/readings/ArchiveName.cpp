@@ -29,7 +29,8 @@ std::optional<ArchiveTarget> archiveTarget(const QString& typedPath, bool addDat
     const bool hasExtension = dot >= nameStart;
     const QString extension = hasExtension ? full.mid(dot) : QString();
     QString base = hasExtension ? full.left(dot) : full;
-    const bool spreadsheet = extension.compare(QLatin1String(".xls"), Qt::CaseInsensitive) == 0;
+    const bool spreadsheet = extension.compare(QLatin1String(".xls"), Qt::CaseInsensitive) == 0 ||
+                             extension.compare(QLatin1String(".xlsx"), Qt::CaseInsensitive) == 0;
     if (!addDate) {
         return ArchiveTarget{full, spreadsheet};
     }

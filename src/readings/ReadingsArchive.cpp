@@ -1,12 +1,17 @@
 #include "readings/ReadingsArchive.h"
 
+#include "readings/WorkbookFile.h"
+
 #include "shell/Operator.h"
 #include "shell/TextCodec.h"
 
 #include <QFileInfo>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
-#include <xlsxwriter.h>
+#include <chrono>
+#include <future>
 
 namespace velt {
 
@@ -19,12 +24,14 @@ constexpr int kTabWidth = 8;
 
 } // namespace
 
-// The workbook stays in memory until the archive is closed; the library
-// writes the file then.
+// The workbook's rows stay in memory and are written out whole; the journal
+// holds every row the moment it is written.
 struct ReadingsArchive::Workbook {
-    lxw_workbook* book = nullptr;
-    lxw_worksheet* sheet = nullptr;
-    lxw_row_t nextRow = 0; // the row to fill next: the two header rows, then one a cycle
+    QList<QStringList> rows;
+    QLocale locale;
+    QFile journal;
+    QElapsedTimer sinceSave;
+    std::future<QString> saving; // the error of a save in the background, empty when it worked
     bool failureReported = false;
 };
 
@@ -74,7 +81,7 @@ bool ReadingsArchive::open(const QString& typedPath, bool addDate, int channelCo
         return false;
     }
     const QString dateTime = localDateTimeText(now, locale);
-    open_ = target_.spreadsheet ? openWorkbook(dateTime) : openText(channelCount, dateTime);
+    open_ = target_.spreadsheet ? openWorkbook(dateTime, locale) : openText(channelCount, dateTime);
     return open_;
 }
 
@@ -94,59 +101,65 @@ bool ReadingsArchive::openText(int channelCount, const QString& dateTime)
     return true;
 }
 
-bool ReadingsArchive::openWorkbook(const QString& dateTime)
+bool ReadingsArchive::openWorkbook(const QString& dateTime, const QLocale& locale)
 {
     QFile existing(target_.path);
     if (existing.exists() && !existing.remove()) {
         op_.showMessage(existing.errorString(), QStringLiteral("Замена файла"), MessageIcon::Error);
         return false;
     }
-    // The library writes the file only when the archive closes: find out now
-    // whether it can be written, not after hours of readings.
-    QFile probe(target_.path);
-    if (!probe.open(QIODevice::WriteOnly)) {
-        op_.showMessage(QStringLiteral("Не удалось открыть книгу"), kWorkbookCaption, MessageIcon::Error);
-        return false;
-    }
-    probe.close();
     auto workbook = std::make_unique<Workbook>();
-    workbook->book = workbook_new(QFile::encodeName(target_.path).constData());
-    if (workbook->book == nullptr) {
+    workbook->locale = locale;
+    workbook->rows = {{QStringLiteral("Date: ") + dateTime},
+                      {QStringLiteral("Time"), QStringLiteral("I"), QStringLiteral("Tdevice")}};
+    // The header is saved at once: the path holds a workbook from the start,
+    // and a folder that cannot take one is found now, not at the end.
+    QString error;
+    workbook->journal.setFileName(target_.path + QStringLiteral(".journal"));
+    if (!writeWorkbookFile(target_.path, workbook->rows, locale, &error) ||
+        !workbook->journal.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         op_.showMessage(QStringLiteral("Не удалось открыть книгу"), kWorkbookCaption, MessageIcon::Error);
         return false;
     }
-    workbook->sheet = workbook_add_worksheet(workbook->book, nullptr);
-    if (workbook->sheet == nullptr) {
-        workbook_close(workbook->book);
-        op_.showMessage(QStringLiteral("Не удалось открыть лист"), kWorkbookCaption, MessageIcon::Error);
-        return false;
+    for (const QStringList& row : workbook->rows) {
+        workbook->journal.write((row.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
     }
+    workbook->journal.flush();
+    workbook->sinceSave.start();
     workbook_ = std::move(workbook);
-    const QStringList titles{QStringLiteral("Date: ") + dateTime};
-    if (!writeWorkbookRow(titles) ||
-        !writeWorkbookRow({QStringLiteral("Time"), QStringLiteral("I"), QStringLiteral("Tdevice")})) {
-        // The header's cells failed and the person chose to stop.
-        close();
-        return false;
-    }
     return true;
 }
 
 bool ReadingsArchive::writeWorkbookRow(const QStringList& items)
 {
     Workbook& book = *workbook_;
-    const lxw_row_t row = book.nextRow++;
-    for (qsizetype column = 0; column < items.size(); ++column) {
-        const lxw_error error = worksheet_write_string(book.sheet, row, static_cast<lxw_col_t>(column),
-                                                       items[column].toUtf8().constData(), nullptr);
-        if (error != LXW_NO_ERROR) {
-            book.failureReported = true;
-            // The rest of the row is skipped whatever the answer.
-            return !op_.askYesNo(QStringLiteral("Не удалось сохранить данные в файл Excel.\r\nПрекратить запись?"),
-                                 kWorkbookCaption, MessageIcon::Question);
-        }
+    book.rows.append(items);
+    const QByteArray line = (items.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();
+    bool failed = book.journal.write(line) != line.size() || !book.journal.flush();
+    if (book.saving.valid() && book.saving.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        failed = !book.saving.get().isEmpty() || failed;
     }
-    return true;
+    if (!book.saving.valid() && book.sinceSave.elapsed() >= workbookSaveIntervalMs_) {
+        book.sinceSave.restart();
+        book.saving = std::async(std::launch::async, [path = target_.path, rows = book.rows, locale = book.locale] {
+            QString error;
+            writeWorkbookFile(path, rows, locale, &error);
+            return error;
+        });
+    }
+    if (!failed) {
+        return true;
+    }
+    book.failureReported = true;
+    return !op_.askYesNo(QStringLiteral("Не удалось сохранить данные в файл Excel.\r\nПрекратить запись?"),
+                         kWorkbookCaption, MessageIcon::Question);
+}
+
+void ReadingsArchive::waitForWorkbookSave()
+{
+    if (workbook_ && workbook_->saving.valid()) {
+        workbook_->saving.wait();
+    }
 }
 
 bool ReadingsArchive::writeRow(const QStringList& items)
@@ -171,8 +184,16 @@ void ReadingsArchive::close()
         file_.close();
     }
     if (workbook_) {
-        const bool reported = workbook_->failureReported;
-        if (workbook_close(workbook_->book) != LXW_NO_ERROR && !reported) {
+        Workbook& book = *workbook_;
+        if (book.saving.valid()) {
+            book.saving.get();
+        }
+        QString error;
+        const bool saved = writeWorkbookFile(target_.path, book.rows, book.locale, &error);
+        book.journal.close();
+        if (saved) {
+            book.journal.remove();
+        } else if (!book.failureReported) {
             op_.showMessage(QStringLiteral("Ошибка закрытия Excel"), kWorkbookCaption, MessageIcon::Error);
         }
         workbook_.reset();

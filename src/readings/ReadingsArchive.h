@@ -21,9 +21,16 @@ QByteArray archiveTextRow(const QStringList& items);
 QByteArray archiveTextHeader(const QString& dateTime, int channelCount);
 
 // The readings archive: a tab-aligned text file, or a workbook when the name
-// ends in ".xls". Opened when readings start, one row per displayed cycle,
-// closed when they stop. Failures are reported through the operator with
-// the questions of the readings page.
+// ends in ".xls" or ".xlsx". Opened when readings start, one row per
+// displayed cycle, closed when they stop. Failures are reported through the
+// operator with the questions of the readings page.
+//
+// A workbook is rewritten whole, in one step, at most every
+// workbookSaveIntervalMs and when the archive closes (in the background, so
+// a row never waits for it); every row also goes at once to a journal beside
+// it ("<name>.journal", tab-separated UTF-8), removed after the last save.
+// A crash thus loses at most the last interval of rows in the workbook, none
+// in the journal, and never leaves half a workbook at the chosen path.
 class ReadingsArchive {
 public:
     explicit ReadingsArchive(Operator& op);
@@ -41,15 +48,20 @@ public:
     // stop the readings.
     bool writeRow(const QStringList& items);
 
-    // Closes the text file or writes the workbook out.
+    // Closes the text file, or saves the workbook a last time.
     void close();
 
     bool isOpen() const { return open_; }
     const ArchiveTarget& target() const { return target_; }
 
+    static constexpr int kWorkbookSaveIntervalMs = 60000;
+    void setWorkbookSaveInterval(int ms) { workbookSaveIntervalMs_ = ms; }
+    // Waits for a workbook save in the background to end.
+    void waitForWorkbookSave();
+
 private:
     bool openText(int channelCount, const QString& dateTime);
-    bool openWorkbook(const QString& dateTime);
+    bool openWorkbook(const QString& dateTime, const QLocale& locale);
     bool writeWorkbookRow(const QStringList& items);
 
     Operator& op_;
@@ -58,6 +70,7 @@ private:
     QFile file_;
     struct Workbook;
     std::unique_ptr<Workbook> workbook_;
+    int workbookSaveIntervalMs_ = kWorkbookSaveIntervalMs;
 };
 
 } // namespace velt

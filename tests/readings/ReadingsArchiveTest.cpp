@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace velt;
@@ -54,7 +56,8 @@ TEST(ArchiveName, DateBeforeTheExtensionAndTheFirstFreeNumber)
         {"mes1.txt", true, "/mes1 11.12.2026 22.25.18.txt", false},
         {"mes1", true, "/mes1 11.12.2026 22.25.18", false},
         {"a.b/mes1", true, "/a.b/mes1 11.12.2026 22.25.18", false}, // a dot in a folder is no extension
-        {"mes1.xlsx", false, "/mes1.xlsx", false},
+        {"mes1.xlsx", false, "/mes1.xlsx", true},
+        {"mes1.xlsm", false, "/mes1.xlsm", false},
     };
     for (const Case& c : cases) {
         target = archiveTarget(QString::fromLatin1(c.typed), c.addDate, kEvening, kRussian, exists);
@@ -133,24 +136,82 @@ TEST(ReadingsArchiveTest, FilesThatCannotBeWrittenStopTheStart)
                                        QStringLiteral("Установка связи с Microsoft Excel"), MessageIcon::Error));
 }
 
-TEST(ReadingsArchiveTest, WorkbookIsWrittenWhenTheArchiveCloses)
+// What a spreadsheet program would read: every cell of the first sheet as
+// text, and whether it is stored as a number.
+struct Cell {
+    QString text;
+    bool number = false;
+    bool operator==(const Cell&) const = default;
+};
+using Sheet = QList<QList<Cell>>;
+
+QByteArray packagePart(const QString& path, const char* part)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(part)});
+    unzip.waitForFinished(10000);
+    return unzip.readAllStandardOutput();
+}
+
+Sheet readSheet(const QString& path)
+{
+    QStringList shared;
+    QXmlStreamReader strings(packagePart(path, "xl/sharedStrings.xml"));
+    while (strings.readNextStartElement() || !strings.atEnd()) {
+        if (strings.isStartElement() && strings.name() == QLatin1String("t")) {
+            shared.append(strings.readElementText());
+        }
+    }
+    Sheet sheet;
+    QXmlStreamReader xml(packagePart(path, "xl/worksheets/sheet1.xml"));
+    bool sharedCell = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("row")) {
+            sheet.append(QList<Cell>{});
+        } else if (xml.name() == QLatin1String("c")) {
+            sharedCell = xml.attributes().value(QLatin1String("t")) == QLatin1String("s");
+        } else if (xml.name() == QLatin1String("v") && !sheet.isEmpty()) {
+            const QString value = xml.readElementText();
+            sheet.last().append(sharedCell ? Cell{shared.value(value.toInt())} : Cell{value, true});
+        }
+    }
+    return sheet;
+}
+
+TEST(ReadingsArchiveTest, WorkbookHoldsTheRowsCellByCellAndIsWholeAtEverySave)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("mes1.XLS"));
+    const QString path = dir.filePath(QStringLiteral("mes1.xlsx"));
     ScriptedOperator op;
     ReadingsArchive archive(op);
     ASSERT_TRUE(archive.open(path, false, 1, kEvening, kRussian));
     EXPECT_TRUE(archive.target().spreadsheet);
-    for (int cycle = 0; cycle < 100; ++cycle) {
-        EXPECT_TRUE(archive.writeRow(
-            {QStringLiteral("22:25:%1").arg(cycle % 60), QStringLiteral("4.0012"), QStringLiteral("Канал в норме")}));
+    const Sheet header{{{QStringLiteral("Date: 11.12.2026 22:25:18")}},
+                       {{QStringLiteral("Time")}, {QStringLiteral("I")}, {QStringLiteral("Tdevice")}}};
+    EXPECT_EQ(readSheet(path), header); // a workbook from the start
+
+    // Each save replaces the workbook whole; meanwhile the journal has every row.
+    archive.setWorkbookSaveInterval(0);
+    Sheet expected = header;
+    for (int cycle = 1; cycle <= 50; ++cycle) {
+        const QString time = QStringLiteral("22:25:%1").arg(18 + cycle % 40);
+        ASSERT_TRUE(archive.writeRow({time, QStringLiteral("4,0012"), QStringLiteral("Обрыв")}));
+        expected.append(QList<Cell>{{time}, {QStringLiteral("4.0012"), true}, {QStringLiteral("Обрыв")}});
     }
+    archive.waitForWorkbookSave();
+    const Sheet saved = readSheet(path);
+    ASSERT_GE(saved.size(), 3);
+    EXPECT_EQ(saved, expected.mid(0, saved.size())); // as of its save, and readable
+    EXPECT_EQ(readAll(path + QStringLiteral(".journal")).count('\n'), 52);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+
     archive.close();
     EXPECT_TRUE(op.messages().isEmpty());
-    const QByteArray book = readAll(path);
-    // A workbook is a zip package of its parts.
-    ASSERT_GT(book.size(), 1000);
-    EXPECT_TRUE(book.startsWith("PK"));
-    EXPECT_TRUE(book.contains("xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(readSheet(path), expected);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".journal")));
 }
