@@ -25,10 +25,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -56,6 +58,28 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     frmParam_ = new VerificationModesDialog(this);
     frmAbout_ = new AboutBox(this);
     frmFileSettings_ = new FileSettingsDialog(this);
+    wireArchiveSettings();
+}
+
+void MainWindow::wireArchiveSettings()
+{
+    const auto current = [this] {
+        return ArchiveSettings{readingsFileName_, settings_.addDateToFileName, measurement_->chbArchSost->isChecked()};
+    };
+    frmFileSettings_->LoadSettings(current());
+    connect(measurement_->btnShowFileSettings, &QPushButton::clicked, this, [this, current] {
+        measurement_->btnShowFileSettings->setChecked(true);
+        frmFileSettings_->LoadSettings(current());
+        frmFileSettings_->show();
+        frmFileSettings_->raise();
+    });
+    connect(frmFileSettings_, &QDialog::finished, this,
+            [this] { measurement_->btnShowFileSettings->setChecked(false); });
+    connect(frmFileSettings_, &FileSettingsDialog::applied, this, [this](const ArchiveSettings& settings) {
+        readingsFileName_ = settings.path;
+        settings_.addDateToFileName = settings.addDate;
+        measurement_->chbArchSost->setChecked(settings.enabled);
+    });
 }
 
 MainWindow::~MainWindow()

@@ -137,6 +137,7 @@ private:
     void buildServices();
     void wireCommands();
     void wireControllers();
+    void wireArchiveSettings();
     void startUp();
     void fillFixedLists();
     void hideUnverifiedErrorColumns();

@@ -1,11 +1,103 @@
 #include "ui/dialogs/FileSettingsDialog.h"
 
+#include "ui/widgets/Widgets.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace velt {
+
+namespace {
+const QString kDataFilter = QStringLiteral("Файл данных (*.dat)");
+const QString kAllFilter = QStringLiteral("Все файлы (*.*)");
+} // namespace
+
+QString withDataExtension(const QString& chosen, bool dataFilter)
+{
+    if (!dataFilter || chosen.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive)) {
+        return chosen;
+    }
+    return chosen + QStringLiteral(".dat");
+}
 
 FileSettingsDialog::FileSettingsDialog(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("TfrmFileSettings"));
-    setWindowTitle(QStringLiteral("Настройки сохранения в файл"));
+    const QString title = QStringLiteral("Настройки сохранения в файл");
+    setWindowTitle(title);
+
+    gbFileSettings = makeGroup(this, QStringLiteral("gbFileSettings"), title);
+    edPath = makeEdit(gbFileSettings, QStringLiteral("edPath"));
+    edPath->setMinimumWidth(320);
+    btnSpecifyFile = makeButton(gbFileSettings, QStringLiteral("btnSpecifyFile"), QStringLiteral("Обзор"));
+    chbAddData =
+        makeCheck(gbFileSettings, QStringLiteral("chbAddData"), QStringLiteral("Добавить время к имени файла"));
+    chbEnableFile =
+        makeCheck(gbFileSettings, QStringLiteral("chbEnableFile"), QStringLiteral("Разрешить архивацию в файл"));
+    btnApply = makeButton(this, QStringLiteral("btnApply"), QStringLiteral("OK"));
+    btnApply->setDefault(true);
+
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(edPath, 1);
+    pathRow->addWidget(btnSpecifyFile);
+    auto* group = new QVBoxLayout(gbFileSettings);
+    group->addWidget(chbEnableFile);
+    group->addLayout(pathRow);
+    group->addWidget(chbAddData);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnApply);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(gbFileSettings);
+    column->addLayout(buttons);
+
+    pickFile = [this](const QString& folder, const QString& filters, QString* usedFilter) {
+        return QFileDialog::getOpenFileName(this, QString(), folder, filters, usedFilter);
+    };
+    connect(chbEnableFile, &QCheckBox::clicked, this, [this] { chbEnableFileClick(); });
+    connect(btnSpecifyFile, &QPushButton::clicked, this, [this] { btnSpecifyFileClick(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+    LoadSettings({QStringLiteral("mes1.dat"), false, false});
+}
+
+void FileSettingsDialog::LoadSettings(const ArchiveSettings& settings)
+{
+    edPath->setText(settings.path);
+    chbAddData->setChecked(settings.addDate);
+    chbEnableFile->setChecked(settings.enabled);
+    chbEnableFileClick();
+}
+
+void FileSettingsDialog::chbEnableFileClick()
+{
+    const bool enabled = chbEnableFile->isChecked();
+    edPath->setEnabled(enabled);
+    chbAddData->setEnabled(enabled);
+    btnSpecifyFile->setEnabled(enabled);
+}
+
+void FileSettingsDialog::btnSpecifyFileClick()
+{
+    QString usedFilter = kDataFilter;
+    const QString chosen =
+        pickFile(QCoreApplication::applicationDirPath(), kDataFilter + QStringLiteral(";;") + kAllFilter, &usedFilter);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    edPath->setText(withDataExtension(chosen, usedFilter == kDataFilter));
+}
+
+void FileSettingsDialog::btnApplyClick()
+{
+    const ArchiveSettings settings{edPath->text(), chbAddData->isChecked(), chbEnableFile->isChecked()};
+    close();
+    Q_EMIT applied(settings);
 }
 
 } // namespace velt

@@ -31,7 +31,9 @@ MeasurementPage::MeasurementPage(QWidget* parent) : QWidget(parent)
     chbArchSost = makeCheck(archive, QStringLiteral("chbArchSost"), QStringLiteral("Вкл."));
     auto* archiveRow = new QHBoxLayout(archive);
     archiveRow->addWidget(chbArchSost);
-    archiveRow->addWidget(makeButton(archive, QStringLiteral("btnShowFileSettings"), QStringLiteral("Настройки")));
+    btnShowFileSettings = makeButton(archive, QStringLiteral("btnShowFileSettings"), QStringLiteral("Настройки"));
+    btnShowFileSettings->setCheckable(true);
+    archiveRow->addWidget(btnShowFileSettings);
 
     QGroupBox* manual = makeGroup(this, QStringLiteral("gbManualCorrection"), QStringLiteral("Ручная коррекция"));
     auto* manualGrid = new QGridLayout(manual);

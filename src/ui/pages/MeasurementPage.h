@@ -19,6 +19,7 @@ public:
     QPushButton* btnReadingsStart;
     QPushButton* btnReadingsStop;
     QCheckBox* chbArchSost;
+    QPushButton* btnShowFileSettings; // down while the archive settings dialog is open
     UpDown* updNumCharsIzmerenie[4];
 
 private:
