@@ -1,12 +1,13 @@
 #include "shell/DeviceSession.h"
 
-#include "shell/DeviceDescription.h"
+#include "shell/MemoryLayout.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace velt {
@@ -19,7 +20,7 @@ constexpr qint64 kWaitStepMs = 10;
 DeviceSession::DeviceSession()
 {
     for (int kind = 0; kind < kDeviceKindCount; ++kind) {
-        const int size = kindDescription(static_cast<DeviceKind>(kind)).imageSize;
+        const int size = imageSize(static_cast<DeviceKind>(kind));
         images_.at(static_cast<std::size_t>(kind)) = QByteArray(size, '\0');
     }
 }
@@ -103,6 +104,30 @@ bool DeviceSession::wait(int ms, const CancelToken& token) const
         QThread::msleep(static_cast<unsigned long>(std::min(kWaitStepMs, deadline.remainingTime())));
     }
     return !token.cancelled();
+}
+
+namespace {
+qint64 steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void DeviceSession::startWritePause(int ms)
+{
+    writePauseEndMs_ = steadyNowMs() + ms;
+}
+
+bool DeviceSession::writePauseRunning() const
+{
+    return writePauseEndMs_.load() > steadyNowMs();
+}
+
+bool DeviceSession::waitOutWritePause() const
+{
+    const qint64 remaining = writePauseEndMs_.load() - steadyNowMs();
+    return remaining > 0 ? wait(static_cast<int>(remaining)) : !operationToken().cancelled();
 }
 
 QString DeviceSession::currentPort() const

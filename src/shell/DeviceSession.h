@@ -78,6 +78,13 @@ public:
     // Tests shorten every wait with it; 1 in the program.
     std::atomic<double> waitScale{1.0};
 
+    // The pause after a closed memory write: the closing starts it, and
+    // every following memory request waits it out through wait().
+    void startWritePause(int ms);
+    // False when the operation was cancelled during the wait.
+    bool waitOutWritePause() const;
+    bool writePauseRunning() const;
+
     // The window's thread: device work never opens a port on it.
     std::atomic<const QThread*> windowThread{nullptr};
 
@@ -89,6 +96,7 @@ private:
     std::array<QByteArray, kDeviceKindCount> images_;
     QStringList exchangeLog_;
     CancelToken operation_;
+    std::atomic<qint64> writePauseEndMs_{0}; // steady clock, milliseconds
 };
 
 } // namespace velt
