@@ -69,6 +69,10 @@ public:
     // false without sending anything when the text does not fit.
     bool writeNotes(const QString& text, ProgressRange progress);
 
+    DeviceSession& session() { return session_; }
+    Operator& op() { return op_; }
+    Exchange& exchange() { return exchange_; }
+
 private:
     bool waitOutPause();
     void progress(double percent);
