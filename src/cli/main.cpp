@@ -18,12 +18,18 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 5> kCommands{{
+constexpr std::array<Command, 11> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
     {"search", runSearch},
     {"simulate", runSimulate},
+    {"memory-read", runMemoryRead},
+    {"memory-save", runMemorySave},
+    {"memory-load", runMemoryLoad},
+    {"connection-write", runConnectionWrite},
+    {"page-read", runPageRead},
+    {"page-write", runPageWrite},
 }};
 
 } // namespace
