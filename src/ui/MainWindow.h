@@ -28,6 +28,7 @@ class AboutBox;
 class CalibrationPage;
 class ChartsWindow;
 class ConnectionActions;
+class MemoryActions;
 class ConnectionPage;
 class FileSettingsDialog;
 class MeasurementPage;
@@ -75,6 +76,7 @@ public:
     PageControl* PageControl1() const { return pageControl_; }
     ConnectionPage* connectionPage() const { return connection_; }
     ConnectionActions& connectionActions() const { return *connectionActions_; }
+    MemoryActions& memoryActions() const { return *memoryActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -182,6 +184,7 @@ private:
 
     // Page controllers: they reach the state above, so they go first.
     std::unique_ptr<ConnectionActions> connectionActions_;
+    std::unique_ptr<MemoryActions> memoryActions_;
 };
 
 } // namespace velt
