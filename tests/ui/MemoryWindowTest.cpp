@@ -4,6 +4,7 @@
 #include "ui/pages/ParametersPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QPlainTextEdit>
 
@@ -97,6 +98,33 @@ TEST_F(MemoryWindowTest, MemoryFileFromTheMenu)
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("ОК, прочитано!"), QStringLiteral("Загрузка памяти прибора из файла"),
                            MessageIcon::Information));
     EXPECT_EQ(page().edAdres->text(), QStringLiteral("1"));
+}
+
+TEST_F(MemoryWindowTest, ConnectionWriteMovesTheDeviceAndTheWindowFollows)
+{
+    MainWindow& window = openConnected(QStringLiteral("4"), false);
+    op_.clear();
+    page().edAdres->setText(QStringLiteral("300"));
+    ASSERT_TRUE(run([this] { page().btnConnectionWrite->click(); }));
+    ASSERT_EQ(op_.messages().size(), 1);
+    EXPECT_EQ(op_.messages().first().caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(bus()->deviceAt(4)->address(), 4);
+
+    op_.clear();
+    page().edAdres->setText(QStringLiteral("9"));
+    page().cbSpeed->setCurrentIndex(7); // 38400
+    ASSERT_TRUE(run([this] { page().btnConnectionWrite->click(); }));
+    EXPECT_TRUE(showedOnly(op_, QStringLiteral("OK, записано!"),
+                           QStringLiteral("Запись параметров подключения прибора"), MessageIcon::Information));
+    ASSERT_TRUE(bus()->deviceAt(9));
+    EXPECT_EQ(bus()->deviceAt(9)->baud(), 38400);
+    EXPECT_EQ(window.session().address, 9);
+    EXPECT_EQ(window.session().connectionSpeedIndex, 7);
+
+    op_.clear();
+    ASSERT_TRUE(run([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
+    EXPECT_TRUE(
+        showedOnly(op_, QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение ППЗУ"), MessageIcon::Information));
 }
 
 } // namespace

@@ -290,8 +290,9 @@ void MemoryActions::btnConnectionWriteClick()
     operation.messageCaption = QStringLiteral("Запись параметров подключения прибора");
     operation.check = [this, address, speedIndex] {
         const AddressRange range{connection_.updAddres->minimum(), connection_.updAddres->maximum()};
-        if (!services_.rangeCheck.ProverkaTEditParam(connection_.edAdres, 0, false, connectAddressMessage(range),
-                                                     range.max, range.min)) {
+        // The range check says true for a value out of range (it has reported it).
+        if (services_.rangeCheck.ProverkaTEditParam(connection_.edAdres, 0, false, connectAddressMessage(range),
+                                                    range.max, range.min)) {
             linkButtonsBackOn(services_.op);
             return false;
         }
