@@ -103,6 +103,13 @@ TEST_F(MemoryWindowTest, MemoryFileFromTheMenu)
 TEST_F(MemoryWindowTest, ConnectionWriteMovesTheDeviceAndTheWindowFollows)
 {
     MainWindow& window = openConnected(QStringLiteral("4"), false);
+    // Only on the port of the connection.
+    page().cbPORTI->addItem(QStringLiteral("SIM9"));
+    page().cbPORTI->setCurrentIndex(page().cbPORTI->count() - 1);
+    EXPECT_FALSE(page().btnConnectionWrite->isEnabled());
+    page().cbPORTI->setCurrentIndex(window.session().selectedPortIndex);
+    EXPECT_TRUE(page().btnConnectionWrite->isEnabled());
+
     op_.clear();
     page().edAdres->setText(QStringLiteral("300"));
     ASSERT_TRUE(run([this] { page().btnConnectionWrite->click(); }));

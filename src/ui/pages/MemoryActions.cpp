@@ -75,6 +75,15 @@ MemoryActions::MemoryActions(PageServices& services, ParametersPage& parameters,
     connect(parameters_.chbTire, &QAbstractButton::toggled, this,
             [this](bool hyphen) { parameters_.edSerialNo1->setFixedWidth(hyphen ? 33 : 129); });
     connection_.btnConnectionWriteClick = [this] { btnConnectionWriteClick(); };
+    connect(connection_.cbPORTI, &QComboBox::currentIndexChanged, this, &MemoryActions::cbPORTIChange);
+}
+
+// The connection settings can be written only to the device of the current
+// connection, so only on its port.
+void MemoryActions::cbPORTIChange(int index)
+{
+    connection_.btnConnectionWrite->setEnabled(services_.session.identity().connected &&
+                                               index == services_.session.selectedPortIndex);
 }
 
 MemoryActions::~MemoryActions()

@@ -31,6 +31,7 @@ public:
     void btnZagolovokReadClick();
     void btnZagolovokWriteClick();
     void btnConnectionWriteClick();
+    void cbPORTIChange(int index);
 
     // Shows a read of the pages in the widgets that exist (by object name).
     void showPages(const MemoryPages& pages);
