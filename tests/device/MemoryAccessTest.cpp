@@ -218,6 +218,24 @@ TEST(MemoryWrite, ClosingStartsThePauseAndItsFailureIsReported)
                            QStringLiteral("Закрытие файла"), MessageIcon::Error));
 }
 
+// The next memory request waits out the pause through the session's one
+// cancellable wait: cancelled during it, nothing is sent.
+TEST(MemoryWrite, TheNextRequestWaitsOutThePause)
+{
+    MemoryFixture f(0, 8);
+    f.session.waitScale = 1;
+    f.session.beginOperation();
+    f.session.startWritePause(kWritePauseMs);
+    f.session.cancelOperation();
+    EXPECT_FALSE(f.memory.readMemoryBlock(0, 8, true, true, {}, SpaceParameters));
+    EXPECT_FALSE(f.memory.writeMemoryBlock(QByteArray(8, '\x01'), 0, {}, Closing::None, SpaceScratch));
+    EXPECT_TRUE(f.bus->requests().isEmpty());
+
+    f.session.beginOperation();
+    f.session.startWritePause(0);
+    EXPECT_TRUE(f.memory.readMemoryBlock(0, 8, true, true, {}, SpaceParameters));
+}
+
 TEST(MemoryWrite, SegmentIsSealedBeforeItIsWritten)
 {
     MemoryFixture f(4, 8);
