@@ -20,6 +20,12 @@ int runSimulate(CliContext& context, const QStringList& words);
 int runIdentify(CliContext& context, const QStringList& words);
 int runSearch(CliContext& context, const QStringList& words);
 int runCalibrator(CliContext& context, const QStringList& words);
+int runMemoryRead(CliContext& context, const QStringList& words);
+int runMemorySave(CliContext& context, const QStringList& words);
+int runMemoryLoad(CliContext& context, const QStringList& words);
+int runConnectionWrite(CliContext& context, const QStringList& words);
+int runPageRead(CliContext& context, const QStringList& words);
+int runPageWrite(CliContext& context, const QStringList& words);
 
 // Port list as the window shows it: system ports plus the settings' extra paths.
 QStringList cliPortList(const Settings& settings);

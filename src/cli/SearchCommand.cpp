@@ -9,7 +9,6 @@
 
 namespace velt {
 
-
 int runSearch(CliContext& context, const QStringList& words)
 {
     const auto parsed = parseCommandOptions(
@@ -44,8 +43,8 @@ int runSearch(CliContext& context, const QStringList& words)
     std::sort(options.speedIndexes.begin(), options.speedIndexes.end());
     if (addresses) {
         const qsizetype dash = addresses->indexOf(QLatin1Char('-'));
-        const auto failure = checkSearchRange(addresses->left(dash), addresses->mid(dash + 1), &options.minAddress,
-                                              &options.maxAddress);
+        const auto failure =
+            checkSearchRange(addresses->left(dash), addresses->mid(dash + 1), &options.minAddress, &options.maxAddress);
         if (failure) {
             context.op.showMessage(*failure, QStringLiteral("Ошибка"), MessageIcon::Error);
             return 1;

@@ -19,7 +19,17 @@ int printUsage()
                "           [--wire ADDRESS:CHANNEL]\n"
                "      serve simulated devices on a pseudo-terminal linked at PATH\n"
                "  calibrator identify|measure|generate MA --port PORT [--speed BAUD] [--address A]\n"
-               "      identify the calibrator, print what it measures (mA) or key in an output current\n",
+               "      identify the calibrator, print what it measures (mA) or key in an output current\n"
+               "  memory-read --port PORT [--speed BAUD] [--address A]\n"
+               "      read the whole device memory and print NAME=VALUE per control\n"
+               "  memory-save --port PORT [--speed BAUD] [--address A] FILE\n"
+               "  memory-load --port PORT [--speed BAUD] [--address A] FILE\n"
+               "      save the device memory to FILE.bin, or write FILE.bin into the device\n"
+               "  connection-write --port PORT [--speed BAUD] [--address A] --new-address A --new-speed BAUD\n"
+               "      store a new network address and line speed in the device\n"
+               "  page-read --port PORT [--speed BAUD] [--address A] PAGE\n"
+               "  page-write --port PORT [--speed BAUD] [--address A] PAGE NAME=VALUE...\n"
+               "      read a page (header) or set its controls and write it\n",
                stderr);
     return kUsageExit;
 }

@@ -18,13 +18,19 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 6> kCommands{{
+constexpr std::array<Command, 12> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
     {"search", runSearch},
     {"simulate", runSimulate},
     {"calibrator", runCalibrator},
+    {"memory-read", runMemoryRead},
+    {"memory-save", runMemorySave},
+    {"memory-load", runMemoryLoad},
+    {"connection-write", runConnectionWrite},
+    {"page-read", runPageRead},
+    {"page-write", runPageWrite},
 }};
 
 } // namespace

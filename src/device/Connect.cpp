@@ -97,6 +97,7 @@ bool looksLikeTwoDevices(const QByteArray& reply)
 ConnectOutcome Connection::run()
 {
     session_.address0Allowed = false;
+    session_.memoryReadDone = false;
     op_.setEnabled(QStringLiteral("btnSearch"), false);
     enability(false, false);
     identity_ = session_.identity();
@@ -149,13 +150,31 @@ ConnectOutcome Connection::run()
 
     identity_.identified = true;
     publish();
+
+    // The automatic memory read reports its failures itself; the connection
+    // stands either way and shows no message box of the read.
+    bool memoryRead = false;
+    if (request_.readMemory) {
+        MemoryPages pages;
+        memoryRead = eepromRead(exchange_, {0, 100}, pages);
+        if (memoryRead) {
+            if (hooks_.memoryRead) {
+                hooks_.memoryRead(pages);
+            }
+        } else {
+            session_.errorFlag = false;
+        }
+    }
     op_.setProgress(100);
-    const QString message = QStringLiteral("Связь установлена.");
+    QString message = QStringLiteral("Связь установлена.");
+    if (memoryRead) {
+        message += QStringLiteral(" Параметры прочитаны.");
+    }
     if (!request_.enableMessages) {
         op_.setCaption(QStringLiteral("btnConnect"), QStringLiteral("OK, установлена!"), 13);
     }
 
-    enability(true, false);
+    enability(true, memoryRead);
     op_.setVisible(QStringLiteral("gbConnectionKALM"), false);
     if (!session_.procedureRunning && request_.enableMessages) {
         op_.showMessage(message, QStringLiteral("Установка связи"), MessageIcon::Information);

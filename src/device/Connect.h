@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/MemoryPages.h"
 #include "shell/LineSpeeds.h"
 
 #include <QString>
@@ -35,6 +36,8 @@ struct ConnectHooks {
     std::function<void(int entryIndex)> selectPriborType;
     // Reshapes the window for the session's kind (with the unit lists of its family).
     std::function<void()> reshapeForKind;
+    // Shows the pages the automatic memory read after the connection filled.
+    std::function<void(const MemoryPages& pages)> memoryRead;
 };
 
 // What the window hands over once its own checks passed (busy guard, address
@@ -45,6 +48,7 @@ struct ConnectRequest {
     int speedIndex = kDefaultSpeedIndex; // index shown in cbSpeed
     bool identityPageActive = true;      // the "Связь" page is shown: read version and temperature
     bool enableMessages = true;          // EnableMessages when the connection started (the menu stays live)
+    bool readMemory = false;             // chbAutoEEPROMRead: read the whole memory once connected
 };
 
 struct ConnectOutcome {

@@ -7,15 +7,15 @@ namespace velt {
 namespace {
 
 constexpr std::array<KindDescription, kDeviceKindCount> kKinds{{
-    {DeviceKind::TwoChannel, 2, 2, 2, &Settings::deviceTypeVelt2Chanel, &Settings::numBytesInExchangeVelt2Chanel, 96,
+    {DeviceKind::TwoChannel, 2, 2, 2, &Settings::deviceTypeVelt2Chanel, &Settings::numBytesInExchangeVelt2Chanel,
      ";1;2;", "ВЕЛТ 5160 Т10/T11/T12", "Т10/T11/T12", "VELT2Chanel"},
-    {DeviceKind::FourChannel, 4, 4, 1, &Settings::deviceTypeVelt4Chanel, &Settings::numBytesInExchangeVelt4Chanel, 165,
+    {DeviceKind::FourChannel, 4, 4, 1, &Settings::deviceTypeVelt4Chanel, &Settings::numBytesInExchangeVelt4Chanel,
      ";1;5;", "ВЕЛТ 5160 Т12-4", "Т1X-4", "VELT4Chanel"},
-    {DeviceKind::OneChannel11, 1, 1, 2, &Settings::deviceTypeVelt1Chanel, &Settings::numBytesInExchangeVelt1Chanel, 107,
+    {DeviceKind::OneChannel11, 1, 1, 2, &Settings::deviceTypeVelt1Chanel, &Settings::numBytesInExchangeVelt1Chanel,
      ";1;1;", "ВЕЛТ 5160 Т12-11", "Т12-11", "VELT1Chanel11"},
-    {DeviceKind::Indicator, 1, 1, 2, &Settings::deviceTypeVelt1Chanel, &Settings::numBytesInExchangeVelt1Chanel, 107,
+    {DeviceKind::Indicator, 1, 1, 2, &Settings::deviceTypeVelt1Chanel, &Settings::numBytesInExchangeVelt1Chanel,
      ";1;1;", "ОРН 310/Т2-5", "ОРН 310", "ORN_T5"},
-    {DeviceKind::OneChannel12, 1, 2, 1, &Settings::deviceTypeVelt1Chanel, &Settings::numBytesInExchangeVelt1Chanel, 154,
+    {DeviceKind::OneChannel12, 1, 2, 1, &Settings::deviceTypeVelt1Chanel, &Settings::numBytesInExchangeVelt1Chanel,
      ";1;1;", "ВЕЛТ 5160 Т12-12", "Т12-12", "VELT1Chanel12"},
 }};
 

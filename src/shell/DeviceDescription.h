@@ -19,7 +19,6 @@ struct KindDescription {
     int checksumWidth;             // bytes closing each memory block: 2 CRC-16, 1 byte sum
     int Settings::*typeCodeKey;    // the type code the device answers to command 0
     int Settings::*blockSizeKey;   // bytes per memory transfer
-    int imageSize;                 // bytes of the kind's memory image (its largest layout)
     const char* temperatureSuffix; // ":ADDR" + suffix reads the device temperature
     const char* name;              // entry of chbSetPriborType
     const char* detailedType;      // "Тип" column of the search results

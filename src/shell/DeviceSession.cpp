@@ -1,6 +1,6 @@
 #include "shell/DeviceSession.h"
 
-#include "shell/DeviceDescription.h"
+#include "shell/MemoryLayout.h"
 
 #include <QDeadlineTimer>
 #include <QMutexLocker>
@@ -19,7 +19,7 @@ constexpr qint64 kWaitStepMs = 10;
 DeviceSession::DeviceSession()
 {
     for (int kind = 0; kind < kDeviceKindCount; ++kind) {
-        const int size = kindDescription(static_cast<DeviceKind>(kind)).imageSize;
+        const int size = imageSize(static_cast<DeviceKind>(kind));
         images_.at(static_cast<std::size_t>(kind)) = QByteArray(size, '\0');
     }
 }
@@ -127,6 +127,13 @@ bool DeviceSession::settling() const
 {
     QMutexLocker lock(&mutex_);
     return settlingUntil_ && !settlingUntil_->hasExpired();
+bool DeviceSession::waitOutSettling() const
+{
+    const CancelToken token = operationToken();
+    while (settling() && !token.cancelled()) {
+        QThread::msleep(static_cast<unsigned long>(kWaitStepMs));
+    }
+    return !token.cancelled();
 }
 
 QString DeviceSession::currentPort() const

@@ -77,11 +77,16 @@ public:
     static constexpr int kCalibratorSlots = 5;
     std::array<std::atomic<float>, kCalibratorSlots> calibratorReading{};
 
-    // The settling timer: started after an output changed, waited out before
-    // measuring. Its interval is scaled by waitScale like every wait.
+    // The settling timer (tmrDelay4sec): started after an output changed and
+    // after a closed memory write (the post-write pause), waited out before
+    // measuring and before the next memory request. Its interval is scaled by
+    // waitScale like every wait.
     void startSettling(int ms);
     void stopSettling();
     bool settling() const;
+    // Waits until the settling timer has run out; false when the operation
+    // was cancelled meanwhile.
+    bool waitOutSettling() const;
 
     // Exchange log, kept while readings run when the settings key Log is on.
     std::atomic<bool> exchangeLogEnabled{false};

@@ -14,6 +14,7 @@
 #include "ui/pages/ConnectionActions.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/MeasurementPage.h"
+#include "ui/pages/MemoryActions.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/RelayPage.h"
 #include "ui/pages/VerificationPage.h"
@@ -148,6 +149,11 @@ void MainWindow::wireControllers()
     connectionActions_ = std::make_unique<ConnectionActions>(*services_, *connection_);
     connect(connectionActions_.get(), &ConnectionActions::kindChanged, this,
             [this] { SetControlsToCurrentPriborType(); });
+    memoryActions_ = std::make_unique<MemoryActions>(*services_, *parameters_, *connection_);
+    connect(connectionActions_.get(), &ConnectionActions::memoryPagesRead, memoryActions_.get(),
+            &MemoryActions::showPages);
+    connect(menu_.EEPROMToFile, &QAction::triggered, memoryActions_.get(), &MemoryActions::EEPROMToFileClick);
+    connect(menu_.FileToEEPROM, &QAction::triggered, memoryActions_.get(), &MemoryActions::FileToEEPROMClick);
     connect(connectionActions_.get(), &ConnectionActions::channelConfigurationForgotten, this, [this] {
         status_->setChannelConfig(session_.identity().familyMajVer, StatusPanels::ChannelConfig::Unknown);
     });
@@ -199,6 +205,9 @@ void MainWindow::startUp()
 {
     // 1. The memory file dialogs start in the executable's folder.
     memoryFileFolder_ = QCoreApplication::applicationDirPath();
+    if (memoryActions_) {
+        memoryActions_->setFileFolder(memoryFileFolder_);
+    }
 
     // The settings file is read first: its extra device paths join the port
     // list; its values go into the controls at step 6.

@@ -29,6 +29,7 @@ class CalibrationPage;
 class ChartsWindow;
 class CalibratorActions;
 class ConnectionActions;
+class MemoryActions;
 class ConnectionPage;
 class FileSettingsDialog;
 class MeasurementPage;
@@ -77,6 +78,7 @@ public:
     ConnectionPage* connectionPage() const { return connection_; }
     ConnectionActions& connectionActions() const { return *connectionActions_; }
     CalibratorActions& calibratorActions() const { return *calibratorActions_; }
+    MemoryActions& memoryActions() const { return *memoryActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -186,6 +188,7 @@ private:
     // Page controllers: they reach the state above, so they go first.
     std::unique_ptr<ConnectionActions> connectionActions_;
     std::unique_ptr<CalibratorActions> calibratorActions_;
+    std::unique_ptr<MemoryActions> memoryActions_;
 };
 
 } // namespace velt

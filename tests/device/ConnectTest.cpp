@@ -350,3 +350,43 @@ TEST(ConnectTexts, AddressRangeMessage)
     EXPECT_EQ(connectAddressMessage(connectAddressRange(true, false)),
               QStringLiteral("Сетевой адрес прибора должен лежать в пределах 0-255!"));
 }
+
+TEST_F(ConnectTest, AutomaticMemoryReadFillsThePagesWithoutAMessageOfItsOwn)
+{
+    auto device = addModel(2, 1, 115200);
+    std::optional<MemoryPages> shown;
+    ConnectHooks h = hooks();
+    h.memoryRead = [&shown](const MemoryPages& pages) { shown = pages; };
+    ConnectRequest request{1, 0, k115200, true, true};
+    request.readMemory = true;
+    ASSERT_TRUE(connectDevice(exchange, request, h).completed);
+
+    EXPECT_TRUE(velt::test::showedOnly(op, QStringLiteral("Связь установлена. Параметры прочитаны."),
+                                       QStringLiteral("Установка связи"), MessageIcon::Information));
+    EXPECT_EQ(log.enability.last(), (std::pair<bool, bool>{true, true}));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->header.text(QStringLiteral("edSerialNo2")), QStringLiteral("0042"));
+    EXPECT_EQ(shown->fields.text(QStringLiteral("edInputMax1")), QStringLiteral("100"));
+    EXPECT_TRUE(session.memoryReadDone);
+    EXPECT_EQ(session.image(DeviceKind::OneChannel11).left(97), device->memory(0));
+}
+
+TEST_F(ConnectTest, FailedAutomaticMemoryReadLeavesTheConnectionStanding)
+{
+    auto device = addModel(2, 1, 115200);
+    device->writeMemory(0, 30, "\x01"); // second segment's checksum no longer matches
+    session.memoryReadDone = true;      // from an earlier connection
+    bool shown = false;
+    ConnectHooks h = hooks();
+    h.memoryRead = [&shown](const MemoryPages&) { shown = true; };
+    ConnectRequest request{1, 0, k115200, true, true};
+    request.readMemory = true;
+    ASSERT_TRUE(connectDevice(exchange, request, h).completed);
+
+    EXPECT_EQ(op.messageTexts(),
+              (QStringList{QStringLiteral("Контрольная сумма не верна"), QStringLiteral("Связь установлена.")}));
+    EXPECT_FALSE(session.errorFlag);
+    EXPECT_FALSE(session.memoryReadDone);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(log.enability.last(), (std::pair<bool, bool>{true, false}));
+}

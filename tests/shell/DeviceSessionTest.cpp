@@ -1,5 +1,6 @@
 #include "shell/DeviceSession.h"
 #include "shell/DeviceDescription.h"
+#include "shell/MemoryLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,8 @@ TEST(DeviceSessionTest, ImagesStartAtTheirKindsSizeAndAreReplacedWhole)
     DeviceSession session;
     for (int kind = 0; kind < kDeviceKindCount; ++kind) {
         const auto k = static_cast<DeviceKind>(kind);
-        EXPECT_EQ(session.image(k).size(), kindDescription(k).imageSize) << kind;
-        EXPECT_EQ(session.image(k).count('\0'), kindDescription(k).imageSize) << kind;
+        EXPECT_EQ(session.image(k).size(), imageSize(k)) << kind;
+        EXPECT_EQ(session.image(k).count('\0'), imageSize(k)) << kind;
     }
     session.setImage(DeviceKind::Indicator, QByteArray(107, '\x5A'));
     EXPECT_EQ(session.image(DeviceKind::Indicator), QByteArray(107, '\x5A'));

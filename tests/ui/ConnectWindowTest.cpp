@@ -100,11 +100,10 @@ TEST_F(ConnectWindowTest, ConnectingIdentifiesEachDeviceAndShowsIt)
     }
 }
 
-TEST_F(ConnectWindowTest, WithMessagesOffTheButtonSaysSoAndNoMemoryIsReadYet)
+TEST_F(ConnectWindowTest, WithMessagesOffTheButtonSaysSoAndTheAutomaticReadEnablesTheWrites)
 {
     MainWindow& window = open({}, "[Interface]\r\nEnableMessages=0\r\n");
-    // The memory read after connection comes with the memory feature: until
-    // then the connection must not claim that the parameters were read.
+    window.session().waitScale = 0;
     page().chbAutoEEPROMRead->setChecked(true);
     bool completed = false;
     ASSERT_TRUE(connectTo(QStringLiteral("2"), &completed));
@@ -112,14 +111,22 @@ TEST_F(ConnectWindowTest, WithMessagesOffTheButtonSaysSoAndNoMemoryIsReadYet)
     EXPECT_TRUE(op_.messages().isEmpty());
     EXPECT_EQ(page().btnConnect->text(), QStringLiteral("OK, установлена!"));
     EXPECT_EQ(page().btnConnect->font().pointSize(), 13);
-    EXPECT_FALSE(enabled("btnParamWrite1"));
+    EXPECT_TRUE(enabled("btnParamWrite1")); // valid data were read
     EXPECT_EQ(window.windowTitle(), kWindowCaptionConnected);
 
-    // With messages on, the text says only what happened.
+    // With messages on, the text says what happened.
     window.menu().mnuMessages->setChecked(true);
     ASSERT_TRUE(connectTo(QStringLiteral("2")));
     ASSERT_EQ(op_.messages().size(), 1);
+    EXPECT_EQ(op_.messages()[0].text, QStringLiteral("Связь установлена. Параметры прочитаны."));
+
+    // Without the automatic read nothing claims the parameters were read.
+    page().chbAutoEEPROMRead->setChecked(false);
+    op_.clear();
+    ASSERT_TRUE(connectTo(QStringLiteral("2")));
+    ASSERT_EQ(op_.messages().size(), 1);
     EXPECT_EQ(op_.messages()[0].text, QStringLiteral("Связь установлена."));
+    EXPECT_FALSE(enabled("btnParamWrite1"));
 }
 
 TEST_F(ConnectWindowTest, ASilentAddressLeavesTheWindowNotConnected)

@@ -90,6 +90,7 @@ bool ConnectionActions::readConnectRequest(ConnectRequest& request)
     request.speedIndex = page_.cbSpeed->currentIndex();
     request.identityPageActive = services_.currentPageIndex() == 0;
     request.enableMessages = services_.settings.enableMessages;
+    request.readMemory = page_.chbAutoEEPROMRead->isChecked();
     return true;
 }
 
@@ -101,6 +102,7 @@ ConnectHooks ConnectionActions::connectHooks()
     };
     hooks.selectPriborType = [this](int entry) { onWindow([&] { selectPriborTypeEntry(entry); }); };
     hooks.reshapeForKind = [this] { onWindow([this] { Q_EMIT kindChanged(); }); };
+    hooks.memoryRead = [this](const MemoryPages& pages) { onWindow([&] { Q_EMIT memoryPagesRead(pages); }); };
     return hooks;
 }
 

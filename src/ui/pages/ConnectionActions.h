@@ -43,6 +43,8 @@ Q_SIGNALS:
     void channelConfigurationForgotten();
     // A connection has ended; completed when it ran to "Связь установлена.".
     void connectFinished(bool completed);
+    // The automatic memory read after a connection filled the pages.
+    void memoryPagesRead(const velt::MemoryPages& pages);
     // A search has ended, stopped or not.
     void searchFinished();
 

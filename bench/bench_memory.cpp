@@ -1,0 +1,123 @@
+// The whole-memory read of every device kind over a pseudo-terminal served by
+// a simulated device that paces its replies at the line speed, against the
+// wire bound of the exchanges it made.
+#include "StderrOperator.h"
+#include "device/Connect.h"
+#include "device/MemoryPages.h"
+#include "link/Exchange.h"
+#include "shell/DeviceDescription.h"
+#include "shell/DeviceSession.h"
+#include "shell/LineSpeeds.h"
+#include "shell/Settings.h"
+#include "sim/PtyServer.h"
+#include "sim/SimBus.h"
+#include "sim/SimDevice.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace velt;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Settings benchSettings()
+{
+    Settings settings;
+    settings.deviceTypeVelt4Chanel = 42;
+    settings.deviceTypeVelt2Chanel = 49;
+    settings.deviceTypeVelt1Chanel = 50;
+    settings.enableMessages = false;
+    return settings;
+}
+
+std::shared_ptr<sim::SimBus> busWith(int model, qint32 baud, const Settings& settings)
+{
+    auto bus = std::make_shared<sim::SimBus>();
+    auto config = sim::configForModel(model, 1, baud, 0);
+    config->typeCode = typeCodeOf(config->kind, settings);
+    bus->addDevice(*config);
+    return bus;
+}
+
+// The wire bound of the requests: for each, the command delay and the
+// request and reply bytes at 10 bits each (the simulated device turns
+// around at once). The replies are those a fresh device gives to the same
+// requests in the same order.
+double wireBoundMs(const QList<QByteArray>& requests, int model, qint32 baud, const Settings& settings)
+{
+    auto replay = busWith(model, baud, settings);
+    replay->setWireTimeScale(0.0);
+    double ms = 0.0;
+    for (const QByteArray& frame : requests) {
+        const QByteArray reply = replay->respond(frame, baud);
+        ms += settings.delayBetweenCommands + 10.0 * 1000.0 * static_cast<double>(frame.size() + reply.size()) / baud;
+    }
+    return ms;
+}
+
+void BM_WholeMemoryRead(benchmark::State& state)
+{
+    const auto model = static_cast<int>(state.range(0));
+    const auto baud = static_cast<qint32>(state.range(1));
+    const Settings settings = benchSettings();
+    auto bus = busWith(model, baud, settings);
+    QTemporaryDir dir;
+    sim::PtyServer server(bus);
+    QString error;
+    if (!server.start(dir.filePath(QStringLiteral("line")), &error)) {
+        state.SkipWithError("no pty");
+        return;
+    }
+    DeviceSession session;
+    session.portList = {server.linkPath()};
+    bench::StderrOperator op;
+    Exchange exchange(session, settings, op, makeSystemSerialLine);
+    if (!connectDevice(exchange, {1, 0, speedIndexOfBaud(baud), true, false}, ConnectHooks{}).completed) {
+        state.SkipWithError("connection failed");
+        return;
+    }
+
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        bus->clearRequests();
+        MemoryPages pages;
+        const auto start = Clock::now();
+        const bool read = eepromRead(exchange, {0, 100}, pages);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        if (!read) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        ratios.push_back(ms / wireBoundMs(bus->requests(), model, baud, settings));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_worst"] = ratios.back();
+    state.counters["exchanges"] = static_cast<double>(bus->requests().size());
+}
+BENCHMARK(BM_WholeMemoryRead)
+    ->ArgsProduct({{0, 1, 41, 2, 3, 4}, {9600, 115200}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,304 @@
+#include "cli/CliCommands.h"
+#include "device/Connect.h"
+#include "device/MemoryAccess.h"
+#include "device/MemoryFile.h"
+#include "device/MemoryPages.h"
+#include "device/NetworkSettings.h"
+#include "link/Exchange.h"
+#include "shell/DeviceSession.h"
+#include "shell/LineSpeeds.h"
+#include "shell/Operator.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace velt {
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitNoAnswer = 2;
+
+// Passes everything on to the command line's operator and notes whether a
+// device failed to answer (exit status 2 rather than 1).
+class CommandOperator : public Operator {
+public:
+    explicit CommandOperator(Operator& inner) : inner_(inner) {}
+    void showMessage(const QString& text, const QString& caption, MessageIcon icon) override
+    {
+        if (caption == QStringLiteral("Проверка связи") && text.startsWith(QStringLiteral("Прибор не ответил"))) {
+            noAnswer = true;
+        }
+        inner_.showMessage(text, caption, icon);
+    }
+    bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) override
+    {
+        return inner_.askYesNo(text, caption, icon);
+    }
+    bool noAnswer = false;
+
+private:
+    Operator& inner_;
+};
+
+// One device command: the options every command takes, the connection
+// made first, then the session and exchange the command works with.
+struct DeviceCommand {
+    explicit DeviceCommand(CliContext& cliContext) : context(cliContext), op(cliContext.op) {}
+
+    // Parses --port, --speed, --address and the command's own options.
+    // Nothing after the usage was printed.
+    bool parse(const QStringList& words, const QStringList& valued, int positional)
+    {
+        QStringList allValued{QStringLiteral("--port"), QStringLiteral("--speed"), QStringLiteral("--address")};
+        allValued += valued;
+        const auto parsed = parseCommandOptions(words, allValued, {}, positional);
+        if (!parsed || !parsed->value(QStringLiteral("--port"))) {
+            return false;
+        }
+        options = *parsed;
+        return true;
+    }
+
+    // Connects like identify; the exit status when it did not.
+    std::optional<int> connect()
+    {
+        const auto speedIndex =
+            speedIndexOf(options.value(QStringLiteral("--speed")), context.settings.speed, deviceSpeedList());
+        if (!speedIndex) {
+            return printUsage();
+        }
+        const AddressRange range = connectAddressRange(true, false);
+        int address = context.settings.address;
+        if (const auto typed = options.value(QStringLiteral("--address"))) {
+            const auto value = number(*typed, range);
+            if (!value) {
+                return kExitFailed;
+            }
+            address = *value;
+        }
+        session.portList = QStringList{*options.value(QStringLiteral("--port"))};
+        session.waitScale = 1.0;
+        exchange = std::make_unique<Exchange>(session, context.settings, op, makeSystemSerialLine);
+        // Success is what the exit status says; the command prints no message box text.
+        const ConnectRequest request{address, 0, *speedIndex, true, false};
+        if (!connectDevice(*exchange, request, ConnectHooks{}).completed) {
+            return failure();
+        }
+        return std::nullopt;
+    }
+
+    // An address within the range, or nothing after the range message.
+    std::optional<int> number(const QString& text, const AddressRange& range)
+    {
+        bool ok = false;
+        const qlonglong value = text.toLongLong(&ok);
+        if (!ok || value < range.min || value > range.max) {
+            op.showMessage(connectAddressMessage(range), QStringLiteral("Ошибка"), MessageIcon::Error);
+            return std::nullopt;
+        }
+        return static_cast<int>(value);
+    }
+
+    int failure() const { return op.noAnswer ? kExitNoAnswer : kExitFailed; }
+
+    CliContext& context;
+    CommandOperator op;
+    CommandOptions options;
+    DeviceSession session;
+    std::unique_ptr<Exchange> exchange;
+};
+
+// A memo's text on one line: "\n", "\r" and "\\" escaped.
+QString escaped(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return out;
+}
+
+QString unescaped(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar next = text.at(++i);
+            out += next == QLatin1Char('n') ? QChar(u'\n') : next == QLatin1Char('r') ? QChar(u'\r') : next;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+void printState(const ControlState& state, const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (const auto value = state.value(name)) {
+            std::printf("%s=%s\n", name.toUtf8().constData(), escaped(*value).toUtf8().constData());
+        }
+    }
+}
+
+void printPages(const MemoryPages& pages)
+{
+    const QString notes = QStringLiteral("memNotes");
+    QStringList header = pages.header.names();
+    header.removeAll(notes);
+    header.removeAll(QStringLiteral("edCharactersRemain"));
+    printState(pages.header, header);
+    printState(pages.fields, pages.fields.names());
+    printState(pages.header, {notes, QStringLiteral("edCharactersRemain")});
+}
+
+} // namespace
+
+int runMemoryRead(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    if (!command.parse(words, {}, 0)) {
+        return printUsage();
+    }
+    if (const auto exit = command.connect()) {
+        return *exit;
+    }
+    MemoryPages pages;
+    if (!eepromRead(*command.exchange, {0, 100}, pages)) {
+        return command.failure();
+    }
+    printPages(pages);
+    return 0;
+}
+
+int runMemorySave(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    if (!command.parse(words, {}, 1) || command.options.positional.size() != 1) {
+        return printUsage();
+    }
+    if (const auto exit = command.connect()) {
+        return *exit;
+    }
+    const QString path = withBinExtension(command.options.positional.first());
+    if (!saveMemoryToFile(*command.exchange, path)) {
+        return command.failure();
+    }
+    std::printf("%s\n", path.toUtf8().constData());
+    return 0;
+}
+
+int runMemoryLoad(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    if (!command.parse(words, {}, 1) || command.options.positional.size() != 1) {
+        return printUsage();
+    }
+    if (const auto exit = command.connect()) {
+        return *exit;
+    }
+    const QString path = withBinExtension(command.options.positional.first());
+    MemoryPages pages;
+    if (!loadMemoryFromFile(*command.exchange, path, pages)) {
+        return command.failure();
+    }
+    std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
+                baudOfSpeedIndex(command.session.connectionSpeedIndex));
+    return 0;
+}
+
+int runConnectionWrite(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    const QString newAddress = QStringLiteral("--new-address");
+    const QString newSpeed = QStringLiteral("--new-speed");
+    if (!command.parse(words, {newAddress, newSpeed}, 0) || !command.options.value(newAddress) ||
+        !command.options.value(newSpeed)) {
+        return printUsage();
+    }
+    const auto speedIndex = speedIndexOf(command.options.value(newSpeed), 0, deviceSpeedList());
+    if (!speedIndex) {
+        return printUsage();
+    }
+    const auto address = command.number(*command.options.value(newAddress), connectAddressRange(true, false));
+    if (!address) {
+        return kExitFailed;
+    }
+    if (const auto exit = command.connect()) {
+        return *exit;
+    }
+    if (!connectionWrite(*command.exchange, *address, *speedIndex)) {
+        return command.failure();
+    }
+    std::printf("address=%d\nspeed=%d\n", *address, baudOfSpeedIndex(*speedIndex));
+    return 0;
+}
+
+int runPageRead(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    if (!command.parse(words, {}, 1) || command.options.positional.size() != 1) {
+        return printUsage();
+    }
+    const PageDefinition* page = findPage(command.options.positional.first());
+    if (!page) {
+        return printUsage();
+    }
+    if (const auto exit = command.connect()) {
+        return *exit;
+    }
+    MemoryAccess memory(*command.exchange);
+    ControlState state;
+    if (!page->read(memory, state)) {
+        return command.failure();
+    }
+    printState(state, state.names());
+    return 0;
+}
+
+int runPageWrite(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    if (!command.parse(words, {}, 1 << 16) || command.options.positional.size() < 2) {
+        return printUsage();
+    }
+    const PageDefinition* page = findPage(command.options.positional.first());
+    if (!page) {
+        return printUsage();
+    }
+    QList<std::pair<QString, QString>> assignments;
+    for (const QString& word : command.options.positional.mid(1)) {
+        const qsizetype equals = word.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            return printUsage();
+        }
+        assignments.append({word.left(equals), unescaped(word.mid(equals + 1))});
+    }
+    if (const auto exit = command.connect()) {
+        return *exit;
+    }
+    const QStringList controls = page->controls(command.session.identity().kind);
+    for (const auto& [name, value] : assignments) {
+        if (!controls.contains(name)) {
+            std::fprintf(stderr, "the page %s of this device has no control %s\n", page->name,
+                         name.toUtf8().constData());
+            return printUsage();
+        }
+    }
+    MemoryAccess memory(*command.exchange);
+    ControlState state;
+    if (!page->read(memory, state)) {
+        return command.failure();
+    }
+    for (const auto& [name, value] : assignments) {
+        state.set(name, value);
+    }
+    if (!page->write(memory, state)) {
+        return command.failure();
+    }
+    printState(state, state.names());
+    return 0;
+}
+
+} // namespace velt

@@ -1,0 +1,351 @@
+#include "device/MemoryAccess.h"
+
+#include "device/MemoryImage.h"
+#include "link/Exchange.h"
+#include "link/Frame.h"
+#include "shell/DeviceDescription.h"
+#include "shell/DeviceSession.h"
+#include "shell/Operator.h"
+#include "shell/TextCodec.h"
+
+#include <algorithm>
+
+namespace velt {
+
+namespace {
+
+const QString kNoAnswer = QStringLiteral("Прибор не ответил");
+const QString kLinkCheck = QStringLiteral("Проверка связи");
+const QString kBadData = QStringLiteral("Формат ответа прибора неверный.");
+const QString kBadChecksum = QStringLiteral("Контрольная сумма не верна");
+const QString kChecksumCaption = QStringLiteral("Проверка контрольной суммы ППЗУ");
+
+QByteArray closingRequest(Closing closing)
+{
+    switch (closing) {
+    case Closing::Close44:
+        return ";44;0;";
+    case Closing::Close11:
+        return ";11;0;";
+    case Closing::Close11One:
+        return ";11;1;";
+    case Closing::None:
+        break;
+    }
+    return {};
+}
+
+// The status of a reply to a write or closing request: the character two
+// places after its first ";".
+char statusCharacter(const QByteArray& reply)
+{
+    const qsizetype at = reply.indexOf(';') + 2;
+    return at >= 2 && at < reply.size() ? reply.at(at) : '\0';
+}
+
+// The data of a block reply: exactly 2n hex digits between the first ";"
+// and the next one, as bytes; nothing for anything else.
+std::optional<QByteArray> blockData(const QByteArray& reply, int n)
+{
+    const qsizetype first = reply.indexOf(';');
+    if (first < 0) {
+        return std::nullopt;
+    }
+    const qsizetype next = reply.indexOf(';', first + 1);
+    if (next - first - 1 != 2 * n) {
+        return std::nullopt;
+    }
+    return hexTextToBytes(reply.mid(first + 1, 2 * n));
+}
+
+int blockCount(int count, int size)
+{
+    return (count + size - 1) / size;
+}
+
+} // namespace
+
+int notesLimit(DeviceKind kind, const QString& family)
+{
+    const int size = notesSize(kind, family);
+    return size == 0 ? 0 : size - checksumWidth(kind);
+}
+
+MemoryAccess::MemoryAccess(Exchange& exchange) : exchange_(exchange), session_(exchange.session()), op_(exchange.op())
+{
+}
+
+bool MemoryAccess::waitOutPause()
+{
+    return session_.waitOutSettling();
+}
+
+void MemoryAccess::progress(double percent)
+{
+    op_.setProgress(static_cast<int>(percent));
+}
+
+QByteArray MemoryAccess::prefix() const
+{
+    return ':' + QByteArray::number(session_.address.load());
+}
+
+int MemoryAccess::blockSize() const
+{
+    // Used as an 8-bit number; the settings keep it within 1-255.
+    return std::max(1, session_.identity().blockSize & 0xFF);
+}
+
+std::optional<QByteArray> MemoryAccess::readMemoryBlock(int address, int count, bool selectSpace, bool showMessages,
+                                                        ProgressRange range, int space)
+{
+    if (!waitOutPause()) {
+        return std::nullopt;
+    }
+    const int size = blockSize();
+    const int blocks = blockCount(count, size);
+    const double step = (range.end - range.start) / (blocks + 2);
+    const int speed = session_.connectionSpeedIndex;
+    const ExchangeOptions asked{.speedIndex = speed, .retry = true, .showMessages = showMessages};
+    QByteArray reply;
+
+    auto failed = [&](ObmenResult result, bool report) {
+        if (result == ObmenResult::NoAnswer && report) {
+            op_.showMessage(kNoAnswer, kLinkCheck, MessageIcon::Error);
+        }
+        return std::nullopt;
+    };
+
+    if (selectSpace) {
+        const ObmenResult result = exchange_.obmen(prefix() + ";40;" + QByteArray::number(space) + ';', &reply, asked);
+        if (result != ObmenResult::Success) {
+            return failed(result, showMessages);
+        }
+    }
+    double position = range.start + step;
+    progress(position);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        session_.errorFlag = false;
+        if (address != 0 || attempt == 2) {
+            const ObmenResult result =
+                exchange_.obmen(prefix() + ";41;" + QByteArray::number(address) + ";0;", &reply, asked);
+            if (result != ObmenResult::Success) {
+                return failed(result, showMessages);
+            }
+        }
+        position += step;
+        progress(position);
+
+        QByteArray collected;
+        bool blockFailed = false;
+        const bool lastAttempt = attempt == 2;
+        const ExchangeOptions blockOptions{
+            .speedIndex = speed, .retry = false, .showMessages = lastAttempt && showMessages};
+        for (int i = 0; i < blocks; ++i) {
+            const int n = i + 1 < blocks ? size : count - (blocks - 1) * size;
+            const ObmenResult result =
+                exchange_.obmen(prefix() + ";42;" + QByteArray::number(n) + ';', &reply, blockOptions);
+            if (result != ObmenResult::Success) {
+                if (lastAttempt) {
+                    return failed(result, showMessages);
+                }
+                blockFailed = true;
+                break;
+            }
+            // A data field that is not exactly 2n hex digits fails the block
+            // like a failed exchange: its bytes are never taken.
+            const auto data = blockData(reply, n);
+            if (!data) {
+                session_.errorFlag = true;
+                if (lastAttempt) {
+                    if (showMessages) {
+                        op_.showMessage(kBadData, kLinkCheck, MessageIcon::Error);
+                    }
+                    return std::nullopt;
+                }
+                blockFailed = true;
+                break;
+            }
+            collected += *data;
+            position += step;
+            progress(position);
+        }
+        if (!blockFailed) {
+            return collected;
+        }
+    }
+    return std::nullopt;
+}
+
+bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, ProgressRange range, Closing closing,
+                                    int space)
+{
+    if (!waitOutPause()) {
+        return false;
+    }
+    const int size = blockSize();
+    const auto count = static_cast<int>(bytes.size());
+    const int blocks = blockCount(count, size);
+    const double step = (range.end - range.start) / (blocks + (closing != Closing::None ? 3 : 2));
+    const int speed = session_.connectionSpeedIndex;
+    const ExchangeOptions loud{.speedIndex = speed};
+    QByteArray reply;
+
+    auto failed = [&](ObmenResult result) {
+        if (result == ObmenResult::NoAnswer) {
+            op_.showMessage(kNoAnswer, kLinkCheck, MessageIcon::Error);
+        }
+        return false;
+    };
+
+    QByteArray select = prefix() + ";40;";
+    if (space != SpaceMeasurement) {
+        select += QByteArray::number(space) + ';';
+    }
+    if (const ObmenResult result = exchange_.obmen(select, &reply, loud); result != ObmenResult::Success) {
+        return failed(result);
+    }
+    double position = range.start + step;
+    progress(position);
+
+    bool written = false;
+    for (int attempt = 1; attempt <= 2 && !written; ++attempt) {
+        session_.errorFlag = false;
+        // A second attempt sets the address even at 0: the device's pointer
+        // after a failed block is unknown.
+        if (address != 0 || attempt == 2) {
+            const ObmenResult result =
+                exchange_.obmen(prefix() + ";41;" + QByteArray::number(address) + ";0;", &reply, loud);
+            if (result != ObmenResult::Success) {
+                return failed(result);
+            }
+        }
+        position += step;
+        progress(position);
+
+        const bool lastAttempt = attempt == 2;
+        const ExchangeOptions blockOptions{.speedIndex = speed, .retry = false, .showMessages = lastAttempt};
+        written = true;
+        for (int i = 0; i < blocks; ++i) {
+            const int n = i + 1 < blocks ? size : count - (blocks - 1) * size;
+            const QByteArray body = prefix() + ";43;" + bytesToHexText(bytes.mid(i * size, n)) + ';';
+            const ObmenResult result = exchange_.obmen(body, &reply, blockOptions);
+            if (result != ObmenResult::Success) {
+                if (lastAttempt) {
+                    return failed(result);
+                }
+                written = false;
+                break;
+            }
+            position += step;
+            progress(position);
+            if (statusCharacter(reply) == '1') {
+                op_.showMessage(QStringLiteral("Ошибка записи данных"), QStringLiteral("Запись данных в ППЗУ"),
+                                MessageIcon::Error);
+                return false;
+            }
+        }
+    }
+    if (!written) {
+        return false;
+    }
+    if (closing == Closing::None) {
+        return true;
+    }
+    if (const ObmenResult result = exchange_.obmen(prefix() + closingRequest(closing), &reply, loud);
+        result != ObmenResult::Success) {
+        return failed(result);
+    }
+    position += step;
+    progress(position);
+    session_.startSettling(kWritePauseMs);
+    if (statusCharacter(reply) == '1') {
+        op_.showMessage(QStringLiteral("Ошибка закрытия файла после записи данных"), QStringLiteral("Закрытие файла"),
+                        MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range)
+{
+    const auto bytes = readMemoryBlock(0, layout.totalSize, true, true, range, SpaceParameters);
+    if (!bytes) {
+        return false;
+    }
+    if (firstBadSegment(*bytes, layout)) {
+        op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
+        session_.errorFlag = true;
+        return false;
+    }
+    QByteArray image = session_.image(layout.kind);
+    image.replace(0, bytes->size(), *bytes);
+    session_.setImage(layout.kind, image);
+    return true;
+}
+
+bool MemoryAccess::readSegment(int position, int length, ProgressRange range)
+{
+    const DeviceKind kind = session_.identity().kind;
+    const auto bytes = readMemoryBlock(position, length, true, true, range, SpaceParameters);
+    if (!bytes) {
+        return false;
+    }
+    if (!segmentSealed(*bytes, 0, length, kind)) {
+        op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
+        return false;
+    }
+    QByteArray image = session_.image(kind);
+    image.replace(position, length, *bytes);
+    session_.setImage(kind, image);
+    return true;
+}
+
+bool MemoryAccess::writeSegment(int position, int length, ProgressRange range, Closing closing, int space)
+{
+    const DeviceKind kind = session_.identity().kind;
+    QByteArray image = session_.image(kind);
+    sealSegment(image, position, length, kind);
+    session_.setImage(kind, image);
+    return writeMemoryBlock(image.mid(position, length), position, range, closing, space);
+}
+
+NotesRead MemoryAccess::readNotes(ProgressRange range)
+{
+    const DeviceIdentity identity = session_.identity();
+    const int size = notesSize(identity.kind, identity.familyMajVer);
+    if (size == 0) {
+        return {};
+    }
+    const auto bytes = readMemoryBlock(0, size, true, true, range, SpaceNotes);
+    if (!bytes) {
+        return {};
+    }
+    if (!segmentSealed(*bytes, 0, size, identity.kind) &&
+        !op_.askYesNo(QStringLiteral("Контрольная сумма для заметок не верна.\r\nВсё равно хотите увидеть эти данные?"),
+                      QStringLiteral("Внимание"), MessageIcon::Question)) {
+        return {true, QString()};
+    }
+    QByteArray text = bytes->left(notesLimit(identity.kind, identity.familyMajVer));
+    if (const qsizetype zero = text.indexOf('\0'); zero >= 0) {
+        text.truncate(zero);
+    }
+    return {true, fromCp1251(text)};
+}
+
+bool MemoryAccess::writeNotes(const QString& text, ProgressRange range)
+{
+    const DeviceIdentity identity = session_.identity();
+    const int size = notesSize(identity.kind, identity.familyMajVer);
+    const QByteArray encoded = toCp1251(text);
+    if (size == 0 || encoded.size() > notesLimit(identity.kind, identity.familyMajVer)) {
+        return false;
+    }
+    QByteArray block(size, '\0');
+    block.replace(0, encoded.size(), encoded);
+    sealSegment(block, 0, size, identity.kind);
+    return writeMemoryBlock(block, 0, range, Closing::Close44, SpaceNotes);
+}
+
+} // namespace velt

@@ -1,0 +1,116 @@
+#include "device/MemoryFile.h"
+
+#include "device/MemoryAccess.h"
+#include "device/MemoryImage.h"
+#include "device/MemoryPages.h"
+#include "link/Exchange.h"
+#include "shell/DeviceSession.h"
+#include "shell/LineSpeeds.h"
+#include "shell/Operator.h"
+
+#include <QFile>
+
+namespace velt {
+
+QString withBinExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && name.mid(dot + 1) == QLatin1String("bin")) {
+        return name;
+    }
+    return name + QStringLiteral(".bin");
+}
+
+bool saveMemoryToFile(Exchange& exchange, const QString& path)
+{
+    Operator& op = exchange.op();
+    const DeviceIdentity identity = exchange.session().identity();
+    const MemoryLayout& layout = memoryLayout(identity.kind, identity.familyMajVer);
+    const bool withNotes = identity.kind != DeviceKind::TwoChannel;
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        op.showMessage(file.errorString(), QStringLiteral("Создание файла"), MessageIcon::Error);
+        return false;
+    }
+    MemoryAccess memory(exchange);
+    const auto parameters =
+        memory.readMemoryBlock(0, layout.totalSize, true, true, {0, withNotes ? 50.0 : 100.0}, SpaceParameters);
+    if (!parameters) {
+        op.setProgress(0);
+        return false;
+    }
+    QByteArray contents = *parameters;
+    if (withNotes) {
+        const auto notes = memory.readMemoryBlock(0, kNotesFileBytes, true, true, {50, 100}, SpaceNotes);
+        if (!notes) {
+            op.setProgress(0);
+            return false;
+        }
+        contents += *notes;
+    }
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        op.showMessage(file.errorString(), QStringLiteral("Запись данных в файл"), MessageIcon::Error);
+        op.setProgress(0);
+        return false;
+    }
+    return true;
+}
+
+bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pages)
+{
+    Operator& op = exchange.op();
+    DeviceSession& session = exchange.session();
+    const DeviceIdentity identity = session.identity();
+    const MemoryLayout& layout = memoryLayout(identity.kind, identity.familyMajVer);
+    const bool withNotes = identity.kind != DeviceKind::TwoChannel;
+    const QString readCaption = QStringLiteral("Чтение данных из файла");
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        op.showMessage(file.errorString(), QStringLiteral("Открытие файла"), MessageIcon::Error);
+        return false;
+    }
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        op.showMessage(file.errorString(), readCaption, MessageIcon::Error);
+        return false;
+    }
+    // Only a file of exactly this device's size is written: a short file
+    // lacks bytes, and one saved from another kind has another layout.
+    const int expected = memoryFileSize(identity.kind, identity.familyMajVer);
+    if (contents.size() != expected) {
+        op.showMessage(QStringLiteral("Размер файла %1 байт не совпадает с размером памяти этого прибора (%2 байт).\r\n"
+                                      "В прибор ничего не записано.")
+                           .arg(contents.size())
+                           .arg(expected),
+                       readCaption, MessageIcon::Error);
+        return false;
+    }
+
+    MemoryAccess memory(exchange);
+    const QByteArray parameters = contents.left(layout.totalSize);
+    if (!memory.writeMemoryBlock(parameters, 0, {0, withNotes ? 30.0 : 60.0},
+                                 withNotes ? Closing::None : Closing::Close44, SpaceParameters)) {
+        op.setProgress(0);
+        return false;
+    }
+    if (withNotes && !memory.writeMemoryBlock(contents.mid(layout.totalSize, kNotesFileBytes), 0, {30, 60},
+                                              Closing::Close44, SpaceNotes)) {
+        op.setProgress(0);
+        return false;
+    }
+
+    // The device now answers at the address and speed of the file.
+    const int address = static_cast<std::uint8_t>(parameters.at(9));
+    const int speedIndex =
+        static_cast<int>(*fieldValue(parameters, identity.kind, identity.familyMajVer, "SpeedIndex"));
+    session.address = address;
+    if (baudOfSpeedIndex(speedIndex) != 0) {
+        session.connectionSpeedIndex = speedIndex;
+        session.shownSpeedIndex = speedIndex;
+    }
+    return eepromRead(exchange, {60, 100}, pages);
+}
+
+} // namespace velt

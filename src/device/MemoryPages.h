@@ -1,0 +1,40 @@
+#pragma once
+
+#include "device/MemoryAccess.h"
+#include "device/PageModel.h"
+
+#include <QStringList>
+#include <span>
+
+namespace velt {
+
+class Exchange;
+
+// What the whole-memory read fills: the header block and every control of
+// the parameter, relay, indication, other and coefficient pages (keyed by
+// object name; the widgets of a page bind to the names they have).
+struct MemoryPages {
+    ControlState header;
+    ControlState fields;
+};
+
+// EEPROMRead: the whole parameter memory into the image (every segment
+// checked first), decoded into the pages, then the notes on kinds 1-4 and
+// the XX variant's three notes-memory settings. Progress s to e is split
+// as the kind needs. Sets memoryReadDone. On failure the image and the pages
+// keep what they held (the failure was reported).
+bool eepromRead(Exchange& exchange, ProgressRange progress, MemoryPages& pages);
+
+// One page of the window as the command line drives it: its controls on a
+// device, how it is read from the device and written back with its checks.
+struct PageDefinition {
+    const char* name; // the PAGE word of page-read and page-write
+    QStringList (*controls)(DeviceKind kind);
+    bool (*read)(MemoryAccess& memory, ControlState& state);
+    bool (*write)(MemoryAccess& memory, ControlState& state);
+};
+
+std::span<const PageDefinition> pageDefinitions();
+const PageDefinition* findPage(const QString& name);
+
+} // namespace velt

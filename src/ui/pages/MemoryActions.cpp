@@ -1,0 +1,337 @@
+#include "ui/pages/MemoryActions.h"
+
+#include "device/Connect.h"
+#include "device/HeaderPage.h"
+#include "device/MemoryFile.h"
+#include "device/NetworkSettings.h"
+#include "shell/DeviceSession.h"
+#include "shell/Operator.h"
+#include "shell/Settings.h"
+#include "ui/pages/ConnectionPage.h"
+#include "ui/pages/ParametersPage.h"
+#include "ui/services/OperationFraming.h"
+#include "ui/services/RangeCheck.h"
+#include "ui/widgets/UpDown.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+namespace velt {
+
+namespace {
+
+const QString kRead = QStringLiteral("OK, прочитано!");
+const QString kReadFile = QStringLiteral("ОК, прочитано!"); // the memory file's captions begin with Cyrillic "ОК"
+const QString kWritten = QStringLiteral("OK, записано!");
+const QString kWrittenFile = QStringLiteral("ОК, записано!");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// One control state into the widget of that name, by the widget's type.
+void showValue(QWidget* widget, const QString& value)
+{
+    const QSignalBlocker block(widget);
+    if (auto* date = qobject_cast<QDateEdit*>(widget)) {
+        date->setDate(QDate::fromString(value, kDateFormat));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(value);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
+        memo->setPlainText(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        if (combo->isEditable() && value.toInt() >= combo->count()) {
+            combo->setEditText(value);
+        } else {
+            combo->setCurrentIndex(value.toInt());
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setChecked(value == QLatin1String("1"));
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        spin->setValue(value.toInt());
+    }
+}
+
+} // namespace
+
+MemoryActions::MemoryActions(PageServices& services, ParametersPage& parameters, ConnectionPage& connection)
+    : services_(services), parameters_(parameters), connection_(connection)
+{
+    if (auto* button = parameters_.findChild<QPushButton*>(QStringLiteral("btnEEPROMRead"))) {
+        connect(button, &QPushButton::clicked, this, &MemoryActions::btnEEPROMReadClick);
+    }
+    if (auto* button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokRead"))) {
+        connect(button, &QPushButton::clicked, this, &MemoryActions::btnZagolovokReadClick);
+    }
+    if (auto* button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokWrite"))) {
+        connect(button, &QPushButton::clicked, this, &MemoryActions::btnZagolovokWriteClick);
+    }
+    connect(parameters_.memNotes, &QPlainTextEdit::textChanged, this, &MemoryActions::memNotesChange);
+    connect(parameters_.chbTire, &QAbstractButton::toggled, this,
+            [this](bool hyphen) { parameters_.edSerialNo1->setFixedWidth(hyphen ? 33 : 129); });
+    connection_.btnConnectionWriteClick = [this] { btnConnectionWriteClick(); };
+    connect(connection_.cbPORTI, &QComboBox::currentIndexChanged, this, &MemoryActions::cbPORTIChange);
+}
+
+// The connection settings can be written only to the device of the current
+// connection, so only on its port.
+void MemoryActions::cbPORTIChange(int index)
+{
+    connection_.btnConnectionWrite->setEnabled(services_.session.identity().connected &&
+                                               index == services_.session.selectedPortIndex);
+}
+
+MemoryActions::~MemoryActions()
+{
+    connection_.btnConnectionWriteClick = nullptr;
+}
+
+QWidget* MemoryActions::window() const
+{
+    return parameters_.window();
+}
+
+void MemoryActions::showState(const ControlState& state)
+{
+    QWidget* top = window();
+    for (const QString& name : state.names()) {
+        if (auto* widget = top->findChild<QWidget*>(name)) {
+            showValue(widget, state.text(name));
+        }
+    }
+}
+
+void MemoryActions::showPages(const MemoryPages& pages)
+{
+    pages_ = pages;
+    showState(pages.header);
+    showState(pages.fields);
+    parameters_.edSerialNo1->setFixedWidth(parameters_.chbTire->isChecked() ? 33 : 129);
+    showDateLock();
+    Q_EMIT memoryRead();
+}
+
+// In user mode the date of manufacture is the one read, and nothing else.
+void MemoryActions::showDateLock()
+{
+    QDateEdit* date = parameters_.DateTimePicker1;
+    if (services_.mode == WindowMode::UserMode) {
+        date->setDateRange(date->date(), date->date());
+    } else {
+        date->clearMinimumDate();
+        date->clearMaximumDate();
+    }
+}
+
+void MemoryActions::memNotesChange()
+{
+    const DeviceIdentity identity = services_.session.identity();
+    const int left = notesLimit(identity.kind, identity.familyMajVer) - parameters_.memNotes->toPlainText().size();
+    if (auto* counter = window()->findChild<QLineEdit*>(QStringLiteral("edCharactersRemain"))) {
+        counter->setText(QString::number(left));
+    }
+}
+
+ControlState MemoryActions::headerState() const
+{
+    ControlState state;
+    state.set(QStringLiteral("edSerialNo1"), parameters_.edSerialNo1->text());
+    state.set(QStringLiteral("edSerialNo2"), parameters_.edSerialNo2->text());
+    state.set(QStringLiteral("chbTire"), parameters_.chbTire->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    state.set(QStringLiteral("DateTimePicker1"), parameters_.DateTimePicker1->date().toString(kDateFormat));
+    state.set(QStringLiteral("memNotes"), parameters_.memNotes->toPlainText());
+    return state;
+}
+
+void MemoryActions::btnEEPROMReadClick()
+{
+    auto pages = std::make_shared<MemoryPages>(pages_);
+    OperationRequest operation;
+    operation.button = parameters_.findChild<QPushButton*>(QStringLiteral("btnEEPROMRead"));
+    operation.buttonCaption = kRead;
+    operation.messageCaption = QStringLiteral("Чтение ППЗУ");
+    operation.work = [this, pages](Operator& op) {
+        OperationOutcome outcome;
+        outcome.success = eepromRead(services_.exchange, {0, 100}, *pages);
+        outcome.dataValid = outcome.success;
+        op.setProgress(0);
+        return outcome;
+    };
+    operation.finished = [this, pages](const OperationOutcome& outcome) {
+        if (outcome.success) {
+            showPages(*pages);
+        }
+    };
+    services_.framing.runOperation(std::move(operation));
+}
+
+QString MemoryActions::askFileName(bool save)
+{
+    if (chooseFile) {
+        return chooseFile(save);
+    }
+    const QString filter = QStringLiteral("Бинарные файлы (*.bin);;Все файлы (*.*)");
+    // The chosen name is taken whichever filter is selected.
+    return save ? QFileDialog::getSaveFileName(window(), QString(), fileFolder_, filter)
+                : QFileDialog::getOpenFileName(window(), QString(), fileFolder_, filter);
+}
+
+void MemoryActions::EEPROMToFileClick()
+{
+    auto path = std::make_shared<QString>();
+    OperationRequest operation;
+    operation.buttonCaption = kWrittenFile;
+    operation.messageCaption = QStringLiteral("Сохранение памяти прибора в файл");
+    operation.check = [this, path] {
+        const QString chosen = askFileName(true);
+        if (chosen.isEmpty()) {
+            return false;
+        }
+        *path = withBinExtension(chosen);
+        return true;
+    };
+    operation.work = [this, path](Operator& op) {
+        OperationOutcome outcome;
+        outcome.success = saveMemoryToFile(services_.exchange, *path);
+        op.setProgress(0);
+        return outcome;
+    };
+    services_.framing.runOperation(std::move(operation));
+}
+
+void MemoryActions::FileToEEPROMClick()
+{
+    auto path = std::make_shared<QString>();
+    auto pages = std::make_shared<MemoryPages>(pages_);
+    OperationRequest operation;
+    operation.buttonCaption = kReadFile;
+    operation.messageCaption = QStringLiteral("Загрузка памяти прибора из файла");
+    operation.check = [this, path] {
+        const QString chosen = askFileName(false);
+        if (chosen.isEmpty()) {
+            return false;
+        }
+        *path = withBinExtension(chosen);
+        return true;
+    };
+    operation.work = [this, path, pages](Operator& op) {
+        OperationOutcome outcome;
+        outcome.success = loadMemoryFromFile(services_.exchange, *path, *pages);
+        outcome.dataValid = outcome.success;
+        op.setProgress(0);
+        return outcome;
+    };
+    operation.finished = [this, pages](const OperationOutcome& outcome) {
+        // The device may have moved even when the read-back failed.
+        showConnectionSettings();
+        if (outcome.success) {
+            showPages(*pages);
+        }
+    };
+    services_.framing.runOperation(std::move(operation));
+}
+
+void MemoryActions::btnZagolovokReadClick()
+{
+    auto state = std::make_shared<ControlState>();
+    OperationRequest operation;
+    operation.button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokRead"));
+    operation.buttonCaption = kRead;
+    operation.messageCaption = QStringLiteral("Чтение заголовка прибора");
+    operation.work = [this, state](Operator& op) {
+        MemoryAccess memory(services_.exchange);
+        OperationOutcome outcome;
+        outcome.success = readHeaderPage(memory, *state);
+        outcome.dataValid = outcome.success;
+        op.setProgress(0);
+        return outcome;
+    };
+    operation.finished = [this, state](const OperationOutcome& outcome) {
+        if (outcome.success) {
+            pages_.header.merge(*state);
+            showState(*state);
+            parameters_.edSerialNo1->setFixedWidth(parameters_.chbTire->isChecked() ? 33 : 129);
+            showDateLock();
+        }
+    };
+    services_.framing.runOperation(std::move(operation));
+}
+
+void MemoryActions::btnZagolovokWriteClick()
+{
+    auto state = std::make_shared<ControlState>();
+    OperationRequest operation;
+    operation.button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokWrite"));
+    operation.buttonCaption = kWritten;
+    operation.messageCaption = QStringLiteral("Запись заголовка прибора");
+    operation.check = [this, state] {
+        *state = headerState();
+        return true;
+    };
+    operation.work = [this, state](Operator& op) {
+        MemoryAccess memory(services_.exchange);
+        OperationOutcome outcome;
+        outcome.success = writeHeaderPage(memory, *state);
+        outcome.dataValid = true;
+        op.setProgress(0);
+        return outcome;
+    };
+    operation.finished = [this, state](const OperationOutcome&) {
+        // The serial number edits show what the encoding made of them.
+        showState(*state);
+        pages_.header.merge(*state);
+    };
+    services_.framing.runOperation(std::move(operation));
+}
+
+void MemoryActions::btnConnectionWriteClick()
+{
+    auto address = std::make_shared<int>(0);
+    auto speedIndex = std::make_shared<int>(0);
+    OperationRequest operation;
+    operation.button = connection_.btnConnectionWrite;
+    operation.buttonCaption = kWritten;
+    operation.messageCaption = QStringLiteral("Запись параметров подключения прибора");
+    operation.check = [this, address, speedIndex] {
+        const AddressRange range{connection_.updAddres->minimum(), connection_.updAddres->maximum()};
+        // The range check says true for a value out of range (it has reported it).
+        if (services_.rangeCheck.ProverkaTEditParam(connection_.edAdres, 0, false, connectAddressMessage(range),
+                                                    range.max, range.min)) {
+            linkButtonsBackOn(services_.op);
+            return false;
+        }
+        *address = connection_.edAdres->text().trimmed().toInt();
+        *speedIndex = connection_.cbSpeed->currentIndex();
+        return true;
+    };
+    operation.work = [this, address, speedIndex](Operator& op) {
+        OperationOutcome outcome;
+        outcome.success = connectionWrite(services_.exchange, *address, *speedIndex);
+        op.setProgress(0);
+        if (!outcome.success) {
+            linkButtonsBackOn(op);
+        }
+        return outcome;
+    };
+    operation.finished = [this](const OperationOutcome& outcome) {
+        if (outcome.success) {
+            services_.op.setEnabled(QStringLiteral("btnSearch"), true);
+        }
+    };
+    services_.framing.runOperation(std::move(operation));
+}
+
+void MemoryActions::showConnectionSettings()
+{
+    const int address = services_.session.address;
+    connection_.edAdres->setText(QString::number(address));
+    connection_.updAddres->setValue(address);
+    connection_.cbSpeed->setCurrentIndex(services_.session.connectionSpeedIndex);
+}
+
+} // namespace velt

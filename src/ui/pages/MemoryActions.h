@@ -1,0 +1,66 @@
+#pragma once
+
+#include "device/MemoryPages.h"
+#include "ui/services/PageServices.h"
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace velt {
+
+class ConnectionPage;
+class ParametersPage;
+
+// The device memory commands of the window: the whole-memory read
+// (btnEEPROMRead, mnuEEPROMRead), the memory file (EEPROMToFile,
+// FileToEEPROM), the header block (btnZagolovokRead, btnZagolovokWrite,
+// memNotes) and the connection settings write (btnConnectionWrite). The
+// device work runs in the core on the framing's worker; the pages it fills
+// are shown by binding each control state to the widget of that object name.
+class MemoryActions : public QObject {
+    Q_OBJECT
+public:
+    MemoryActions(PageServices& services, ParametersPage& parameters, ConnectionPage& connection);
+    ~MemoryActions() override;
+
+    void btnEEPROMReadClick();
+    void EEPROMToFileClick();
+    void FileToEEPROMClick();
+    void btnZagolovokReadClick();
+    void btnZagolovokWriteClick();
+    void btnConnectionWriteClick();
+    void cbPORTIChange(int index);
+
+    // Shows a read of the pages in the widgets that exist (by object name).
+    void showPages(const MemoryPages& pages);
+    // Shows control states in the widgets of the window that carry their names.
+    void showState(const ControlState& state);
+
+    // The folder the memory file dialogs open in.
+    void setFileFolder(const QString& folder) { fileFolder_ = folder; }
+
+    // The name a file dialog's choice is used under (tests replace the dialog).
+    std::function<QString(bool save)> chooseFile;
+
+Q_SIGNALS:
+    void memoryRead();
+
+private:
+    QWidget* window() const;
+    void memNotesChange();
+    void showDateLock();
+    ControlState headerState() const;
+    QString askFileName(bool save);
+    // Takes over the session's address and speed into edAdres, updAddres and cbSpeed.
+    void showConnectionSettings();
+
+    PageServices& services_;
+    ParametersPage& parameters_;
+    ConnectionPage& connection_;
+    MemoryPages pages_;
+    QString fileFolder_;
+};
+
+} // namespace velt

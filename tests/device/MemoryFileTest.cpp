@@ -1,0 +1,211 @@
+#include "device/MemoryFile.h"
+#include "device/MemoryFixture.h"
+#include "device/MemoryImage.h"
+#include "device/MemoryPages.h"
+#include "device/NetworkSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velt;
+using namespace velt::test;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+TEST(MemoryFile, NameGetsBinUnlessItEndsInLowerCaseBin)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"copy", "copy.bin"},         {"copy.bin", "copy.bin"},     {"copy.BIN", "copy.BIN.bin"},
+        {"a.b/copy", "a.b/copy.bin"}, {"copy.txt", "copy.txt.bin"}, {"copy.", "copy..bin"},
+    };
+    for (const auto& [typed, used] : cases) {
+        EXPECT_EQ(withBinExtension(QString::fromLatin1(typed)), QString::fromLatin1(used)) << typed;
+    }
+}
+
+// Save from one device, load into another of the same model at another
+// address: the second device ends up byte for byte as the first, the session
+// follows it to the file's address, and the read-back reaches it there.
+TEST(MemoryFile, SaveAndLoadRoundTripPerModel)
+{
+    QTemporaryDir dir;
+    for (const int model : {0, 1, 41, 2, 3, 4}) {
+        const QString path = dir.filePath(QStringLiteral("m%1.bin").arg(model));
+        MemoryFixture source(model, 40, 1);
+        if (model == 41) {
+            source.device->writeMemory(2, 210, "tail"); // beyond the sealed notes: travels too
+        }
+        ASSERT_TRUE(saveMemoryToFile(source.exchange, path)) << model;
+        const QByteArray saved = fileBytes(path);
+        const auto family = source.device->config().family;
+        ASSERT_EQ(saved.size(), memoryFileSize(source.kind(), family)) << model;
+        const bool notes = model != 0;
+        EXPECT_EQ(saved, source.device->memory(0) + (notes ? source.device->memory(2) : QByteArray()));
+        EXPECT_EQ(source.session.image(source.kind()), QByteArray(imageSize(source.kind()), '\0'));
+
+        MemoryFixture target(model, 40, 5);
+        QByteArray other = target.device->memory(0);
+        setFieldValue(other, target.kind(), family, "InputMax", 1, 250);
+        sealSegment(other, 0, other.size(), target.kind()); // break the layout's own checksums: overwritten anyway
+        target.device->writeMemory(0, 0, other);
+        MemoryPages pages;
+        ASSERT_TRUE(loadMemoryFromFile(target.exchange, path, pages)) << model;
+        EXPECT_EQ(target.device->memory(0), source.device->memory(0)) << model;
+        if (notes) {
+            EXPECT_EQ(target.device->memory(2), source.device->memory(2)) << model;
+        }
+        EXPECT_EQ(target.session.address, 1);
+        EXPECT_EQ(target.device->address(), 1);
+        EXPECT_EQ(pages.fields.text(QStringLiteral("edInputMax1")), QStringLiteral("100"));
+        EXPECT_TRUE(target.op.messages().isEmpty()) << model;
+    }
+}
+
+TEST(MemoryFile, LoadTakesOverTheFilesSpeed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fast.bin"));
+    MemoryFixture source(2, 40, 1);
+    QByteArray memory = source.device->memory(0);
+    setFieldValue(memory, source.kind(), QString(), "SpeedIndex", 1, 7); // 38400
+    sealSegment(memory, 9, 14, source.kind());
+    source.device->writeMemory(0, 0, memory);
+    ASSERT_TRUE(saveMemoryToFile(source.exchange, path));
+
+    MemoryFixture target(2, 40, 1);
+    MemoryPages pages;
+    ASSERT_TRUE(loadMemoryFromFile(target.exchange, path, pages));
+    EXPECT_EQ(target.session.connectionSpeedIndex, 7);
+    EXPECT_EQ(target.device->baud(), 38400);
+    EXPECT_TRUE(target.session.memoryReadDone);
+}
+
+// A file of any size but this device's is refused before anything is sent.
+TEST(MemoryFile, WrongSizeIsRefusedAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    MemoryFixture two(2, 40, 1);
+    const QString kindTwo = dir.filePath(QStringLiteral("two.bin"));
+    ASSERT_TRUE(saveMemoryToFile(two.exchange, kindTwo));
+
+    struct Case {
+        int model;
+        QByteArray bytes;
+        int expected;
+    };
+    const QByteArray twoBytes = fileBytes(kindTwo);
+    const Case cases[] = {
+        {2, twoBytes.left(352), 353},
+        {2, twoBytes + 'x', 353},
+        {4, twoBytes, 410},
+        {0, QByteArray(), 96},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("case.bin"));
+        writeFile(path, c.bytes);
+        MemoryFixture f(c.model, 40, 1);
+        const QByteArray before = f.device->memory(0);
+        MemoryPages pages;
+        EXPECT_FALSE(loadMemoryFromFile(f.exchange, path, pages));
+        EXPECT_TRUE(f.bus->requests().isEmpty());
+        EXPECT_EQ(f.device->memory(0), before);
+        ASSERT_EQ(f.op.messages().size(), 1);
+        EXPECT_EQ(f.op.messages().first().caption, QStringLiteral("Чтение данных из файла"));
+        EXPECT_TRUE(f.op.messages().first().text.contains(QString::number(c.expected)));
+    }
+}
+
+TEST(MemoryFile, UnopenableFilesAreReportedWithTheSystemsText)
+{
+    QTemporaryDir dir;
+    MemoryFixture f(2, 40, 1);
+    MemoryPages pages;
+    EXPECT_FALSE(loadMemoryFromFile(f.exchange, dir.filePath(QStringLiteral("missing.bin")), pages));
+    EXPECT_EQ(f.op.messages().value(0).caption, QStringLiteral("Открытие файла"));
+    EXPECT_FALSE(saveMemoryToFile(f.exchange, dir.filePath(QStringLiteral("no/such/folder.bin"))));
+    EXPECT_EQ(f.op.messages().value(1).caption, QStringLiteral("Создание файла"));
+    EXPECT_TRUE(f.bus->requests().isEmpty());
+}
+
+TEST(ConnectionWrite, WritesTheKindsSegmentAndFollowsTheDevice)
+{
+    struct Case {
+        int model;
+        int length;
+        bool readFirst;
+        int speedIndex;
+        qint32 baud;
+    };
+    const Case cases[] = {
+        {0, 48, true, 7, 38400}, {1, 3, false, 7, 38400}, {2, 14, true, 6, 19200}, {4, 5, true, 8, 57600}};
+    for (const Case& c : cases) {
+        MemoryFixture f(c.model, 64, 1);
+        const QByteArray before = f.device->memory(0);
+        ASSERT_TRUE(connectionWrite(f.exchange, 17, c.speedIndex)) << c.model;
+        EXPECT_EQ(f.sent(";42;").isEmpty(), !c.readFirst) << c.model;
+        const QList<QByteArray> writes = f.sent(";43;");
+        ASSERT_EQ(writes.size(), 1);
+        EXPECT_EQ(writes.first().indexOf(';', 7) - 6, 2 * c.length) << writes.first().constData();
+        EXPECT_EQ(f.sent(";41;").last().left(10), QByteArray(":1;41;9;0;"));
+        const QByteArray after = f.device->memory(0);
+        EXPECT_EQ(static_cast<std::uint8_t>(after.at(9)), 17);
+        EXPECT_EQ(fieldValue(after, f.kind(), QString(), "SpeedIndex"), c.speedIndex);
+        EXPECT_TRUE(segmentSealed(after, 9, 9 + c.length, f.kind()));
+        if (c.readFirst) {
+            // Everything else of the segment travels unchanged.
+            EXPECT_EQ(after.mid(11, c.length - 2 - checksumWidth(f.kind())),
+                      before.mid(11, c.length - 2 - checksumWidth(f.kind())));
+        }
+        EXPECT_EQ(f.device->address(), 17);
+        EXPECT_EQ(f.device->baud(), c.baud);
+        EXPECT_EQ(f.session.address, 17);
+        EXPECT_EQ(f.session.connectionSpeedIndex, c.speedIndex);
+        MemoryPages pages;
+        EXPECT_TRUE(eepromRead(f.exchange, {0, 100}, pages)) << c.model; // the next exchanges reach it
+        EXPECT_TRUE(f.op.messages().isEmpty());
+    }
+}
+
+// Kinds 0-3 keep the speed index in three bits: 57600 and 115200 would be
+// stored as 300 and 1200, and the device lost at a speed nobody expects.
+TEST(ConnectionWrite, ASpeedTheKindCannotHoldIsRefused)
+{
+    for (const int model : {0, 1, 2, 3}) {
+        MemoryFixture f(model, 64, 1);
+        const QByteArray before = f.device->memory(0);
+        EXPECT_FALSE(connectionWrite(f.exchange, 17, 8));
+        EXPECT_TRUE(f.bus->requests().isEmpty());
+        EXPECT_EQ(f.device->memory(0), before);
+        EXPECT_EQ(f.session.address, 1);
+        EXPECT_TRUE(showedOnly(f.op, QStringLiteral("Прибор не поддерживает скорость 57600 бод."),
+                               QStringLiteral("Запись параметров подключения прибора"), MessageIcon::Error));
+    }
+}
+
+TEST(ConnectionWrite, FailedReadLeavesTheSessionsSettings)
+{
+    MemoryFixture f(2, 64, 1);
+    f.device->writeMemory(0, 12, "\x55"); // connection segment checksum now wrong
+    EXPECT_FALSE(connectionWrite(f.exchange, 17, 6));
+    EXPECT_TRUE(f.sent(";43;").isEmpty());
+    EXPECT_EQ(f.session.address, 1);
+    EXPECT_EQ(f.session.connectionSpeedIndex, 5);
+    EXPECT_TRUE(showedOnly(f.op, QStringLiteral("Контрольная сумма не верна"),
+                           QStringLiteral("Проверка контрольной суммы ППЗУ"), MessageIcon::Error));
+}
+
+} // namespace

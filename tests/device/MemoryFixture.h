@@ -1,0 +1,47 @@
+#pragma once
+
+#include "device/DeviceFixtures.h"
+#include "device/MemoryAccess.h"
+#include "shell/DeviceDescription.h"
+#include "shell/LineSpeeds.h"
+
+namespace velt::test {
+
+// A simulated line with one device of a model whose identity the session
+// already holds, as a connection leaves it.
+struct MemoryFixture : SimLineFixture {
+    explicit MemoryFixture(int model = 0, int blockSize = 8, int address = 1)
+    {
+        session.waitScale = 0;
+        device = addModel(model, address, 9600);
+        const sim::SimDeviceConfig config = device->config();
+        DeviceIdentity identity;
+        identity.kind = config.kind;
+        identity.familyMajVer = config.family;
+        identity.checksumWidth = checksumWidth(config.kind);
+        identity.blockSize = blockSize;
+        identity.connected = identity.identified = true;
+        session.setIdentity(identity);
+        session.address = address;
+        session.connectionSpeedIndex = speedIndexOfBaud(9600);
+        session.shownSpeedIndex = speedIndexOfBaud(9600);
+    }
+
+    DeviceKind kind() const { return device->kind(); }
+    // The request frames of the line that contain a fragment, in order.
+    QList<QByteArray> sent(const QByteArray& fragment) const
+    {
+        QList<QByteArray> found;
+        for (const QByteArray& frame : bus->requests()) {
+            if (frame.contains(fragment)) {
+                found.append(frame);
+            }
+        }
+        return found;
+    }
+
+    std::shared_ptr<sim::SimDevice> device;
+    MemoryAccess memory{exchange};
+};
+
+} // namespace velt::test

@@ -1,0 +1,170 @@
+#include "device/MemoryPages.h"
+#include "device/HeaderPage.h"
+#include "device/MemoryFixture.h"
+#include "device/MemoryImage.h"
+
+#include <gtest/gtest.h>
+
+using namespace velt;
+using namespace velt::test;
+
+namespace {
+
+TEST(EepromRead, DecodesTheWholeMemoryIntoThePages)
+{
+    struct Case {
+        int model;
+        QList<std::pair<QString, QString>> shown;
+    };
+    const Case cases[] = {
+        {0,
+         {{"edSerialNo1", "05"},
+          {"edSerialNo2", "0042"},
+          {"chbTire", "1"},
+          {"DateTimePicker1", "2024-03-15"},
+          {"edNumChars2", "2"},
+          {"cbRezhim1", "3"},
+          {"edInputMax2", "100"},
+          {"cbObrivCurrent1", "3.6"},
+          {"edScaleCorr2", "20100"},
+          {"edTmin", "-40"}}},
+        {1, {{"edBrightness", "4"}, {"chbIndEn4", "1"}, {"edNullDreyf4", "135"}}},
+        {41, {{"rb44", "1"}, {"rb14", "0"}, {"updIndicationTime", "5"}, {"edBrightness", "4"}, {"edChanel", "1"}}},
+        {2,
+         {{"edScaleCorr1", "1.2"},
+          {"edLevel2", "20"},
+          {"btnLevelMoreU11", "0"},
+          {"btnUMoreLevel11", "1"},
+          {"btnLevelMoreU22", "1"},
+          {"chbRelay1", "0"},
+          {"cbRezhim1", "3"}}},
+        {4, {{"edNumUsred1", "1"}, {"edNewMazhoriki", "0.5"}, {"cbRezhim2", "3"}, {"edOutputMax2", "100"}}},
+    };
+    for (const Case& c : cases) {
+        MemoryFixture f(c.model, 40);
+        MemoryPages pages;
+        ASSERT_TRUE(eepromRead(f.exchange, {0, 100}, pages)) << c.model;
+        EXPECT_EQ(f.session.image(f.kind()).left(f.device->memory(0).size()), f.device->memory(0));
+        EXPECT_TRUE(f.session.memoryReadDone);
+        ControlState all = pages.header;
+        all.merge(pages.fields);
+        for (const auto& [name, value] : c.shown) {
+            EXPECT_EQ(all.text(name), value) << c.model << ' ' << name.toStdString();
+        }
+        EXPECT_EQ(pages.header.contains(QStringLiteral("memNotes")), c.model != 0);
+        EXPECT_TRUE(f.op.messages().isEmpty());
+    }
+    MemoryFixture indicator(3, 40);
+    MemoryPages pages;
+    ASSERT_TRUE(eepromRead(indicator.exchange, {0, 100}, pages));
+    EXPECT_FALSE(pages.fields.contains(QStringLiteral("cbRezhim1"))); // the indicator has no output
+}
+
+TEST(EepromRead, ProgressSplitsBetweenImageAndNotes)
+{
+    struct Case {
+        int model;
+        int lastImage; // progress of the last block of the image
+    };
+    for (const Case c : {Case{0, 100}, Case{2, 50}}) {
+        MemoryFixture f(c.model, 40);
+        MemoryPages pages;
+        ASSERT_TRUE(eepromRead(f.exchange, {0, 100}, pages));
+        const QList<int> progress = f.op.progress();
+        // The image's last block ends at the split point; the notes end at 100.
+        const int imageBlocks = (memoryLayout(f.kind(), f.device->config().family).totalSize + 39) / 40;
+        EXPECT_EQ(progress.at(imageBlocks + 1), c.lastImage);
+        EXPECT_EQ(progress.last(), 100);
+        EXPECT_EQ(progress.size(), c.model == 2 ? imageBlocks + 2 + 7 + 2 : imageBlocks + 2);
+    }
+}
+
+TEST(EepromRead, FailureLeavesImageAndPagesAsTheyWere)
+{
+    MemoryFixture f(2, 40);
+    MemoryPages pages;
+    pages.fields.set(QStringLiteral("edInputMax1"), QStringLiteral("typed"));
+    const QByteArray before(107, '\x21');
+    f.session.setImage(f.kind(), before);
+    f.device->writeMemory(0, 40, "\x01"); // third segment (36-44) spoiled
+    EXPECT_FALSE(eepromRead(f.exchange, {0, 100}, pages));
+    EXPECT_EQ(f.session.image(f.kind()), before);
+    EXPECT_EQ(pages.fields.names(), QStringList{QStringLiteral("edInputMax1")});
+    EXPECT_EQ(pages.fields.text(QStringLiteral("edInputMax1")), QStringLiteral("typed"));
+    EXPECT_FALSE(f.session.memoryReadDone);
+    EXPECT_TRUE(showedOnly(f.op, QStringLiteral("Контрольная сумма не верна"),
+                           QStringLiteral("Проверка контрольной суммы ППЗУ"), MessageIcon::Error));
+}
+
+TEST(HeaderPage, WriteEncodesChecksAndReadsBack)
+{
+    for (const int model : {0, 1, 2}) {
+        MemoryFixture f(model, 8);
+        ControlState state;
+        ASSERT_TRUE(readHeaderPage(f.memory, state));
+        EXPECT_EQ(state.text(QStringLiteral("edSerialNo1")), QStringLiteral("05"));
+        const QByteArray byte4 = f.device->memory(0).mid(4, 1);
+
+        state.set(QStringLiteral("edSerialNo1"), QStringLiteral("7"));
+        state.set(QStringLiteral("edSerialNo2"), QStringLiteral("123"));
+        state.set(QStringLiteral("DateTimePicker1"), QStringLiteral("2007-03-15"));
+        state.set(QStringLiteral("memNotes"), QStringLiteral("Поверен"));
+        ASSERT_TRUE(writeHeaderPage(f.memory, state)) << model;
+        EXPECT_EQ(state.text(QStringLiteral("edSerialNo1")), QStringLiteral("07"));
+        EXPECT_EQ(state.text(QStringLiteral("edSerialNo2")), QStringLiteral("0123"));
+
+        const QByteArray memory = f.device->memory(0);
+        const int day = dayOffset(f.kind());
+        EXPECT_EQ(memory.mid(day, 3), QByteArray("\x0F\x03\x07", 3)) << model;
+        EXPECT_TRUE(segmentSealed(memory, 0, kHeaderLength, f.kind()));
+        if (day == 5) {
+            EXPECT_EQ(memory.mid(4, 1), byte4); // reserved on the byte-sum kinds
+        }
+        EXPECT_FALSE(f.sent(";43;").isEmpty());
+        EXPECT_TRUE(f.op.messages().isEmpty());
+
+        ControlState again;
+        ASSERT_TRUE(readHeaderPage(f.memory, again));
+        EXPECT_EQ(again.text(QStringLiteral("edSerialNo1")), QStringLiteral("07"));
+        EXPECT_EQ(again.text(QStringLiteral("edSerialNo2")), QStringLiteral("0123"));
+        EXPECT_EQ(again.text(QStringLiteral("DateTimePicker1")), QStringLiteral("2007-03-15"));
+        EXPECT_EQ(again.text(QStringLiteral("memNotes")), model == 0 ? QString() : QStringLiteral("Поверен"));
+    }
+}
+
+TEST(HeaderPage, RefusedValuesSendNothing)
+{
+    struct Case {
+        int model;
+        const char* name;
+        QString value;
+        QString message;
+    };
+    const Case cases[] = {
+        {2, "edSerialNo2", QStringLiteral("1048576"), QStringLiteral("Cерийный № должен быть в пределах 0-1048575")},
+        {1, "memNotes", QString(256, QLatin1Char('a')),
+         QStringLiteral("Число символов для заметок не должно превышать 255!")},
+        {2, "memNotes", QString(255, QLatin1Char('a')),
+         QStringLiteral("Число символов для заметок не должно превышать 254!")},
+    };
+    for (const Case& c : cases) {
+        MemoryFixture f(c.model, 8);
+        ControlState state;
+        ASSERT_TRUE(readHeaderPage(f.memory, state));
+        const QByteArray image = f.session.image(f.kind());
+        f.bus->clearRequests();
+        f.op.clear();
+        state.set(QString::fromLatin1(c.name), c.value);
+        EXPECT_FALSE(writeHeaderPage(f.memory, state));
+        EXPECT_TRUE(showedOnly(f.op, c.message, QStringLiteral("Ошибка"), MessageIcon::Error));
+        EXPECT_TRUE(f.bus->requests().isEmpty());
+        EXPECT_EQ(f.session.image(f.kind()), image);
+    }
+    MemoryFixture f(1, 8);
+    ControlState state;
+    ASSERT_TRUE(readHeaderPage(f.memory, state));
+    state.set(QStringLiteral("memNotes"), QString(255, QLatin1Char('a')));
+    EXPECT_TRUE(writeHeaderPage(f.memory, state));
+}
+
+} // namespace
