@@ -127,6 +127,8 @@ bool DeviceSession::settling() const
 {
     QMutexLocker lock(&mutex_);
     return settlingUntil_ && !settlingUntil_->hasExpired();
+}
+
 bool DeviceSession::waitOutSettling() const
 {
     const CancelToken token = operationToken();
