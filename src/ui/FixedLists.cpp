@@ -17,12 +17,6 @@ QStringList fromUtf8(std::initializer_list<const char*> texts)
 
 } // namespace
 
-QStringList unitsOfFamilyOne()
-{
-    // "°С" is written with the Cyrillic Es.
-    return fromUtf8({"Нет", "°С", "%", "кгс/см.кв.", "МПа", "кПа", "RH%"});
-}
-
 QStringList outputModes()
 {
     return fromUtf8({"Отключен", "0-5 mA", "0-20 mA", "4-20 mA"});

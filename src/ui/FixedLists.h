@@ -5,7 +5,6 @@
 namespace velt {
 
 // The fixed entries the window fills in at start-up.
-QStringList unitsOfFamilyOne();    // units list of family "1" devices
 QStringList outputModes();         // "Отключен", "0-5 mA", "0-20 mA", "4-20 mA"
 QStringList breakCurrents();       // error currents with the locale's decimal separator
 QStringList accuracyClasses();     // 0.05 ... 0.5 with the locale's decimal separator

@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "link/PortList.h"
+#include "shell/DeviceDescription.h"
 #include "shell/SettingsFile.h"
 #include "sim/SimLine.h"
 #include "sim/SimSetup.h"
@@ -268,7 +269,7 @@ void MainWindow::fillFixedLists()
         }
     };
     for (const char* name : {"cbOtobrVelichina1", "cbOtobrVelichina2", "cbOtobrVelichina"}) {
-        fill(name, unitsOfFamilyOne());
+        fill(name, unitsOfFamily(QStringLiteral("1")).units);
     }
     for (const char* name : {"cbRezhim1", "cbRezhim2", "cbRezhim3", "cbRezhim4", "cbRezhim"}) {
         fill(name, outputModes());
