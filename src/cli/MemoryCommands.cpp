@@ -172,16 +172,29 @@ int runMemoryRead(CliContext& context, const QStringList& words)
     return 0;
 }
 
-int runMemorySave(CliContext& context, const QStringList& words)
+namespace {
+// A command on one memory file: parses, connects, and gives the file's name
+// with the ".bin" rule; the exit status when it went no further.
+std::optional<int> connectWithFile(DeviceCommand& command, const QStringList& words, QString* path)
 {
-    DeviceCommand command(context);
     if (!command.parse(words, {}, 1) || command.options.positional.size() != 1) {
         return printUsage();
     }
     if (const auto exit = command.connect()) {
         return *exit;
     }
-    const QString path = withBinExtension(command.options.positional.first());
+    *path = withBinExtension(command.options.positional.first());
+    return std::nullopt;
+}
+} // namespace
+
+int runMemorySave(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    QString path;
+    if (const auto exit = connectWithFile(command, words, &path)) {
+        return *exit;
+    }
     if (!saveMemoryToFile(*command.exchange, path)) {
         return command.failure();
     }
@@ -192,13 +205,10 @@ int runMemorySave(CliContext& context, const QStringList& words)
 int runMemoryLoad(CliContext& context, const QStringList& words)
 {
     DeviceCommand command(context);
-    if (!command.parse(words, {}, 1) || command.options.positional.size() != 1) {
-        return printUsage();
-    }
-    if (const auto exit = command.connect()) {
+    QString path;
+    if (const auto exit = connectWithFile(command, words, &path)) {
         return *exit;
     }
-    const QString path = withBinExtension(command.options.positional.first());
     MemoryPages pages;
     if (!loadMemoryFromFile(*command.exchange, path, pages)) {
         return command.failure();
