@@ -29,7 +29,10 @@ int printUsage()
                "      store a new network address and line speed in the device\n"
                "  page-read --port PORT [--speed BAUD] [--address A] PAGE\n"
                "  page-write --port PORT [--speed BAUD] [--address A] PAGE NAME=VALUE...\n"
-               "      read a page (header) or set its controls and write it\n",
+               "      read a page (header) or set its controls and write it\n"
+               "  readings --port PORT [--speed BAUD] [--address A] --cycles N [--period SECONDS]\n"
+               "           [--archive FILE] [--add-date]\n"
+               "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n",
                stderr);
     return kUsageExit;
 }

@@ -18,7 +18,7 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 12> kCommands{{
+constexpr std::array<Command, 13> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
@@ -31,6 +31,7 @@ constexpr std::array<Command, 12> kCommands{{
     {"connection-write", runConnectionWrite},
     {"page-read", runPageRead},
     {"page-write", runPageWrite},
+    {"readings", runReadings},
 }};
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ui/pages/MeasurementPage.h"
 #include "ui/pages/MemoryActions.h"
 #include "ui/pages/ParametersPage.h"
+#include "ui/pages/ReadingsActions.h"
 #include "ui/pages/RelayPage.h"
 #include "ui/pages/VerificationPage.h"
 #include "ui/widgets/KeyFilter.h"
@@ -159,6 +160,13 @@ void MainWindow::wireControllers()
         status_->setChannelConfig(session_.identity().familyMajVer, StatusPanels::ChannelConfig::Unknown);
     });
     calibratorActions_ = std::make_unique<CalibratorActions>(*services_, *connection_);
+    readingsActions_ = std::make_unique<ReadingsActions>(
+        *services_, *measurement_, *status_,
+        ReadingsActions::Context{tmrDelay4sec_, menu_.mnuErrorDiagEnable,
+                                 [this](const QString& port) { return lineMaker_(port); },
+                                 [this] { return readingsFileName_; }});
+    connect(connectionActions_.get(), &ConnectionActions::connectFinished, readingsActions_.get(),
+            [this] { readingsActions_->forgetPreRead(); });
 }
 
 void MainWindow::buildTimers()

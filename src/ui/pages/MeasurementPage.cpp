@@ -26,6 +26,17 @@ MeasurementPage::MeasurementPage(QWidget* parent) : QWidget(parent)
     btnReadingsStart = makeButton(this, QStringLiteral("btnReadingsStart"), QStringLiteral("Измерение"));
     btnReadingsStop = makeButton(this, QStringLiteral("btnReadingsStop"), QStringLiteral("Остановить"));
     btnReadingsStop->setEnabled(false);
+    btnFormGraph = makeButton(this, QStringLiteral("btnFormGraph"), QStringLiteral("Графики"));
+    btnFormGraph->setCheckable(true);
+    auto* period = new QHBoxLayout;
+    period->addWidget(makeLabel(this, QStringLiteral("lbFd"), QStringLiteral("Период опроса, с")));
+    edFd = makeNumericEdit(this, QStringLiteral("edFd"), QStringLiteral("1"));
+    edFd->setMaximumWidth(60);
+    period->addWidget(edFd);
+    pnShowExchangeStatus = makePanel(this, QStringLiteral("pnShowExchangeStatus"));
+    pnShowExchangeStatus->setFixedSize(16, 16);
+    pnShowExchangeStatus->setAutoFillBackground(true);
+    period->addWidget(pnShowExchangeStatus);
 
     QGroupBox* archive = makeGroup(this, QStringLiteral("gbArchive"), QStringLiteral("Архив"));
     chbArchSost = makeCheck(archive, QStringLiteral("chbArchSost"), QStringLiteral("Вкл."));
@@ -48,17 +59,41 @@ MeasurementPage::MeasurementPage(QWidget* parent) : QWidget(parent)
     auto* controls = new QVBoxLayout;
     controls->addWidget(btnReadingsStart);
     controls->addWidget(btnReadingsStop);
+    controls->addLayout(period);
+    controls->addWidget(btnFormGraph);
     controls->addWidget(archive);
     controls->addWidget(manual);
     controls->addStretch(1);
 
     auto* channelColumn = new QVBoxLayout;
     channelColumn->addLayout(channels);
+    channelColumn->addWidget(buildDeviceGroup());
     channelColumn->addStretch(1);
 
     auto* page = new QHBoxLayout(this);
     page->addLayout(channelColumn, 1);
     page->addLayout(controls);
+}
+
+QWidget* MeasurementPage::buildDeviceGroup()
+{
+    QGroupBox* group = makeGroup(this, QStringLiteral("gbDeviceState"), QStringLiteral("Прибор"));
+    const auto readOnly = [group](const char* name) {
+        QLineEdit* edit = makeNumericEdit(group, QLatin1String(name));
+        edit->setReadOnly(true);
+        return edit;
+    };
+    edTpart = readOnly("edTpart");
+    edErr = readOnly("edErr");
+    edTpartADC = readOnly("edTpartADC");
+    auto* row = new QHBoxLayout(group);
+    row->addWidget(makeLabel(group, QStringLiteral("lbTpart"), QStringLiteral("Температура, °C")));
+    row->addWidget(edTpart);
+    row->addWidget(makeLabel(group, QStringLiteral("lbErr"), QStringLiteral("Ошибка")));
+    row->addWidget(edErr);
+    row->addWidget(makeLabel(group, QStringLiteral("lbTpartADC"), QStringLiteral("Код T")));
+    row->addWidget(edTpartADC);
+    return group;
 }
 
 QWidget* MeasurementPage::buildChannelGroup(int channel)

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 
 namespace velt {
@@ -21,9 +22,16 @@ public:
     QCheckBox* chbArchSost;
     QPushButton* btnShowFileSettings; // down while the archive settings dialog is open
     UpDown* updNumCharsIzmerenie[4];
+    QLineEdit* edFd;               // poll period, seconds
+    QLineEdit* edTpart;            // device temperature
+    QLineEdit* edErr;              // device error state
+    QLineEdit* edTpartADC;         // temperature sensor code
+    QWidget* pnShowExchangeStatus; // teal while a cycle's exchange runs
+    QPushButton* btnFormGraph;     // "Графики": shows the charts window while down
 
 private:
     QWidget* buildChannelGroup(int channel);
+    QWidget* buildDeviceGroup();
 };
 
 } // namespace velt
