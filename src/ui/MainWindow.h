@@ -140,6 +140,7 @@ private:
     void wireCommands();
     void wireControllers();
     void wireArchiveSettings();
+    void wireCharts();
     void startUp();
     void fillFixedLists();
     void hideUnverifiedErrorColumns();
