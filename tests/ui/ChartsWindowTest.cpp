@@ -8,6 +8,7 @@
 
 #include <QCategoryAxis>
 #include <QChart>
+#include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QImage>
@@ -240,6 +241,17 @@ TEST_F(ChartsWindowTest, ExportWritesPngAndPdfAndReportsAnUnwritablePath)
     EXPECT_FALSE(window_.exportChart(bad));
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("Не удалось сохранить график в файл %1").arg(bad),
                            QStringLiteral("Ошибка"), MessageIcon::Information));
+}
+
+TEST_F(ChartsWindowTest, ThreeDBoxGivesThePlotADepthShadow)
+{
+    auto* box = findControl<QCheckBox>(&window_, QStringLiteral("View3D"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(window_.chart()->isDropShadowEnabled());
+    box->click();
+    EXPECT_TRUE(window_.chart()->isDropShadowEnabled());
+    box->click();
+    EXPECT_FALSE(window_.chart()->isDropShadowEnabled());
 }
 
 class ChartsInMainWindow : public WindowFixture {};

@@ -13,7 +13,6 @@
 #include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLegend>
@@ -26,6 +25,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace velt {
@@ -107,6 +107,9 @@ void ChartsWindow::buildToolPanel(QWidget* panel)
         QPushButton* toggle =
             makeButton(slotPanel, QStringLiteral("btnAddCurrent%1").arg(n), QStringLiteral("Канал %1").arg(n));
         toggle->setCheckable(true);
+        QFont small = toggle->font();
+        small.setPointSize(std::max(7, small.pointSize() - 1));
+        toggle->setFont(small);
         // Slot 5's hint names channel 2, as the product has always shown it.
         toggle->setToolTip(QStringLiteral("Добавить/удалить график для канала %1").arg(n == 5 ? 2 : n));
         connect(toggle, &QPushButton::toggled, this, [this, i](bool down) { slotToggled(i, down); });
@@ -203,19 +206,9 @@ void ChartsWindow::buildChart()
     view_->setObjectName(QStringLiteral("ChartView1"));
     view_->setRenderHint(QPainter::Antialiasing, false);
 
-    // Qt Charts draws no three-dimensional lines: "3D" gives the plot a depth
-    // shadow (the lines cast a shadow down and to the right) instead.
-    connect(view3D_, &QCheckBox::toggled, this, [this](bool on) {
-        if (on) {
-            auto* shadow = new QGraphicsDropShadowEffect;
-            shadow->setOffset(4, 4);
-            shadow->setBlurRadius(6);
-            shadow->setColor(QColor(0, 0, 0, 110));
-            chart_->setGraphicsEffect(shadow);
-        } else {
-            chart_->setGraphicsEffect(nullptr);
-        }
-    });
+    // Qt Charts draws no three-dimensional lines: "3D" gives the plot panel a
+    // depth shadow instead (the kit's own drop shadow of the chart background).
+    connect(view3D_, &QCheckBox::toggled, chart_, &QChart::setDropShadowEnabled);
 }
 
 void ChartsWindow::SetGraphButtonsCount(DeviceKind kind, const QString& family)
