@@ -377,22 +377,23 @@ void ChartsWindow::rebuildValueLabels(double minimum, double maximum)
         valueAxis_->remove(label);
     }
     valueAxis_->setStartValue(minimum);
-    valueAxis_->setRange(minimum, maximum);
-    if (!(maximum > minimum) || !std::isfinite(maximum - minimum)) {
-        return;
-    }
-    const double step = labelStep(maximum - minimum);
-    const QLocale locale;
-    QString last;
-    for (double v = std::ceil(minimum / step) * step; v <= maximum; v += step) {
-        // Avoid "-0" and keep the labels' steps exact.
-        const double tick = std::abs(v) < step / 2 ? 0.0 : std::round(v / step) * step;
-        const QString label = formatAxisValue(tick, locale);
-        if (tick > minimum && label != last) {
-            valueAxis_->append(label, tick);
-            last = label;
+    if (maximum > minimum && std::isfinite(maximum - minimum)) {
+        const double step = labelStep(maximum - minimum);
+        const QLocale locale;
+        QString last;
+        for (double v = std::ceil(minimum / step) * step; v <= maximum; v += step) {
+            // Avoid "-0" and keep the labels' steps exact.
+            const double tick = std::abs(v) < step / 2 ? 0.0 : std::round(v / step) * step;
+            const QString label = formatAxisValue(tick, locale);
+            if (tick > minimum && label != last) {
+                valueAxis_->append(label, tick);
+                last = label;
+            }
         }
     }
+    // The range last: the axis lays out its labels when the range changes,
+    // not when categories change.
+    valueAxis_->setRange(minimum, maximum);
 }
 
 void ChartsWindow::messageFailure(const QString& text)
