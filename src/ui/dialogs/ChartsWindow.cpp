@@ -270,8 +270,13 @@ void ChartsWindow::flushPoints()
     flushScheduled_ = false;
     for (int i = 0; i < kChartSlots; ++i) {
         QList<QPointF>& points = pending_[std::size_t(i)];
-        if (!points.isEmpty() && series_[std::size_t(i)] != nullptr) {
-            series_[std::size_t(i)]->append(points);
+        QLineSeries* series = series_[std::size_t(i)];
+        if (series != nullptr && points.size() == 1) {
+            series->append(points.front());
+        } else if (series != nullptr && !points.isEmpty()) {
+            // The chart redraws the whole line for every appended point: a
+            // batch goes in as one replacement, redrawn once.
+            series->replace(series->points() + points);
         }
         points.clear();
     }
