@@ -57,11 +57,12 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     startUp();
 
     // The other windows, in the order the application creates them.
-    form4_ = new ChartsWindow(this);
+    form4_ = new ChartsWindow(this, settings_.graphColor, *op_);
     frmParam_ = new VerificationModesDialog(this);
     frmAbout_ = new AboutBox(this);
     frmFileSettings_ = new FileSettingsDialog(this);
     wireArchiveSettings();
+    wireCharts();
 }
 
 void MainWindow::wireArchiveSettings()

@@ -142,6 +142,7 @@ private:
     void wireCommands();
     void wireControllers();
     void wireArchiveSettings();
+    void wireCharts();
     void startUp();
     void fillFixedLists();
     void hideUnverifiedErrorColumns();

@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 
 #include "shell/SettingsFile.h"
+#include "ui/dialogs/ChartsWindow.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/MeasurementPage.h"
 #include "ui/pages/ParametersPage.h"
@@ -100,6 +101,10 @@ void MainWindow::SetINIValues()
     settings_.accuracyGrade = grade >= 0 ? grade : 0;
     for (int channel = 0; channel < 4; ++channel) {
         settings_.numSignesToDisplay[channel] = measurement_->updNumCharsIzmerenie[channel]->value();
+    }
+    form4_->storeColors();
+    for (std::size_t slot = 0; slot < settings_.graphColor.size(); ++slot) {
+        settings_.graphColor[slot] = form4_->storedGraphColors()[slot];
     }
     // A file that cannot be written loses the changes without a message.
     (void)saveSettings(options_.settingsPath, settings_);

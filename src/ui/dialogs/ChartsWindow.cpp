@@ -1,12 +1,467 @@
 #include "ui/dialogs/ChartsWindow.h"
 
+#include "shell/DeviceDescription.h"
+#include "shell/Operator.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
 namespace velt {
 
-ChartsWindow::ChartsWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+namespace {
+
+// The day every time of day is put on: a fixed one, so that the time axis
+// shows times only and no daylight-saving change falls inside it.
+const QDate kPlotDay(2000, 1, 3);
+
+constexpr int kSlotButtonWidth = 52;
+constexpr int kColorButtonWidth = 20;
+constexpr int kRowHeight = 25;
+
+double xOf(const QTime& timeOfDay)
+{
+    return double(QDateTime(kPlotDay, timeOfDay).toMSecsSinceEpoch());
+}
+
+// A step of 1, 2 or 5 times a power of ten giving about six labels over the span.
+double labelStep(double span)
+{
+    const double raw = span / 6;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0}) {
+        if (raw <= m * power) {
+            return m * power;
+        }
+    }
+    return 10 * power;
+}
+
+} // namespace
+
+ChartsWindow::ChartsWindow(QWidget* owner, const std::array<std::uint32_t, 4>& storedColors, Operator& op)
+    : QWidget(owner, Qt::Window), op_(op), storedColors_(storedColors)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("Графики"));
-    resize(640, 420);
+    resize(900, 560);
+
+    const auto defaults = defaultSlotColors();
+    for (int i = 0; i < kChartSlots; ++i) {
+        colors_[std::size_t(i)] = colorFromBgr(defaults[std::size_t(i)]);
+    }
+    dialogs_.chooseColor = [this](const QColor& initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, this);
+        return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+    };
+    dialogs_.setUpPrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    dialogs_.chooseSaveFile = [this](const QString& filter) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить графики"), QString(), filter);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    auto* tools = makePanel(this, QStringLiteral("pnTools"));
+    layout->addWidget(tools);
+    buildToolPanel(tools);
+    buildChart();
+    layout->addWidget(view_, 1);
+
+    // FormCreate: the slots of the kind chosen in the main window; auto-scale mode is on.
+    SetGraphButtonsCount(DeviceKind::TwoChannel, QString());
+    applyLimits();
+}
+
+void ChartsWindow::buildToolPanel(QWidget* panel)
+{
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto* slotPanel = makePanel(panel, QStringLiteral("pnGraphButtons"));
+    slotPanel->setFixedSize(226, 2 * kRowHeight + 4);
+    for (int i = 0; i < kChartSlots; ++i) {
+        const int n = i + 1;
+        QPushButton* toggle =
+            makeButton(slotPanel, QStringLiteral("btnAddCurrent%1").arg(n), QStringLiteral("Канал %1").arg(n));
+        toggle->setCheckable(true);
+        QFont small = toggle->font();
+        small.setPointSize(std::max(7, small.pointSize() - 1));
+        toggle->setFont(small);
+        // Slot 5's hint names channel 2, as the product has always shown it.
+        toggle->setToolTip(QStringLiteral("Добавить/удалить график для канала %1").arg(n == 5 ? 2 : n));
+        connect(toggle, &QPushButton::toggled, this, [this, i](bool down) { slotToggled(i, down); });
+        QPushButton* color = makeButton(slotPanel, QStringLiteral("btnCurrent%1Color").arg(n), QStringLiteral("●"));
+        connect(color, &QPushButton::clicked, this, [this, i] { chooseSlotColor(i); });
+        toggles_[std::size_t(i)] = toggle;
+        colorButtons_[std::size_t(i)] = color;
+        setSlotColor(i, colors_[std::size_t(i)]);
+    }
+    row->addWidget(slotPanel);
+
+    struct Nav {
+        const char* name;
+        const char* glyph;
+        const char* hint;
+        std::function<void()> action;
+    };
+    const Nav navs[] = {
+        {"SpeedButton9", "A", "Автомасштаб графиков", [this] { model_.autoScaleAll(); }},
+        {"SpeedButton12", "A↕", "Автомасштаб по вертикальной оси", [this] { model_.autoScaleVertical(); }},
+        {"SpeedButton13", "A↔", "Автомасштаб по горизонтальной оси", [this] { model_.autoScaleHorizontal(); }},
+        {"SpeedButton3", "↑", "Сместить окно вверх", [this] { model_.scrollVertical(+1); }},
+        {"SpeedButton4", "↓", "Сместить окно вниз", [this] { model_.scrollVertical(-1); }},
+        {"SpeedButton1", "←", "Сместить окно влево", [this] { model_.scrollHorizontal(-1); }},
+        {"SpeedButton7", "→", "Сместить окно вправо", [this] { model_.scrollHorizontal(+1); }},
+        {"SpeedButton2", "+↕", "Увеличить масштаб по вертикальной оси", [this] { model_.zoomVertical(0.5); }},
+        {"SpeedButton5", "−↕", "Уменьшить масштаб по вертикальной оси", [this] { model_.zoomVertical(2.0); }},
+        {"SpeedButton6", "+↔", "Увеличить масштаб по горизонтальной оси", [this] { model_.zoomHorizontal(0.5); }},
+        {"SpeedButton8", "−↔", "Уменьшить масштаб по горизонтальной оси", [this] { model_.zoomHorizontal(2.0); }},
+    };
+    for (const Nav& nav : navs) {
+        row->addWidget(
+            navButton(panel, nav.name, QString::fromUtf8(nav.glyph), QString::fromUtf8(nav.hint), nav.action));
+    }
+
+    view3D_ = makeCheck(panel, QStringLiteral("View3D"), QStringLiteral("3D"));
+    view3D_->setToolTip(QStringLiteral("Трехмерный вид графиков"));
+    row->addWidget(view3D_);
+
+    QPushButton* clear = makeButton(panel, QStringLiteral("btnClearAll"), QStringLiteral("Очистить"));
+    clear->setToolTip(QStringLiteral("Удалить все уже добавленные на графики данные"));
+    connect(clear, &QPushButton::clicked, this, &ChartsWindow::clearCharts);
+    row->addWidget(clear);
+
+    QPushButton* print = makeButton(panel, QStringLiteral("SpeedButton10"), QStringLiteral("Печать"));
+    print->setToolTip(QStringLiteral("Печать графиков"));
+    connect(print, &QPushButton::clicked, this, &ChartsWindow::printClick);
+    row->addWidget(print);
+
+    QPushButton* save = makeButton(panel, QStringLiteral("btnExportChart"), QStringLiteral("Сохранить"));
+    save->setToolTip(QStringLiteral("Сохранить графики в файл PDF или PNG"));
+    connect(save, &QPushButton::clicked, this, &ChartsWindow::exportClick);
+    row->addWidget(save);
+
+    row->addStretch(1);
+    QPushButton* close = makeButton(panel, QStringLiteral("SpeedButton15"), QStringLiteral("Закрыть"));
+    close->setToolTip(QStringLiteral("Закрыть окно графиков (это не остановит добавление значений на графики)"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    row->addWidget(close);
+}
+
+QPushButton* ChartsWindow::navButton(QWidget* parent, const char* name, const QString& glyph, const QString& hint,
+                                     std::function<void()> action)
+{
+    QPushButton* button = makeButton(parent, QString::fromLatin1(name), glyph);
+    button->setToolTip(hint);
+    button->setFixedWidth(34);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        action();
+        applyLimits();
+    });
+    return button;
+}
+
+void ChartsWindow::buildChart()
+{
+    chart_ = new QChart();
+    chart_->setObjectName(QStringLiteral("Chart1"));
+    chart_->legend()->setVisible(true);
+    chart_->legend()->setAlignment(Qt::AlignTop);
+    chart_->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
+
+    timeAxis_ = new QDateTimeAxis(chart_);
+    timeAxis_->setTitleText(QStringLiteral("Время"));
+    timeAxis_->setFormat(QStringLiteral("h/mm/ss"));
+    timeAxis_->setTickCount(7);
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+
+    valueAxis_ = new QCategoryAxis(chart_);
+    valueAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    chart_->addAxis(valueAxis_, Qt::AlignLeft);
+
+    view_ = new QChartView(chart_, this);
+    view_->setObjectName(QStringLiteral("ChartView1"));
+    view_->setRenderHint(QPainter::Antialiasing, false);
+
+    // Qt Charts draws no three-dimensional lines: "3D" gives the plot panel a
+    // depth shadow instead (the kit's own drop shadow of the chart background).
+    connect(view3D_, &QCheckBox::toggled, chart_, &QChart::setDropShadowEnabled);
+}
+
+void ChartsWindow::SetGraphButtonsCount(DeviceKind kind, const QString& family)
+{
+    shapes_ = graphButtonsFor(kindDescription(kind).inputChannels, family);
+    for (int i = 0; i < kChartSlots; ++i) {
+        const ChartSlotShape& shape = shapes_[std::size_t(i)];
+        QPushButton* toggle = toggles_[std::size_t(i)];
+        QPushButton* color = colorButtons_[std::size_t(i)];
+        const int top = 2 + shape.row * kRowHeight;
+        toggle->setGeometry(shape.toggleLeft, top, kSlotButtonWidth, kRowHeight - 2);
+        color->setGeometry(shape.colorLeft, top, kColorButtonWidth, kRowHeight - 2);
+        toggle->setText(shape.caption);
+        toggle->setVisible(shape.visible);
+        color->setVisible(shape.visible);
+        // Slot 1 keeps its title; the others take the device's.
+        if (i > 0 && series_[std::size_t(i)] != nullptr) {
+            series_[std::size_t(i)]->setName(shape.title);
+        }
+    }
+}
+
+bool ChartsWindow::isSlotOn(int slot) const
+{
+    return slot >= 1 && slot <= kChartSlots && series_[std::size_t(slot - 1)] != nullptr;
+}
+
+int ChartsWindow::pointCount(int slot) const
+{
+    return isSlotOn(slot) ? int(series_[std::size_t(slot - 1)]->count() + pending_[std::size_t(slot - 1)].size()) : 0;
+}
+
+void ChartsWindow::addPoint(int slot, const QTime& timeOfDay, double value, quint64 cycleCounter)
+{
+    if (!isSlotOn(slot)) {
+        return;
+    }
+    const double x = xOf(timeOfDay);
+    model_.plotPoint(slot - 1, x, value, cycleCounter != 0);
+    pending_[std::size_t(slot - 1)].append(QPointF(x, value));
+    limitsPending_ = true;
+    scheduleFlush();
+}
+
+void ChartsWindow::scheduleFlush()
+{
+    if (!flushScheduled_ && isVisible()) {
+        flushScheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (flushScheduled_) {
+                flushPoints();
+            }
+        });
+    }
+}
+
+void ChartsWindow::flushPoints()
+{
+    flushScheduled_ = false;
+    for (int i = 0; i < kChartSlots; ++i) {
+        QList<QPointF>& points = pending_[std::size_t(i)];
+        QLineSeries* series = series_[std::size_t(i)];
+        if (series != nullptr && points.size() == 1) {
+            series->append(points.front());
+        } else if (series != nullptr && !points.isEmpty()) {
+            // The chart redraws the whole line for every appended point: a
+            // batch goes in as one replacement, redrawn once.
+            series->replace(series->points() + points);
+        }
+        points.clear();
+    }
+    if (limitsPending_) {
+        limitsPending_ = false;
+        applyLimits();
+    }
+}
+
+void ChartsWindow::clearCharts()
+{
+    for (QLineSeries* series : series_) {
+        if (series != nullptr) {
+            series->clear();
+        }
+    }
+    for (QList<QPointF>& points : pending_) {
+        points.clear();
+    }
+    model_.clearAll();
+}
+
+void ChartsWindow::slotToggled(int index, bool down)
+{
+    QLineSeries*& series = series_[std::size_t(index)];
+    if (down && series == nullptr) {
+        series = new QLineSeries(this);
+        series->setName(index == 0 ? QStringLiteral("Канал 1") : shapes_[std::size_t(index)].title);
+        // The chart's theme colours a series as it is added: the slot's colour comes after.
+        chart_->addSeries(series);
+        series->setColor(colors_[std::size_t(index)]);
+        series->attachAxis(timeAxis_);
+        series->attachAxis(valueAxis_);
+        timeAxis_->setFormat(QStringLiteral("h/mm/ss"));
+    } else if (!down && series != nullptr) {
+        chart_->removeSeries(series);
+        delete series;
+        series = nullptr;
+        pending_[std::size_t(index)].clear();
+        model_.forgetSlot(index);
+        applyLimits();
+    }
+}
+
+void ChartsWindow::chooseSlotColor(int index)
+{
+    if (const std::optional<QColor> chosen = dialogs_.chooseColor(colors_[std::size_t(index)])) {
+        setSlotColor(index, *chosen);
+    }
+}
+
+void ChartsWindow::setSlotColor(int index, const QColor& color)
+{
+    colors_[std::size_t(index)] = color;
+    colorButtons_[std::size_t(index)]->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    if (QLineSeries* series = series_[std::size_t(index)]) {
+        series->setColor(color);
+    }
+}
+
+void ChartsWindow::storeColors()
+{
+    for (std::size_t i = 0; i < storedColors_.size(); ++i) {
+        storedColors_[i] = bgrFromColor(colors_[i]);
+    }
+}
+
+void ChartsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    flushPoints();
+    if (!event->spontaneous()) {
+        for (std::size_t i = 0; i < storedColors_.size(); ++i) {
+            setSlotColor(int(i), colorFromBgr(storedColors_[i]));
+        }
+    }
+}
+
+void ChartsWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A hide by minimising the main window is not a close.
+    if (!event->spontaneous()) {
+        storeColors();
+        Q_EMIT closed();
+    }
+}
+
+void ChartsWindow::applyLimits()
+{
+    const AxisLimits& x = model_.bottom();
+    const AxisLimits& y = model_.left();
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x.minimum))),
+                        QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x.maximum))));
+    if (valueAxis_->min() != y.minimum || valueAxis_->max() != y.maximum) {
+        rebuildValueLabels(y.minimum, y.maximum);
+    }
+}
+
+void ChartsWindow::rebuildValueLabels(double minimum, double maximum)
+{
+    for (const QString& label : valueAxis_->categoriesLabels()) {
+        valueAxis_->remove(label);
+    }
+    valueAxis_->setStartValue(minimum);
+    if (maximum > minimum && std::isfinite(maximum - minimum)) {
+        const double step = labelStep(maximum - minimum);
+        const QLocale locale;
+        QString last;
+        for (double v = std::ceil(minimum / step) * step; v <= maximum; v += step) {
+            // Avoid "-0" and keep the labels' steps exact.
+            const double tick = std::abs(v) < step / 2 ? 0.0 : std::round(v / step) * step;
+            const QString label = formatAxisValue(tick, locale);
+            if (tick > minimum && label != last) {
+                valueAxis_->append(label, tick);
+                last = label;
+            }
+        }
+    }
+    // The range last: the axis lays out its labels when the range changes,
+    // not when categories change.
+    valueAxis_->setRange(minimum, maximum);
+}
+
+void ChartsWindow::messageFailure(const QString& text)
+{
+    op_.showMessage(text, QStringLiteral("Ошибка"), MessageIcon::Information);
+}
+
+bool ChartsWindow::printChart(QPrinter& printer)
+{
+    flushPoints();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        return false;
+    }
+    view_->render(&painter, QRectF(painter.viewport()));
+    return painter.end();
+}
+
+void ChartsWindow::printClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (!dialogs_.setUpPrinter(printer)) {
+        return;
+    }
+    if (!printChart(printer)) {
+        messageFailure(QStringLiteral("Не удалось напечатать график. Проверьте наcтройки подключения к принтеру!"));
+    }
+}
+
+bool ChartsWindow::exportChart(const QString& path)
+{
+    flushPoints();
+    bool ok = false;
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        QPdfWriter pdf(path);
+        pdf.setPageOrientation(QPageLayout::Landscape);
+        pdf.setTitle(windowTitle());
+        QPainter painter;
+        if (painter.begin(&pdf)) {
+            view_->render(&painter, QRectF(painter.viewport()));
+            ok = painter.end();
+        }
+    } else {
+        ok = view_->grab().save(path, "PNG");
+    }
+    if (!ok) {
+        messageFailure(QStringLiteral("Не удалось сохранить график в файл %1").arg(path));
+    }
+    return ok;
+}
+
+void ChartsWindow::exportClick()
+{
+    QString path = dialogs_.chooseSaveFile(QStringLiteral("PNG (*.png);;PDF (*.pdf)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf")) {
+        path += QStringLiteral(".png");
+    }
+    exportChart(path);
 }
 
 } // namespace velt

@@ -1,15 +1,128 @@
 #pragma once
 
+#include "shell/DeviceKind.h"
+#include "ui/dialogs/ChartModel.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QTime>
 #include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QCategoryAxis;
+class QChart;
+class QChartView;
+class QCheckBox;
+class QDateTimeAxis;
+class QLineSeries;
+class QPrinter;
+class QPushButton;
 
 namespace velt {
 
-// The charts window TForm4 ("Графики") of the live readings; its plot comes
-// with the readings feature.
+class Operator;
+
+// The charts window TForm4 ("Графики"): one line per slot plotted against the
+// time of day, with the slot toggles and colour buttons, the navigation
+// buttons, "Очистить", printing and export to PDF or PNG. Hiding the window
+// does not stop points from being added.
+//
+// What the readings call, on the window thread:
+//   - setFirstPoint() when readings start: the first cycle fits the vertical axis;
+//   - isSlotOn(slot) tells whether slot 1..5 has a line (its toggle is down);
+//   - addPoint(slot, timeOfDay, value, cycleCounter) for every slot of the
+//     cycle (a slot whose toggle is up is skipped), which also applies the
+//     first-point fit and the auto-scale mode;
+//   - clearCharts() empties every line (the "Очистить" button);
+//   - SetGraphButtonsCount(kind, family) after connecting (the main window
+//     calls it whenever the kind changes).
 class ChartsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ChartsWindow(QWidget* owner);
+    // storedColors: Graph1Color..Graph4Color as 0x00BBGGRR.
+    ChartsWindow(QWidget* owner, const std::array<std::uint32_t, 4>& storedColors, Operator& op);
+
+    // Slots are numbered 1..5 as the buttons are.
+    bool isSlotOn(int slot) const;
+    void addPoint(int slot, const QTime& timeOfDay, double value, quint64 cycleCounter);
+    void setFirstPoint() { model_.setFirstPoint(true); }
+    void clearCharts();
+    void SetGraphButtonsCount(DeviceKind kind, const QString& family);
+
+    // Colours of slots 1..4 as stored when the window was last hidden;
+    // storeColors() stores the buttons' colours now (at exit, while shown).
+    const std::array<std::uint32_t, 4>& storedGraphColors() const { return storedColors_; }
+    void storeColors();
+
+    // Points are put on the chart in batches, when the event loop next runs
+    // (redrawing a long line costs time in proportion to its length, so one
+    // redraw per cycle rather than one per point); while the window is hidden
+    // they wait until it is shown. This puts them on the chart now.
+    void flushPoints();
+
+    const ChartModel& model() const { return model_; }
+    QChart* chart() const { return chart_; }
+    int pointCount(int slot) const;
+
+    // Writes the chart to a PNG or (by the ".pdf" suffix) a PDF file; a failure
+    // is shown to the user and gives false.
+    bool exportChart(const QString& path);
+    // Prints the chart on a printer already set up; false on any failure.
+    bool printChart(QPrinter& printer);
+
+    // The modal dialogs the buttons run; tests replace them.
+    struct Dialogs {
+        std::function<std::optional<QColor>(const QColor& initial)> chooseColor;
+        std::function<bool(QPrinter& printer)> setUpPrinter;
+        std::function<QString(const QString& filter)> chooseSaveFile;
+    };
+    void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+Q_SIGNALS:
+    // The window was hidden (also by "Закрыть"): btnFormGraph goes up.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildToolPanel(QWidget* panel);
+    void buildChart();
+    QPushButton* navButton(QWidget* parent, const char* name, const QString& glyph, const QString& hint,
+                           std::function<void()> action);
+    void slotToggled(int index, bool down);
+    void chooseSlotColor(int index);
+    void setSlotColor(int index, const QColor& color);
+    void printClick();
+    void exportClick();
+    // Puts the model's axis limits on the chart.
+    void applyLimits();
+    void rebuildValueLabels(double minimum, double maximum);
+    void messageFailure(const QString& text);
+    void scheduleFlush();
+
+    Operator& op_;
+    ChartModel model_;
+    Dialogs dialogs_;
+    std::array<std::uint32_t, 4> storedColors_;
+    std::array<QColor, kChartSlots> colors_;
+    std::array<ChartSlotShape, kChartSlots> shapes_;
+    std::array<QPushButton*, kChartSlots> toggles_{};
+    std::array<QPushButton*, kChartSlots> colorButtons_{};
+    std::array<QLineSeries*, kChartSlots> series_{};
+    std::array<QList<QPointF>, kChartSlots> pending_;
+    bool flushScheduled_ = false;
+    bool limitsPending_ = false;
+    QChart* chart_ = nullptr;
+    QChartView* view_ = nullptr;
+    QDateTimeAxis* timeAxis_ = nullptr;
+    QCategoryAxis* valueAxis_ = nullptr;
+    QCheckBox* view3D_ = nullptr;
 };
 
 } // namespace velt

@@ -1,0 +1,35 @@
+// The charts window beside the main window: its slots follow the device kind,
+// and the readings page's "Графики" toggle shows and hides it.
+#include "ui/MainWindow.h"
+
+#include "ui/dialogs/ChartsWindow.h"
+#include "ui/pages/ConnectionActions.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QAbstractButton>
+
+namespace velt {
+
+void MainWindow::wireCharts()
+{
+    const auto reshape = [this] {
+        const DeviceIdentity identity = session_.identity();
+        form4_->SetGraphButtonsCount(identity.kind, identity.familyMajVer);
+    };
+    reshape();
+    connect(connectionActions_.get(), &ConnectionActions::kindChanged, form4_, reshape);
+
+    if (auto* toggle = findControl<QAbstractButton>(this, QStringLiteral("btnFormGraph"))) {
+        connect(toggle, &QAbstractButton::toggled, form4_, [this](bool down) {
+            if (down) {
+                form4_->show();
+                form4_->raise();
+            } else {
+                form4_->hide();
+            }
+        });
+        connect(form4_, &ChartsWindow::closed, toggle, [toggle] { toggle->setChecked(false); });
+    }
+}
+
+} // namespace velt

@@ -1,0 +1,276 @@
+// The charts window as a user drives it: slot toggles and colours, points from
+// the readings, navigation buttons on the chart's axes, clearing, printing
+// and export, and the colours kept in the settings file.
+#include "ui/dialogs/ChartsWindow.h"
+#include "WindowFixture.h"
+#include "shell/SettingsFile.h"
+#include "support/ScriptedOperator.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QCheckBox>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QImage>
+#include <QLineSeries>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velt::test {
+namespace {
+
+class ChartsWindowTest : public ::testing::Test {
+protected:
+    ChartsWindowTest() : window_(nullptr, {0xFF0000u, 0u, 0x8000u, 255u}, op_) {}
+
+    QPushButton* button(const QString& name) const
+    {
+        auto* b = findControl<QPushButton>(&window_, name);
+        EXPECT_NE(b, nullptr) << name.toStdString();
+        return b;
+    }
+    QLineSeries* series(int slot) const
+    {
+        for (QAbstractSeries* s : window_.chart()->series()) {
+            if (s->name() == seriesName_[slot]) {
+                return qobject_cast<QLineSeries*>(s);
+            }
+        }
+        return nullptr;
+    }
+    QCategoryAxis* valueAxis() const
+    {
+        return qobject_cast<QCategoryAxis*>(window_.chart()->axes(Qt::Vertical).value(0));
+    }
+    QDateTimeAxis* timeAxis() const
+    {
+        return qobject_cast<QDateTimeAxis*>(window_.chart()->axes(Qt::Horizontal).value(0));
+    }
+
+    ScriptedOperator op_;
+    ChartsWindow window_;
+    QHash<int, QString> seriesName_{{1, QStringLiteral("Канал 1")}, {2, QStringLiteral("Канал 2")}};
+    QTemporaryDir dir_;
+};
+
+TEST_F(ChartsWindowTest, ToggleAddsAnEmptyLineAndReleasingItLosesThePoints)
+{
+    window_.addPoint(1, QTime(10, 0, 0), 1.0, 0);
+    EXPECT_TRUE(window_.chart()->series().isEmpty());
+
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    button(QStringLiteral("btnAddCurrent2"))->click();
+    ASSERT_NE(series(1), nullptr);
+    ASSERT_NE(series(2), nullptr);
+    EXPECT_EQ(series(1)->color(), QColor(Qt::blue));
+    EXPECT_EQ(series(2)->color(), QColor(Qt::red));
+    EXPECT_EQ(timeAxis()->format(), QStringLiteral("h/mm/ss"));
+
+    window_.addPoint(1, QTime(10, 0, 0), 1.0, 0);
+    window_.addPoint(2, QTime(10, 0, 0), 2.0, 0);
+    window_.addPoint(1, QTime(10, 0, 1), 1.5, 1);
+    EXPECT_EQ(window_.pointCount(1), 2);
+    EXPECT_EQ(window_.pointCount(2), 1);
+
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    EXPECT_EQ(series(1), nullptr);
+    EXPECT_FALSE(window_.isSlotOn(1));
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    EXPECT_EQ(window_.pointCount(1), 0);
+    EXPECT_EQ(window_.pointCount(2), 1);
+
+    // A shown window puts the points on its lines once the event loop runs.
+    window_.show();
+    window_.addPoint(1, QTime(10, 0, 2), 3.0, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(series(1)->count(), 1);
+    EXPECT_EQ(series(2)->count(), 1);
+}
+
+TEST_F(ChartsWindowTest, SlotsFollowTheDeviceAndTitleTheSetpointLines)
+{
+    window_.SetGraphButtonsCount(DeviceKind::OneChannel12, QStringLiteral("7"));
+    QStringList shown;
+    for (int slot = 1; slot <= kChartSlots; ++slot) {
+        QPushButton* toggle = button(QStringLiteral("btnAddCurrent%1").arg(slot));
+        EXPECT_EQ(button(QStringLiteral("btnCurrent%1Color").arg(slot))->isVisibleTo(&window_),
+                  toggle->isVisibleTo(&window_));
+        if (toggle->isVisibleTo(&window_)) {
+            shown << toggle->text();
+        }
+    }
+    EXPECT_EQ(shown, (QStringList{"Канал 1", "Уст. 1", "Уст. 3", "Уст. 4", "Уст. 2"}));
+    button(QStringLiteral("btnAddCurrent5"))->click();
+    seriesName_[5] = QStringLiteral("Уставка 2");
+    EXPECT_NE(series(5), nullptr);
+    EXPECT_EQ(series(5)->color(), QColor(Qt::yellow));
+
+    window_.SetGraphButtonsCount(DeviceKind::TwoChannel, QStringLiteral("1"));
+    EXPECT_FALSE(button(QStringLiteral("btnAddCurrent3"))->isVisibleTo(&window_));
+    EXPECT_EQ(button(QStringLiteral("btnAddCurrent2"))->text(), QStringLiteral("Канал 2"));
+}
+
+TEST_F(ChartsWindowTest, ColourButtonsRecolourTheLineAndAreStoredWhenTheWindowHides)
+{
+    window_.setDialogs(
+        {[](const QColor&) { return std::optional<QColor>(QColor(0x10, 0x20, 0x30)); }, nullptr, nullptr});
+    window_.show();
+    button(QStringLiteral("btnAddCurrent2"))->click();
+    // Slot 2 shows the stored colour (black), not its design-time red.
+    EXPECT_EQ(series(2)->color(), QColor(Qt::black));
+    button(QStringLiteral("btnCurrent2Color"))->click();
+    EXPECT_EQ(series(2)->color(), QColor(0x10, 0x20, 0x30));
+    // A colour change of a slot without a line just sets its button.
+    button(QStringLiteral("btnCurrent1Color"))->click();
+    EXPECT_EQ(window_.storedGraphColors()[1], 0u);
+
+    QSignalSpy closed(&window_, &ChartsWindow::closed);
+    button(QStringLiteral("SpeedButton15"))->click();
+    EXPECT_FALSE(window_.isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(window_.storedGraphColors(), (std::array<std::uint32_t, 4>{0x302010u, 0x302010u, 0x8000u, 255u}));
+    // The line and its colour survive hiding.
+    EXPECT_EQ(series(2)->color(), QColor(0x10, 0x20, 0x30));
+}
+
+TEST_F(ChartsWindowTest, NavigationButtonsMoveTheChartsAxes)
+{
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    window_.addPoint(1, QTime(10, 0, 0), 1000.0, 1);
+    window_.addPoint(1, QTime(10, 0, 10), 3000.0, 2);
+    // A hidden window keeps the points until it is shown or asked.
+    EXPECT_EQ(series(1)->count(), 0);
+    window_.flushPoints();
+    EXPECT_EQ(series(1)->count(), 2);
+    EXPECT_DOUBLE_EQ(valueAxis()->min(), 1000.0);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 3000.0);
+    EXPECT_EQ(valueAxis()->categoriesLabels(), (QStringList{"1,500", "2,000", "2,500", "3,000"}));
+    EXPECT_EQ(timeAxis()->min().time(), QTime(10, 0, 0));
+    EXPECT_EQ(timeAxis()->max().time(), QTime(10, 0, 10));
+
+    button(QStringLiteral("SpeedButton3"))->click();
+    EXPECT_DOUBLE_EQ(valueAxis()->min(), 1200.0);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 3200.0);
+    button(QStringLiteral("SpeedButton2"))->click();
+    EXPECT_DOUBLE_EQ(valueAxis()->min(), 1700.0);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 2700.0);
+    button(QStringLiteral("SpeedButton7"))->click();
+    EXPECT_EQ(timeAxis()->min().time(), QTime(10, 0, 1));
+    button(QStringLiteral("SpeedButton8"))->click();
+    EXPECT_EQ(timeAxis()->min().time(), QTime(9, 59, 56));
+    EXPECT_EQ(timeAxis()->max().time(), QTime(10, 0, 16));
+
+    // Auto-scale mode is off: new points leave the vertical axis alone until "A".
+    window_.addPoint(1, QTime(10, 0, 20), 5000.0, 3);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 2700.0);
+    button(QStringLiteral("SpeedButton9"))->click();
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 5000.0);
+    EXPECT_EQ(timeAxis()->max().time(), QTime(10, 0, 20));
+}
+
+TEST_F(ChartsWindowTest, ClearEmptiesEveryLineAndTheNextPointRefitsTheAxis)
+{
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    button(QStringLiteral("btnAddCurrent2"))->click();
+    window_.addPoint(1, QTime(10, 0, 0), 1.0, 5);
+    window_.addPoint(2, QTime(10, 0, 0), 9.0, 5);
+    button(QStringLiteral("btnClearAll"))->click();
+    EXPECT_EQ(window_.pointCount(1), 0);
+    EXPECT_EQ(window_.pointCount(2), 0);
+    window_.addPoint(1, QTime(10, 0, 1), 4.0, 6);
+    window_.flushPoints();
+    EXPECT_DOUBLE_EQ(valueAxis()->min(), 3.9);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 4.1);
+}
+
+TEST_F(ChartsWindowTest, PrintingReportsAFailureAndPrintsWhenThePrinterWorks)
+{
+    ASSERT_TRUE(dir_.isValid());
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    window_.addPoint(1, QTime(10, 0, 0), 1.0, 0);
+    window_.show();
+
+    QString output = dir_.filePath(QStringLiteral("missing/printed.pdf"));
+    window_.setDialogs({nullptr,
+                        [&output](QPrinter& printer) {
+                            printer.setOutputFormat(QPrinter::PdfFormat);
+                            printer.setOutputFileName(output);
+                            return true;
+                        },
+                        nullptr});
+    button(QStringLiteral("SpeedButton10"))->click();
+    EXPECT_TRUE(showedOnly(op_,
+                           QStringLiteral("Не удалось напечатать график. Проверьте наcтройки подключения к принтеру!"),
+                           QStringLiteral("Ошибка"), MessageIcon::Information));
+
+    op_.clear();
+    output = dir_.filePath(QStringLiteral("printed.pdf"));
+    button(QStringLiteral("SpeedButton10"))->click();
+    EXPECT_TRUE(op_.messages().isEmpty());
+    QFile printed(output);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
+}
+
+TEST_F(ChartsWindowTest, ExportWritesPngAndPdfAndReportsAnUnwritablePath)
+{
+    ASSERT_TRUE(dir_.isValid());
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    window_.addPoint(1, QTime(10, 0, 0), 1.0, 0);
+    window_.addPoint(1, QTime(10, 0, 5), 2.0, 1);
+    window_.show();
+
+    QString chosen = dir_.filePath(QStringLiteral("plot"));
+    window_.setDialogs({nullptr, nullptr, [&chosen](const QString&) { return chosen; }});
+    button(QStringLiteral("btnExportChart"))->click();
+    const QImage image(dir_.filePath(QStringLiteral("plot.png")));
+    EXPECT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 100);
+
+    chosen = dir_.filePath(QStringLiteral("plot.PDF"));
+    button(QStringLiteral("btnExportChart"))->click();
+    QFile pdf(chosen);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_TRUE(op_.messages().isEmpty());
+
+    const QString bad = dir_.filePath(QStringLiteral("missing/plot.png"));
+    EXPECT_FALSE(window_.exportChart(bad));
+    EXPECT_TRUE(showedOnly(op_, QStringLiteral("Не удалось сохранить график в файл %1").arg(bad),
+                           QStringLiteral("Ошибка"), MessageIcon::Information));
+}
+
+TEST_F(ChartsWindowTest, ThreeDBoxGivesThePlotADepthShadow)
+{
+    auto* box = findControl<QCheckBox>(&window_, QStringLiteral("View3D"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(window_.chart()->isDropShadowEnabled());
+    box->click();
+    EXPECT_TRUE(window_.chart()->isDropShadowEnabled());
+    box->click();
+    EXPECT_FALSE(window_.chart()->isDropShadowEnabled());
+}
+
+class ChartsInMainWindow : public WindowFixture {};
+
+TEST_F(ChartsInMainWindow, ColoursChosenInTheChartsWindowAreWrittenBackAtExit)
+{
+    MainWindow& window = open();
+    ChartsWindow* charts = window.TForm4();
+    ASSERT_NE(charts, nullptr);
+    charts->setDialogs(
+        {[](const QColor&) { return std::optional<QColor>(QColor(0x11, 0x22, 0x33)); }, nullptr, nullptr});
+    charts->show();
+    findControl<QPushButton>(charts, QStringLiteral("btnCurrent4Color"))->click();
+    closeWindow();
+
+    ScriptedOperator quiet;
+    const Settings settings = loadSettings(settingsPath_, quiet);
+    EXPECT_EQ(settings.graphColor, (std::array<std::uint32_t, 4>{0xFF0000u, 0u, 0x8000u, 0x332211u}));
+}
+
+} // namespace
+} // namespace velt::test
