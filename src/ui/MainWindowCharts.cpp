@@ -4,9 +4,12 @@
 
 #include "ui/dialogs/ChartsWindow.h"
 #include "ui/pages/ConnectionActions.h"
+#include "ui/pages/ReadingsActions.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
+
+#include <cmath>
 
 namespace velt {
 
@@ -30,6 +33,20 @@ void MainWindow::wireCharts()
         });
         connect(form4_, &ChartsWindow::closed, toggle, [toggle] { toggle->setChecked(false); });
     }
+
+    // Every cycle shown adds its points; a slot the kind does not fill is NaN.
+    connect(readingsActions_.get(), &ReadingsActions::cycleShown, form4_,
+            [this](const QTime& timeOfDay, const ChartSlots& values, bool firstPoint) {
+                if (firstPoint) {
+                    form4_->setFirstPoint();
+                }
+                for (int slot = 1; slot <= static_cast<int>(values.size()); ++slot) {
+                    const double value = values.at(static_cast<std::size_t>(slot - 1));
+                    if (!std::isnan(value)) {
+                        form4_->addPoint(slot, timeOfDay, value, firstPoint ? 0 : 1);
+                    }
+                }
+            });
 }
 
 } // namespace velt

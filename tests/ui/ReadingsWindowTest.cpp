@@ -5,11 +5,13 @@
 #include "readings/ReadingsPoller.h"
 #include "shell/TextCodec.h"
 #include "sim/SimFault.h"
+#include "ui/dialogs/ChartsWindow.h"
 #include "ui/dialogs/FileSettingsDialog.h"
 #include "ui/pages/MeasurementPage.h"
 #include "ui/pages/ReadingsActions.h"
 #include "ui/widgets/UpDown.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -120,6 +122,30 @@ TEST_F(ReadingsWindowTest, StartShowsTheCyclesAndStopEndsThem)
     ASSERT_TRUE(start(QStringLiteral("0.1")));
     ASSERT_TRUE(waitCycles(1));
     ASSERT_TRUE(stop());
+}
+
+// The charts window plots what the readings show: "Графики" opens it, and
+// each cycle adds a point to every slot whose toggle is down.
+TEST_F(ReadingsWindowTest, ChartsGetAPointEveryCycle)
+{
+    MainWindow& window = openConnected(QStringLiteral("1")); // kind 0: slots 1 and 2
+    measurement().btnFormGraph->click();
+    ChartsWindow& charts = *window.TForm4();
+    EXPECT_TRUE(charts.isVisible());
+    auto* slot1 = findControl<QAbstractButton>(&charts, QStringLiteral("btnAddCurrent1"));
+    ASSERT_NE(slot1, nullptr);
+    if (!slot1->isChecked()) {
+        slot1->click();
+    }
+    ASSERT_TRUE(start(QStringLiteral("1")));
+    ASSERT_TRUE(waitCycles(2));
+    ASSERT_TRUE(stop());
+    charts.flushPoints();
+    EXPECT_GE(charts.pointCount(1), 2);
+    EXPECT_EQ(charts.pointCount(3), 0);
+
+    charts.close();
+    EXPECT_FALSE(measurement().btnFormGraph->isChecked());
 }
 
 TEST_F(ReadingsWindowTest, ThePeriodIsCheckedAgainstTheKindsMinimum)
