@@ -27,9 +27,11 @@ int printUsage()
                "      save the device memory to FILE.bin, or write FILE.bin into the device\n"
                "  connection-write --port PORT [--speed BAUD] [--address A] --new-address A --new-speed BAUD\n"
                "      store a new network address and line speed in the device\n"
-               "  page-read --port PORT [--speed BAUD] [--address A] PAGE\n"
-               "  page-write --port PORT [--speed BAUD] [--address A] PAGE NAME=VALUE...\n"
-               "      read a page (header) or set its controls and write it\n",
+               "  page-read --port PORT [--speed BAUD] [--address A] PAGE [TARGET]\n"
+               "  page-write --port PORT [--speed BAUD] [--address A] PAGE [TARGET] NAME=VALUE...\n"
+               "      read a page (header, params) or set its controls and write it;\n"
+               "      params takes TARGET --channel N (page N) or --input I --output O\n"
+               "      (the combined panel of the channel matrix)\n",
                stderr);
     return kUsageExit;
 }

@@ -2,6 +2,8 @@
 #include "device/MemoryFixture.h"
 #include "device/MemoryImage.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace velt;
@@ -251,6 +253,30 @@ TEST(ParamPage, SharedInputsOfTheXxVariantShowTheirSource)
     ASSERT_TRUE(readParamPage(f.memory, ParamTarget::page(4), page4));
     EXPECT_EQ(page4.text(QStringLiteral("edInputMax4")), QStringLiteral("77"));
     EXPECT_EQ(page4.text(QStringLiteral("rb24")), QStringLiteral("1"));
+}
+
+} // namespace
+
+namespace {
+
+// A locale with group separators: shown values must parse back.
+TEST(ParamDisplay, ShownNumbersCarryNoGroupSeparator)
+{
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Russian)}) {
+        QLocale::setDefault(locale);
+        QByteArray image(256, '\0');
+        setFieldValue(image, DeviceKind::TwoChannel, "1", "InputMin", 1, -5000.5);
+        ControlState state;
+        decodeParams(image, DeviceKind::TwoChannel, "1", ParamTarget::page(1), state);
+        const QString shown = state.text(QStringLiteral("edInputMin1"));
+        EXPECT_EQ(shown, QStringLiteral("-5000") + locale.decimalPoint() + QStringLiteral("5"));
+        ScriptedOperator op;
+        QByteArray again(256, '\0');
+        EXPECT_TRUE(encodeParams(state, DeviceKind::TwoChannel, "1", ParamTarget::page(1), again, state, op));
+        EXPECT_EQ(*fieldValue(again, DeviceKind::TwoChannel, "1", "InputMin", 1), -5000.5);
+    }
+    QLocale::setDefault(saved);
 }
 
 } // namespace
