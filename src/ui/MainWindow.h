@@ -30,6 +30,7 @@ class ChartsWindow;
 class CalibratorActions;
 class ConnectionActions;
 class MemoryActions;
+class ParamActions;
 class ConnectionPage;
 class FileSettingsDialog;
 class MeasurementPage;
@@ -79,6 +80,7 @@ public:
     ConnectionActions& connectionActions() const { return *connectionActions_; }
     CalibratorActions& calibratorActions() const { return *calibratorActions_; }
     MemoryActions& memoryActions() const { return *memoryActions_; }
+    ParamActions& paramActions() const { return *paramActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -189,6 +191,7 @@ private:
     std::unique_ptr<ConnectionActions> connectionActions_;
     std::unique_ptr<CalibratorActions> calibratorActions_;
     std::unique_ptr<MemoryActions> memoryActions_;
+    std::unique_ptr<ParamActions> paramActions_;
 };
 
 } // namespace velt
