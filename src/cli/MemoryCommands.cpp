@@ -245,22 +245,82 @@ int runConnectionWrite(CliContext& context, const QStringList& words)
     return 0;
 }
 
+namespace {
+
+const QString kChannel = QStringLiteral("--channel");
+const QString kInput = QStringLiteral("--input");
+const QString kOutput = QStringLiteral("--output");
+
+QStringList targetOptions()
+{
+    return {kChannel, kInput, kOutput};
+}
+
+std::optional<int> smallNumber(const std::optional<QString>& text)
+{
+    bool ok = false;
+    const int value = text ? text->toInt(&ok) : 0;
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// The channel page (--channel N) or the matrix pair (--input I --output O)
+// of a page with channels; nothing when the options do not say one of them.
+std::optional<ParamTarget> pageTarget(const PageDefinition& page, const CommandOptions& options)
+{
+    const auto channel = options.value(kChannel);
+    const auto input = options.value(kInput);
+    const auto output = options.value(kOutput);
+    if (!page.targeted) {
+        return channel || input || output ? std::nullopt : std::optional<ParamTarget>(ParamTarget{});
+    }
+    if (channel && !input && !output) {
+        const auto n = smallNumber(channel);
+        return n ? std::optional<ParamTarget>(ParamTarget::page(*n)) : std::nullopt;
+    }
+    if (!channel && input && output) {
+        const auto i = smallNumber(input);
+        const auto o = smallNumber(output);
+        return i && o ? std::optional<ParamTarget>(ParamTarget::pair(*i, *o)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool targetExists(const PageDefinition& page, const DeviceSession& session, const ParamTarget& target)
+{
+    const DeviceIdentity identity = session.identity();
+    if (page.targeted && !paramTargetValid(identity.kind, identity.familyMajVer, target)) {
+        std::fprintf(stderr, "this device has no %s %d-%d\n", target.combined ? "input-output pair" : "channel page",
+                     target.input, target.output);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int runPageRead(CliContext& context, const QStringList& words)
 {
     DeviceCommand command(context);
-    if (!command.parse(words, {}, 1) || command.options.positional.size() != 1) {
+    if (!command.parse(words, targetOptions(), 1) || command.options.positional.size() != 1) {
         return printUsage();
     }
     const PageDefinition* page = findPage(command.options.positional.first());
     if (!page) {
         return printUsage();
     }
+    const auto target = pageTarget(*page, command.options);
+    if (!target) {
+        return printUsage();
+    }
     if (const auto exit = command.connect()) {
         return *exit;
     }
+    if (!targetExists(*page, command.session, *target)) {
+        return printUsage();
+    }
     MemoryAccess memory(*command.exchange);
     ControlState state;
-    if (!page->read(memory, state)) {
+    if (!page->read(memory, *target, state)) {
         return command.failure();
     }
     printState(state, state.names());
@@ -270,11 +330,15 @@ int runPageRead(CliContext& context, const QStringList& words)
 int runPageWrite(CliContext& context, const QStringList& words)
 {
     DeviceCommand command(context);
-    if (!command.parse(words, {}, 1 << 16) || command.options.positional.size() < 2) {
+    if (!command.parse(words, targetOptions(), 1 << 16) || command.options.positional.size() < 2) {
         return printUsage();
     }
     const PageDefinition* page = findPage(command.options.positional.first());
     if (!page) {
+        return printUsage();
+    }
+    const auto target = pageTarget(*page, command.options);
+    if (!target) {
         return printUsage();
     }
     QList<std::pair<QString, QString>> assignments;
@@ -288,7 +352,11 @@ int runPageWrite(CliContext& context, const QStringList& words)
     if (const auto exit = command.connect()) {
         return *exit;
     }
-    const QStringList controls = page->controls(command.session.identity().kind);
+    if (!targetExists(*page, command.session, *target)) {
+        return printUsage();
+    }
+    const DeviceIdentity identity = command.session.identity();
+    const QStringList controls = page->controls(identity.kind, identity.familyMajVer, *target);
     for (const auto& [name, value] : assignments) {
         if (!controls.contains(name)) {
             std::fprintf(stderr, "the page %s of this device has no control %s\n", page->name,
@@ -298,13 +366,13 @@ int runPageWrite(CliContext& context, const QStringList& words)
     }
     MemoryAccess memory(*command.exchange);
     ControlState state;
-    if (!page->read(memory, state)) {
+    if (!page->read(memory, *target, state)) {
         return command.failure();
     }
     for (const auto& [name, value] : assignments) {
         state.set(name, value);
     }
-    if (!page->write(memory, state)) {
+    if (!page->write(memory, *target, state)) {
         return command.failure();
     }
     printState(state, state.names());

@@ -54,8 +54,11 @@ bool eepromRead(Exchange& exchange, ProgressRange progress, MemoryPages& pages)
 
 namespace {
 
-constexpr std::array<PageDefinition, 1> kPages{{
-    {"header", headerControls, readHeaderPage, writeHeaderPage},
+constexpr std::array<PageDefinition, 2> kPages{{
+    {"header", false, [](DeviceKind kind, const QString&, const ParamTarget&) { return headerControls(kind); },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readHeaderPage(memory, state); },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeHeaderPage(memory, state); }},
+    {"params", true, paramControls, readParamPage, writeParamPage},
 }};
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "device/MemoryAccess.h"
 #include "device/PageModel.h"
+#include "device/ParamPage.h"
 
 #include <QStringList>
 #include <span>
@@ -27,11 +28,14 @@ bool eepromRead(Exchange& exchange, ProgressRange progress, MemoryPages& pages);
 
 // One page of the window as the command line drives it: its controls on a
 // device, how it is read from the device and written back with its checks.
+// A page with channels (targeted) is told which channel or which input and
+// output it shows; the others ignore the target.
 struct PageDefinition {
     const char* name; // the PAGE word of page-read and page-write
-    QStringList (*controls)(DeviceKind kind);
-    bool (*read)(MemoryAccess& memory, ControlState& state);
-    bool (*write)(MemoryAccess& memory, ControlState& state);
+    bool targeted;
+    QStringList (*controls)(DeviceKind kind, const QString& family, const ParamTarget& target);
+    bool (*read)(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
+    bool (*write)(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
 };
 
 std::span<const PageDefinition> pageDefinitions();

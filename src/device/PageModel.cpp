@@ -29,7 +29,11 @@ void ControlState::merge(const ControlState& other)
 
 QString formatGeneral(double value, int digits)
 {
-    return QLocale().toString(value, 'g', digits);
+    // No group separator: the edits parse what they show, and the parse
+    // refuses group separators.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', digits);
 }
 
 namespace {

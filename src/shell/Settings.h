@@ -88,6 +88,8 @@ struct Settings {
     bool verificationAdcDac020Mode = true;
     bool verificationAdcDac420Mode = true;
     bool temperGrad = false;
+    // The password factory settings store in the one-channel kinds; 0-9999.
+    int factoryPassword = 1234;
 
     // [Measure]
     std::array<int, 4> numSignesToDisplay{4, 4, 4, 4};

@@ -206,6 +206,7 @@ void readProcedures(const Reader& r, Settings& s)
     s.verificationAdcDac020Mode = r.flag(param, "VerificationADCDAC020Mode", s.verificationAdcDac020Mode);
     s.verificationAdcDac420Mode = r.flag(param, "VerificationADCDAC420Mode", s.verificationAdcDac420Mode);
     s.temperGrad = r.flag(param, "TemperGrad", s.temperGrad);
+    s.factoryPassword = r.ranged(param, "FactoryPassword", s.factoryPassword, 0, 9999, 1234);
 }
 
 void readDisplay(const Reader& r, Settings& s)

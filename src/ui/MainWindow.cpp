@@ -16,6 +16,7 @@
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/MeasurementPage.h"
 #include "ui/pages/MemoryActions.h"
+#include "ui/pages/ParamActions.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/ReadingsActions.h"
 #include "ui/pages/RelayPage.h"
@@ -153,6 +154,7 @@ void MainWindow::wireControllers()
     connect(connectionActions_.get(), &ConnectionActions::kindChanged, this,
             [this] { SetControlsToCurrentPriborType(); });
     memoryActions_ = std::make_unique<MemoryActions>(*services_, *parameters_, *connection_);
+    paramActions_ = std::make_unique<ParamActions>(*services_, *parameters_);
     connect(connectionActions_.get(), &ConnectionActions::memoryPagesRead, memoryActions_.get(),
             &MemoryActions::showPages);
     connect(menu_.EEPROMToFile, &QAction::triggered, memoryActions_.get(), &MemoryActions::EEPROMToFileClick);

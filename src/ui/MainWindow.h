@@ -31,6 +31,7 @@ class CalibratorActions;
 class ConnectionActions;
 class MemoryActions;
 class ReadingsActions;
+class ParamActions;
 class ConnectionPage;
 class FileSettingsDialog;
 class MeasurementPage;
@@ -81,6 +82,7 @@ public:
     CalibratorActions& calibratorActions() const { return *calibratorActions_; }
     MemoryActions& memoryActions() const { return *memoryActions_; }
     ReadingsActions& readingsActions() const { return *readingsActions_; }
+    ParamActions& paramActions() const { return *paramActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -193,6 +195,7 @@ private:
     std::unique_ptr<CalibratorActions> calibratorActions_;
     std::unique_ptr<MemoryActions> memoryActions_;
     std::unique_ptr<ReadingsActions> readingsActions_;
+    std::unique_ptr<ParamActions> paramActions_;
 };
 
 } // namespace velt

@@ -2,6 +2,8 @@
 #include "ui/MainWindow.h"
 
 #include "shell/DeviceDescription.h"
+#include "ui/ParamShape.h"
+#include "ui/pages/ParametersPage.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QComboBox>
@@ -22,6 +24,7 @@ void MainWindow::SetControlsToCurrentPriborType()
             combo->setCurrentIndex(units.units.isEmpty() ? -1 : 0);
         }
     }
+    applyParamShape(this, parameters_->pcParam, session_.identity().kind);
 }
 
 } // namespace velt

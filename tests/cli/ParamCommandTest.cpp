@@ -1,0 +1,109 @@
+// page-read and page-write of the parameter pages end to end: simulated
+// devices served on a pty, the commands run as their own process.
+#include "support/SimulatorProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using velt::test::CliRun;
+using velt::test::runCli;
+using velt::test::SimulatorProcess;
+
+namespace {
+
+class CliParamTest : public ::testing::Test {
+protected:
+    CliParamTest()
+    {
+        {
+            QFile file(settings);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("[Connection]\r\nDeviceTypeVELT4Chanel=42\r\nDeviceTypeVELT2Chanel=49\r\n"
+                           "DeviceTypeVELT1Chanel=51\r\n");
+            }
+        }
+        // A two-channel converter at 1, a one-input two-output one at 2.
+        simulator = std::make_unique<SimulatorProcess>(
+            QStringList{QStringLiteral("0:1:9600"), QStringLiteral("4:2:9600")}, settings);
+    }
+
+    CliRun run(const QString& command, const QString& address, const QStringList& more)
+    {
+        return runCli(QStringList{QStringLiteral("--settings"), settings, command, QStringLiteral("--port"),
+                                  simulator->link(), QStringLiteral("--address"), address} +
+                      more);
+    }
+
+    static QStringList lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+    QTemporaryDir dir;
+    QString settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
+    std::unique_ptr<SimulatorProcess> simulator;
+};
+
+TEST_F(CliParamTest, WritesAChannelPageAndReadsItBack)
+{
+    ASSERT_TRUE(simulator->ready());
+    const CliRun written = run(QStringLiteral("page-write"), QStringLiteral("1"),
+                               {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("2"),
+                                QStringLiteral("edInputMin2=-5000"), QStringLiteral("edNumChars2=4")});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+
+    const CliRun read = run(QStringLiteral("page-read"), QStringLiteral("1"),
+                            {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("2")});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_TRUE(lines(read.out).contains(QStringLiteral("edInputMin2=-5000")));
+    EXPECT_TRUE(lines(read.out).contains(QStringLiteral("edNumChars2=4")));
+    // Channel 1 kept its values.
+    const CliRun first = run(QStringLiteral("page-read"), QStringLiteral("1"),
+                             {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1")});
+    EXPECT_TRUE(lines(first.out).contains(QStringLiteral("edInputMin1=0")));
+    EXPECT_TRUE(lines(first.out).contains(QStringLiteral("edNumChars1=2")));
+}
+
+TEST_F(CliParamTest, TheCombinedPanelTakesAnInputAndAnOutput)
+{
+    ASSERT_TRUE(simulator->ready());
+    const CliRun written =
+        run(QStringLiteral("page-write"), QStringLiteral("2"),
+            {QStringLiteral("params"), QStringLiteral("--input"), QStringLiteral("1"), QStringLiteral("--output"),
+             QStringLiteral("2"), QStringLiteral("edNumUsred=0.95"), QStringLiteral("edOutputMax=20")});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_TRUE(lines(written.out).contains(QStringLiteral("edNumUsred=1")));
+
+    const CliRun other = run(QStringLiteral("page-read"), QStringLiteral("2"),
+                             {QStringLiteral("params"), QStringLiteral("--input"), QStringLiteral("1"),
+                              QStringLiteral("--output"), QStringLiteral("1")});
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+    EXPECT_TRUE(lines(other.out).contains(QStringLiteral("edOutputMax=100")));
+    EXPECT_TRUE(lines(other.out).contains(QStringLiteral("edNumUsred=1")));
+}
+
+TEST_F(CliParamTest, RefusesWhatTheDeviceDoesNotHaveAndValuesOutOfRange)
+{
+    ASSERT_TRUE(simulator->ready());
+    // The one-input two-output converter has no channel pages; no target at all is a usage error.
+    EXPECT_EQ(run(QStringLiteral("page-read"), QStringLiteral("2"),
+                  {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1")})
+                  .exitCode,
+              64);
+    EXPECT_EQ(run(QStringLiteral("page-read"), QStringLiteral("1"), {QStringLiteral("params")}).exitCode, 64);
+    EXPECT_EQ(run(QStringLiteral("page-read"), QStringLiteral("1"),
+                  {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("3")})
+                  .exitCode,
+              64);
+
+    const CliRun refused = run(QStringLiteral("page-write"), QStringLiteral("1"),
+                               {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1"),
+                                QStringLiteral("chbObriv1=1"), QStringLiteral("cbRezhim1=0")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Ток ошибки разрешен, но ЦАП отключен. Включите ЦАП!")));
+    const CliRun after = run(QStringLiteral("page-read"), QStringLiteral("1"),
+                             {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1")});
+    EXPECT_TRUE(lines(after.out).contains(QStringLiteral("cbRezhim1=3")));
+}
+
+} // namespace
