@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/NoAnswerOperator.h"
 #include "device/Connect.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryFile.h"
@@ -18,28 +19,6 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitNoAnswer = 2;
-
-// Passes everything on to the command line's operator and notes whether a
-// device failed to answer (exit status 2 rather than 1).
-class CommandOperator : public Operator {
-public:
-    explicit CommandOperator(Operator& inner) : inner_(inner) {}
-    void showMessage(const QString& text, const QString& caption, MessageIcon icon) override
-    {
-        if (caption == QStringLiteral("Проверка связи") && text.startsWith(QStringLiteral("Прибор не ответил"))) {
-            noAnswer = true;
-        }
-        inner_.showMessage(text, caption, icon);
-    }
-    bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) override
-    {
-        return inner_.askYesNo(text, caption, icon);
-    }
-    bool noAnswer = false;
-
-private:
-    Operator& inner_;
-};
 
 // One device command: the options every command takes, the connection
 // made first, then the session and exchange the command works with.
@@ -103,7 +82,7 @@ struct DeviceCommand {
     int failure() const { return op.noAnswer ? kExitNoAnswer : kExitFailed; }
 
     CliContext& context;
-    CommandOperator op;
+    NoAnswerOperator op;
     CommandOptions options;
     DeviceSession session;
     std::unique_ptr<Exchange> exchange;

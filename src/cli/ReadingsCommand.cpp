@@ -2,6 +2,7 @@
 // tab-separated row per cycle, optionally archived; Ctrl+C stops them with
 // the archive closed.
 #include "cli/CliCommands.h"
+#include "cli/NoAnswerOperator.h"
 #include "device/Connect.h"
 #include "device/MemoryAccess.h"
 #include "link/Exchange.h"
@@ -36,27 +37,6 @@ extern "C" void onInterrupt(int)
     interrupted = 1;
 }
 
-// Passes everything on and notes whether the device failed to answer.
-class ReadingsOperator : public Operator {
-public:
-    explicit ReadingsOperator(Operator& inner) : inner_(inner) {}
-    void showMessage(const QString& text, const QString& caption, MessageIcon icon) override
-    {
-        if (caption == QStringLiteral("Проверка связи") && text.startsWith(QStringLiteral("Прибор не ответил"))) {
-            noAnswer = true;
-        }
-        inner_.showMessage(text, caption, icon);
-    }
-    bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) override
-    {
-        return inner_.askYesNo(text, caption, icon);
-    }
-    std::atomic<bool> noAnswer{false};
-
-private:
-    Operator& inner_;
-};
-
 std::optional<int> positiveNumber(const std::optional<QString>& text)
 {
     bool ok = false;
@@ -82,7 +62,7 @@ int runReadings(CliContext& context, const QStringList& words)
     if (!cycles || !speedIndex) {
         return printUsage();
     }
-    ReadingsOperator op(context.op);
+    NoAnswerOperator op(context.op);
     const AddressRange range = connectAddressRange(true, false);
     int address = context.settings.address;
     if (const auto typed = options->value(QStringLiteral("--address"))) {
