@@ -23,8 +23,14 @@ TEST(StatusPanelsTest, PanelsAndOverlaysSitWhereTheyBelong)
         EXPECT_GE(status.panelRect(i).width(), minimum[i]) << i;
         EXPECT_GE(status.panelRect(i).width(), text + 2 * (StatusPanels::kTextMargin + 1)) << i;
     }
+    // Panel 4 holds "Режим измерения" in its 12-point font.
+    QFont modeFont = status.font();
+    modeFont.setPointSize(StatusPanels::kPanel4PointSize);
+    EXPECT_GE(status.panelRect(4).width(), 145);
+    EXPECT_GE(status.panelRect(4).width(), QFontMetrics(modeFont).horizontalAdvance(QStringLiteral("Режим измерения")) +
+                                               2 * (StatusPanels::kTextMargin + 1));
     const int widths[] = {status.panelRect(0).width(), status.panelRect(1).width(), status.panelRect(2).width(), 340,
-                          145};
+                          status.panelRect(4).width()};
     int left = 0;
     for (int i = 0; i < StatusPanels::kPanelCount; ++i) {
         EXPECT_EQ(status.panelRect(i).left(), left) << i;

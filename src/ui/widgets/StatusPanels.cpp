@@ -2,6 +2,7 @@
 
 #include "shell/DeviceDescription.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -90,8 +91,14 @@ QRect StatusPanels::panelRect(int panel) const
 
 int StatusPanels::panelWidth(int panel) const
 {
-    // The widest text each of the first three panels shows: the time, a
-    // temperature, a firmware version.
+    // The widest text each panel shows: the time, a temperature, a firmware
+    // version, and the measuring mode in its 12-point font.
+    if (panel == 4) {
+        QFont font = this->font();
+        font.setPointSize(kPanel4PointSize);
+        const int text = QFontMetrics(font).horizontalAdvance(QStringLiteral("Режим измерения"));
+        return std::max(kPanelWidths[panel], text + 2 * (kTextMargin + 1));
+    }
     QString widest;
     switch (panel) {
     case 0:
@@ -182,7 +189,7 @@ void StatusPanels::paintEvent(QPaintEvent* /*event*/)
             painter.fillRect(box.adjusted(1, 1, -1, -1), measuring_ ? QColor(Qt::black) : palette().button().color());
             if (!text.isEmpty()) {
                 QFont font = painter.font();
-                font.setPointSize(12);
+                font.setPointSize(kPanel4PointSize);
                 painter.save();
                 painter.setFont(font);
                 painter.setPen(panel4Colour());

@@ -22,6 +22,8 @@ public:
     static constexpr int kPanelWidths[kPanelCount] = {55, 50, 60, 340, 145};
     // Space kept between a panel's frame and its text.
     static constexpr int kTextMargin = 4;
+    // Panel 4 draws its text in this size.
+    static constexpr int kPanel4PointSize = 12;
     // pnOK starts this far after the right edge of panel 2.
     static constexpr int kOkPanelOffset = 80;
 
@@ -48,8 +50,8 @@ protected:
 private:
     void showTime();
     void placeOverlays();
-    // The panel's width: the clock, temperature and version panels grow to
-    // hold their widest text with its margins.
+    // The panel's width: the clock, temperature, version and mode panels
+    // grow to hold their widest text with its margins.
     int panelWidth(int panel) const;
     QColor panel4Colour() const;
 
