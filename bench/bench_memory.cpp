@@ -1,7 +1,7 @@
 // The whole-memory read of every device kind over a pseudo-terminal served by
 // a simulated device that paces its replies at the line speed, against the
 // wire bound of the exchanges it made.
-#include "StderrOperator.h"
+#include "PtyDevice.h"
 #include "device/Connect.h"
 #include "device/MemoryPages.h"
 #include "link/Exchange.h"
@@ -9,12 +9,10 @@
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Settings.h"
-#include "sim/PtyServer.h"
 #include "sim/SimBus.h"
 #include "sim/SimDevice.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -70,21 +68,12 @@ void BM_WholeMemoryRead(benchmark::State& state)
     const auto baud = static_cast<qint32>(state.range(1));
     const Settings settings = benchSettings();
     auto bus = busWith(model, baud, settings);
-    QTemporaryDir dir;
-    sim::PtyServer server(bus);
-    QString error;
-    if (!server.start(dir.filePath(QStringLiteral("line")), &error)) {
-        state.SkipWithError("no pty");
+    bench::PtyDevice device(bus, settings);
+    if (const char* failure = device.connect(speedIndexOfBaud(baud))) {
+        state.SkipWithError(failure);
         return;
     }
-    DeviceSession session;
-    session.portList = {server.linkPath()};
-    bench::StderrOperator op;
-    Exchange exchange(session, settings, op, makeSystemSerialLine);
-    if (!connectDevice(exchange, {1, 0, speedIndexOfBaud(baud), true, false}, ConnectHooks{}).completed) {
-        state.SkipWithError("connection failed");
-        return;
-    }
+    Exchange& exchange = *device.exchange;
 
     std::vector<double> ratios;
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 // Live readings over a pseudo-terminal served by the simulator at 115200
 // bit/s: the achieved poll period and how late each cycle starts after its
 // tick, through the real serial path and the readings' own threads.
-#include "StderrOperator.h"
+#include "PtyDevice.h"
 #include "device/Connect.h"
 #include "device/MemoryAccess.h"
 #include "link/Exchange.h"
@@ -9,11 +9,9 @@
 #include "readings/ReadingsPoller.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
-#include "sim/PtyServer.h"
 #include "sim/SimSetup.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -49,21 +47,13 @@ void BM_ReadingsPeriod115200(benchmark::State& state)
         return;
     }
     bus->addDevice(*config);
-    QTemporaryDir dir;
-    sim::PtyServer server(bus);
-    QString error;
-    if (!server.start(dir.filePath(QStringLiteral("line")), &error)) {
-        state.SkipWithError("no pty");
+    bench::PtyDevice device(bus, settings);
+    if (const char* failure = device.connect(9)) {
+        state.SkipWithError(failure);
         return;
     }
-    DeviceSession session;
-    session.portList = {server.linkPath()};
-    bench::StderrOperator op;
-    Exchange exchange(session, settings, op, makeSystemSerialLine);
-    if (!connectDevice(exchange, {1, 0, 9, true, false}, ConnectHooks{}).completed) {
-        state.SkipWithError("connection failed");
-        return;
-    }
+    Exchange& exchange = *device.exchange;
+    DeviceSession& session = device.session;
     const DeviceKind kind = session.identity().kind;
     MemoryAccess memory(exchange);
 
