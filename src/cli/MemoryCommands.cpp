@@ -277,20 +277,38 @@ bool targetExists(const PageDefinition& page, const DeviceSession& session, cons
 
 } // namespace
 
+namespace {
+// The page and its target named on a page command's line; nothing when the
+// line is not a usage of it. positional: the most words after the options,
+// least: the fewest.
+struct PageCall {
+    const PageDefinition* page;
+    ParamTarget target;
+};
+std::optional<PageCall> parsePageCall(DeviceCommand& command, const QStringList& words, int positional, int least)
+{
+    if (!command.parse(words, targetOptions(), positional) || command.options.positional.size() < least) {
+        return std::nullopt;
+    }
+    const PageDefinition* page = findPage(command.options.positional.first());
+    const auto target = page != nullptr ? pageTarget(*page, command.options) : std::nullopt;
+    if (!target) {
+        return std::nullopt;
+    }
+    return PageCall{page, *target};
+}
+
+} // namespace
+
 int runPageRead(CliContext& context, const QStringList& words)
 {
     DeviceCommand command(context);
-    if (!command.parse(words, targetOptions(), 1) || command.options.positional.size() != 1) {
+    const auto call = parsePageCall(command, words, 1, 1);
+    if (!call) {
         return printUsage();
     }
-    const PageDefinition* page = findPage(command.options.positional.first());
-    if (!page) {
-        return printUsage();
-    }
-    const auto target = pageTarget(*page, command.options);
-    if (!target) {
-        return printUsage();
-    }
+    const PageDefinition* page = call->page;
+    const std::optional<ParamTarget> target = call->target;
     if (const auto exit = command.connect()) {
         return *exit;
     }
@@ -309,17 +327,12 @@ int runPageRead(CliContext& context, const QStringList& words)
 int runPageWrite(CliContext& context, const QStringList& words)
 {
     DeviceCommand command(context);
-    if (!command.parse(words, targetOptions(), 1 << 16) || command.options.positional.size() < 2) {
+    const auto call = parsePageCall(command, words, 1 << 16, 2);
+    if (!call) {
         return printUsage();
     }
-    const PageDefinition* page = findPage(command.options.positional.first());
-    if (!page) {
-        return printUsage();
-    }
-    const auto target = pageTarget(*page, command.options);
-    if (!target) {
-        return printUsage();
-    }
+    const PageDefinition* page = call->page;
+    const std::optional<ParamTarget> target = call->target;
     QList<std::pair<QString, QString>> assignments;
     for (const QString& word : command.options.positional.mid(1)) {
         const qsizetype equals = word.indexOf(QLatin1Char('='));
