@@ -32,6 +32,8 @@ int printUsage()
                "      read a page (header, params) or set its controls and write it;\n"
                "      params takes TARGET --channel N (page N) or --input I --output O\n"
                "      (the combined panel of the channel matrix)\n"
+               "  factory-settings --port PORT [--speed BAUD] [--address A]\n"
+               "      write the factory settings (address 1 at 9600 bit/s afterwards) and read the memory back\n"
                "  readings --port PORT [--speed BAUD] [--address A] --cycles N [--period SECONDS]\n"
                "           [--archive FILE] [--add-date]\n"
                "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n",

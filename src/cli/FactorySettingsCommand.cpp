@@ -1,0 +1,32 @@
+#include "cli/CliCommands.h"
+#include "cli/DeviceCommand.h"
+#include "device/FactorySettings.h"
+
+#include <cstdio>
+
+namespace velt {
+
+// factory-settings: the device's factory settings written (the password is
+// the setting [Param] FactoryPassword) and its whole memory read back. The
+// device then answers at address 1 and speed index 5, which are printed.
+int runFactorySettings(CliContext& context, const QStringList& words)
+{
+    DeviceCommand command(context);
+    if (!command.parse(words, {}, 0)) {
+        return printUsage();
+    }
+    if (const auto exit = command.connect()) {
+        return *exit;
+    }
+    MemoryPages pages;
+    const FactoryOutcome outcome = writeFactorySettings(*command.exchange, context.settings.factoryPassword, pages);
+    if (!outcome.written) {
+        return command.failure();
+    }
+    // The device has moved even when the read-back failed: say where it is.
+    std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
+                baudOfSpeedIndex(command.session.connectionSpeedIndex));
+    return outcome.readBack ? 0 : command.failure();
+}
+
+} // namespace velt

@@ -1,0 +1,81 @@
+// factory-settings end to end: a simulated one-channel converter served on
+// a pty at address 5 and 19200 bit/s, the command run as its own process.
+#include "support/SimulatorProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using velt::test::CliRun;
+using velt::test::runCli;
+using velt::test::SimulatorProcess;
+
+namespace {
+
+class CliFactoryTest : public ::testing::Test {
+protected:
+    CliFactoryTest()
+    {
+        QFile file(settings);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("[Connection]\r\nDeviceTypeVELT4Chanel=42\r\nDeviceTypeVELT2Chanel=49\r\n"
+                       "DeviceTypeVELT1Chanel=51\r\n[Param]\r\nFactoryPassword=777\r\n");
+        }
+        file.close();
+        simulator = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("2:5:19200")}, settings);
+    }
+
+    CliRun run(const QString& command, const QString& address, const QString& speed, const QStringList& more = {})
+    {
+        return runCli(QStringList{QStringLiteral("--settings"), settings, command, QStringLiteral("--port"),
+                                  simulator->link(), QStringLiteral("--address"), address, QStringLiteral("--speed"),
+                                  speed} +
+                      more);
+    }
+
+    static QStringList lines(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+    QTemporaryDir dir;
+    QString settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
+    std::unique_ptr<SimulatorProcess> simulator;
+};
+
+TEST_F(CliFactoryTest, MovesTheDeviceToItsFactoryAddressAndSpeedWithTheSettingsPassword)
+{
+    ASSERT_TRUE(simulator->ready());
+    // A changed range first, so the factory value has something to undo.
+    ASSERT_EQ(run(QStringLiteral("page-write"), QStringLiteral("5"), QStringLiteral("19200"),
+                  {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1"),
+                   QStringLiteral("edInputMax1=250")})
+                  .exitCode,
+              0);
+
+    const CliRun reset = run(QStringLiteral("factory-settings"), QStringLiteral("5"), QStringLiteral("19200"));
+    ASSERT_EQ(reset.exitCode, 0) << reset.err.toStdString();
+    EXPECT_EQ(lines(reset.out), (QStringList{QStringLiteral("address=1"), QStringLiteral("speed=9600")}));
+
+    // The old address no longer answers; the factory one does, with the factory values.
+    EXPECT_EQ(run(QStringLiteral("memory-read"), QStringLiteral("5"), QStringLiteral("19200")).exitCode, 2);
+    const CliRun memory = run(QStringLiteral("memory-read"), QStringLiteral("1"), QStringLiteral("9600"));
+    ASSERT_EQ(memory.exitCode, 0) << memory.err.toStdString();
+    for (const char* expected : {"edPass=777", "edInputMax1=100", "edNumChars1=2", "edLevel1=15", "edLevel2=85",
+                                 "edMazhoriki=2", "cbRezhim1=3"}) {
+        EXPECT_TRUE(lines(memory.out).contains(QString::fromLatin1(expected))) << expected;
+    }
+}
+
+TEST_F(CliFactoryTest, UsageAndAMissingDevice)
+{
+    ASSERT_TRUE(simulator->ready());
+    EXPECT_EQ(run(QStringLiteral("factory-settings"), QStringLiteral("5"), QStringLiteral("19200"),
+                  {QStringLiteral("extra")})
+                  .exitCode,
+              64);
+    const CliRun none = run(QStringLiteral("factory-settings"), QStringLiteral("9"), QStringLiteral("19200"));
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_FALSE(none.err.isEmpty());
+}
+
+} // namespace
