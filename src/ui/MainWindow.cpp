@@ -155,6 +155,7 @@ void MainWindow::wireControllers()
             [this] { SetControlsToCurrentPriborType(); });
     memoryActions_ = std::make_unique<MemoryActions>(*services_, *parameters_, *connection_);
     paramActions_ = std::make_unique<ParamActions>(*services_, *parameters_);
+    wireParamActions();
     connect(connectionActions_.get(), &ConnectionActions::memoryPagesRead, memoryActions_.get(),
             &MemoryActions::showPages);
     connect(menu_.EEPROMToFile, &QAction::triggered, memoryActions_.get(), &MemoryActions::EEPROMToFileClick);
@@ -170,6 +171,25 @@ void MainWindow::wireControllers()
                                  [this] { return readingsFileName_; }});
     connect(connectionActions_.get(), &ConnectionActions::connectFinished, readingsActions_.get(),
             [this] { readingsActions_->forgetPreRead(); });
+}
+
+// The parameter pages follow the connection, the whole-memory reads and the
+// page changes; the matrix and the configuration reach the window's panels.
+void MainWindow::wireParamActions()
+{
+    ParamActions* params = paramActions_.get();
+    connect(params, &ParamActions::channelButtonPressedChanged, this,
+            [this](bool pressed) { setChannelButtonPressed(pressed); });
+    connect(params, &ParamActions::channelConfigChanged, this, [this](int config) {
+        const StatusPanels::ChannelConfig shown[] = {StatusPanels::ChannelConfig::OneFour,
+                                                     StatusPanels::ChannelConfig::TwoFour,
+                                                     StatusPanels::ChannelConfig::FourFour};
+        status_->setChannelConfig(session_.identity().familyMajVer, shown[qBound(0, config, 2)]);
+    });
+    // A connection reshapes the window before its automatic memory read.
+    connect(connectionActions_.get(), &ConnectionActions::kindChanged, params, &ParamActions::forgetParametersRead);
+    connect(memoryActions_.get(), &MemoryActions::memoryRead, params, &ParamActions::takeWholeMemoryRead);
+    connect(pageControl_, &QTabWidget::currentChanged, params, &ParamActions::RepaintTable);
 }
 
 void MainWindow::buildTimers()
@@ -197,7 +217,12 @@ void MainWindow::wireCommands()
     });
     pageControl_->changing = [this] { return PageControl1Changing(); };
     connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    parameters_->TreeView1Change = [this] { TreeView1Change(); };
+    parameters_->TreeView1Change = [this] {
+        TreeView1Change();
+        if (paramActions_) {
+            paramActions_->RepaintTable();
+        }
+    };
 
     // The exchange reads the shown speed and the calibrator link from the session.
     connect(connection_->cbSpeed, &QComboBox::currentIndexChanged, this,

@@ -119,9 +119,12 @@ public:
     // Set by the channel matrix: a channel button is pressed.
     void setChannelButtonPressed(bool pressed) { channelButtonPressed_ = pressed; }
 
-    // Shapes the window for the session's kind and family: for now the unit
-    // lists of the family (CheckFamilyMajVer).
+    // Shapes the window for the session's kind, family and mode: units lists,
+    // page tree and tabs, channels, groups, captions, hints, key filters,
+    // picture and header layout (the tables of ParamShape).
     void SetControlsToCurrentPriborType();
+    // The picture of the device variant on the connection page.
+    void showDevicePicture();
 
     // Settings file
     void GetINIValues();
@@ -143,6 +146,7 @@ private:
     void buildServices();
     void wireCommands();
     void wireControllers();
+    void wireParamActions();
     void wireArchiveSettings();
     void wireCharts();
     void startUp();

@@ -49,5 +49,77 @@ TEST_F(ParamShapeTest, PickingAKindShapesTheParameterPages)
     }
 }
 
+// Picks an entry of chbSetPriborType as the user does (the keyboard).
+void pickEntry(QComboBox* combo, int entry)
+{
+    combo->setCurrentIndex(entry == 0 ? 1 : entry - 1);
+    QTest::keyClick(combo, entry == 0 ? Qt::Key_Up : Qt::Key_Down);
+}
+
+bool tabShown(const PageControl* tabs, const char* page)
+{
+    return tabs->isTabVisible(tabs->indexOfPage(QString::fromLatin1(page)));
+}
+
+// Each kind in each mode: the page-tree nodes, the tabs, the verification
+// caption and the groups the kind shows.
+TEST_F(ParamShapeTest, EachKindAndModeShowsItsNodesTabsAndGroups)
+{
+    struct Case {
+        bool factory;
+        int entry;
+        QStringList nodes;
+        bool relays, dacTabs; // tsRelayControl; tsGradCAP, tsGradAll and tsOTK (factory mode only)
+        const char* verification;
+        bool corrections; // gbCorrections: kinds 2, 3, 4
+        int dacPages;
+    };
+    const QString h = QStringLiteral("Заголовок"), p = QStringLiteral("Параметры"), a = QStringLiteral("Градуировка АЦП"),
+                  d = QStringLiteral("Градуировка ЦАП"), t = QStringLiteral("Температурная коррекция"),
+                  i = QStringLiteral("Индикация"), o = QStringLiteral("Разное");
+    const Case cases[] = {
+        {true, 0, {h, p, a, d, t}, false, true, "Поверка", false, 2},
+        {true, 1, {h, p, a, d, i}, false, true, "Поверка", false, 4},
+        {true, 4, {h, p, a, d, i}, false, true, "Поверка", false, 4},
+        {true, 2, {h, p, a, d, t, o}, true, true, "Поверка", true, 1},
+        {true, 5, {h, p, a, t, o}, true, false, "Поверка и ОТК", true, 1},
+        {true, 3, {h, p, a, d, t, o}, true, true, "Поверка", true, 2},
+        {false, 0, {h, p}, false, false, "Поверка", false, 2},
+        {false, 1, {h, p, i}, false, false, "Поверка", false, 4},
+        {false, 2, {h, p, o}, true, false, "Поверка", true, 1},
+        {false, 5, {h, p, o}, true, false, "Поверка и ОТК", true, 1},
+        {false, 3, {h, p, o}, true, false, "Поверка", true, 2},
+    };
+    for (const bool factory : {true, false}) {
+        MainWindow& window = factory ? open({QStringLiteral("/mxa")}) : open();
+        PageControl* main = window.PageControl1();
+        auto* inner = find<PageControl>("PageControl2");
+        for (const Case& c : cases) {
+            if (c.factory != factory) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << (factory ? "factory " : "user ") << c.entry);
+            pickEntry(page().chbSetPriborType, c.entry);
+            EXPECT_EQ(window.parametersPage()->nodeTexts(), c.nodes);
+            EXPECT_EQ(tabShown(main, "tsRelayControl"), c.relays);
+            EXPECT_EQ(tabShown(main, "tsOTK"), c.dacTabs);
+            if (factory) { // the user mode hides the whole calibration page
+                EXPECT_EQ(tabShown(inner, "tsGradCAP"), c.dacTabs);
+                EXPECT_EQ(tabShown(inner, "tsGradAll"), c.dacTabs);
+            }
+            EXPECT_FALSE(tabShown(inner, "tsSensorGrad"));
+            // The user mode keeps the factory's pages hidden whatever the kind.
+            EXPECT_EQ(tabShown(main, "tsPoverka"), factory);
+            EXPECT_EQ(main->tabText(main->indexOfPage(QStringLiteral("tsPoverka"))), QString::fromUtf8(c.verification));
+            EXPECT_EQ(hidden("gbCorrections"), !c.corrections);
+            PageControl* dac = window.parametersPage()->pcCAPGrad;
+            for (int n = 1; n <= 4; ++n) {
+                EXPECT_EQ(tabShown(dac, QStringLiteral("tsCAPGrad%1").arg(n).toLatin1().constData()), n <= c.dacPages)
+                    << n;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace velt::test

@@ -44,7 +44,12 @@ void buildChannelParamControls(QWidget* host, const QString& suffix)
     in->addWidget(makeLabel(input, n("lbNumChars", suffix), QStringLiteral("Знаков после запятой")), 0, 0);
     in->addLayout(editWithUpDown(input, n("edNumChars", suffix), n("udNumChars", suffix), 3), 0, 1);
     in->addWidget(makeLabel(input, n("lbNumUsred", suffix), QStringLiteral("Количество усреднений")), 1, 0);
-    in->addLayout(editWithUpDown(input, n("edNumUsred", suffix), n("udNumUsred", suffix), 255), 1, 1);
+    QHBoxLayout* averaging = editWithUpDown(input, n("edNumUsred", suffix), n("udNumUsred", suffix), 255);
+    // Seconds, where the averaging is a time (the window's shape shows it).
+    QLabel* seconds = makeLabel(input, n("lbSec", suffix), QStringLiteral("с"));
+    seconds->hide();
+    averaging->insertWidget(2, seconds);
+    in->addLayout(averaging, 1, 1);
     in->addWidget(makeLabel(input, n("lbOtobrVelichina", suffix), QStringLiteral("Единицы")), 2, 0);
     in->addWidget(makeCombo(input, n("cbOtobrVelichina", suffix)), 2, 1);
     in->addWidget(makeCheck(input, n("chbSQRT", suffix), QStringLiteral("Извлечение корня")), 3, 0, 1, 2);

@@ -1,6 +1,7 @@
 #include "ui/pages/MemoryActions.h"
 
 #include "device/Connect.h"
+#include "device/FactorySettings.h"
 #include "device/HeaderPage.h"
 #include "device/MemoryFile.h"
 #include "device/NetworkSettings.h"
@@ -45,7 +46,8 @@ void showValue(QWidget* widget, const QString& value)
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
         memo->setPlainText(value);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        if (combo->isEditable() && value.toInt() >= combo->count()) {
+        // An editable combo (the error current) holds a value, not an item index.
+        if (combo->isEditable()) {
             combo->setEditText(value);
         } else {
             combo->setCurrentIndex(value.toInt());
@@ -74,6 +76,15 @@ MemoryActions::MemoryActions(PageServices& services, ParametersPage& parameters,
     connect(parameters_.memNotes, &QPlainTextEdit::textChanged, this, &MemoryActions::memNotesChange);
     connect(parameters_.chbTire, &QAbstractButton::toggled, this,
             [this](bool hyphen) { parameters_.edSerialNo1->setFixedWidth(hyphen ? 33 : 129); });
+    for (const char* name : {"btnFactorySettings", "btnFactorySettingsOTK"}) {
+        if (auto* button = window()->findChild<QAbstractButton*>(QLatin1String(name))) {
+            connect(button, &QAbstractButton::clicked, this, [this, button] { btnFactorySettingsClick(button); });
+        }
+    }
+    connect(parameters_.edSerialNo1, &QLineEdit::textEdited, this, &MemoryActions::headerEdited);
+    connect(parameters_.edSerialNo2, &QLineEdit::textEdited, this, &MemoryActions::headerEdited);
+    connect(parameters_.chbTire, &QAbstractButton::clicked, this, &MemoryActions::headerEdited);
+    connect(parameters_.DateTimePicker1, &QDateEdit::dateChanged, this, &MemoryActions::headerEdited);
     connection_.btnConnectionWriteClick = [this] { btnConnectionWriteClick(); };
     connect(connection_.cbPORTI, &QComboBox::currentIndexChanged, this, &MemoryActions::cbPORTIChange);
 }
@@ -113,7 +124,17 @@ void MemoryActions::showPages(const MemoryPages& pages)
     showState(pages.fields);
     parameters_.edSerialNo1->setFixedWidth(parameters_.chbTire->isChecked() ? 33 : 129);
     showDateLock();
+    // Everything the tree's pages hold was just read.
+    parameters_.clearUnsavedMarks();
     Q_EMIT memoryRead();
+}
+
+void MemoryActions::headerEdited()
+{
+    if (auto* write = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokWrite"));
+        write != nullptr && write->isEnabled()) {
+        parameters_.setUnsavedMark(QStringLiteral("Заголовок"), true);
+    }
 }
 
 // In user mode the date of manufacture is the one read, and nothing else.
@@ -135,6 +156,7 @@ void MemoryActions::memNotesChange()
     if (auto* counter = window()->findChild<QLineEdit*>(QStringLiteral("edCharactersRemain"))) {
         counter->setText(QString::number(left));
     }
+    headerEdited();
 }
 
 ControlState MemoryActions::headerState() const
@@ -257,6 +279,7 @@ void MemoryActions::btnZagolovokReadClick()
             showState(*state);
             parameters_.edSerialNo1->setFixedWidth(parameters_.chbTire->isChecked() ? 33 : 129);
             showDateLock();
+            parameters_.setUnsavedMark(QStringLiteral("Заголовок"), false);
         }
     };
     services_.framing.runOperation(std::move(operation));
@@ -281,10 +304,13 @@ void MemoryActions::btnZagolovokWriteClick()
         op.setProgress(0);
         return outcome;
     };
-    operation.finished = [this, state](const OperationOutcome&) {
+    operation.finished = [this, state](const OperationOutcome& outcome) {
         // The serial number edits show what the encoding made of them.
         showState(*state);
         pages_.header.merge(*state);
+        if (outcome.success) {
+            parameters_.setUnsavedMark(QStringLiteral("Заголовок"), false);
+        }
     };
     services_.framing.runOperation(std::move(operation));
 }
@@ -321,6 +347,33 @@ void MemoryActions::btnConnectionWriteClick()
     operation.finished = [this](const OperationOutcome& outcome) {
         if (outcome.success) {
             services_.op.setEnabled(QStringLiteral("btnSearch"), true);
+        }
+    };
+    services_.framing.runOperation(std::move(operation));
+}
+
+void MemoryActions::btnFactorySettingsClick(QAbstractButton* pressed)
+{
+    auto pages = std::make_shared<MemoryPages>(pages_);
+    OperationRequest operation;
+    operation.button = pressed;
+    operation.buttonCaption = QStringLiteral("Записано!");
+    operation.messageText = kWritten;
+    operation.messageCaption = QStringLiteral("Запись заводских параметров");
+    operation.work = [this, pages](Operator& op) {
+        OperationOutcome outcome;
+        const FactoryOutcome factory =
+            writeFactorySettings(services_.exchange, services_.settings.factoryPassword, *pages);
+        outcome.success = factory.written && factory.readBack;
+        outcome.dataValid = factory.readBack;
+        op.setProgress(0);
+        return outcome;
+    };
+    operation.finished = [this, pages](const OperationOutcome& outcome) {
+        // The device answers at the factory address and speed once written.
+        showConnectionSettings();
+        if (outcome.dataValid) {
+            showPages(*pages);
         }
     };
     services_.framing.runOperation(std::move(operation));

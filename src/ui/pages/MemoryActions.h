@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace velt {
@@ -16,7 +17,9 @@ class ParametersPage;
 // The device memory commands of the window: the whole-memory read
 // (btnEEPROMRead, mnuEEPROMRead), the memory file (EEPROMToFile,
 // FileToEEPROM), the header block (btnZagolovokRead, btnZagolovokWrite,
-// memNotes) and the connection settings write (btnConnectionWrite). The
+// memNotes), the connection settings write (btnConnectionWrite) and the
+// factory settings (btnFactorySettings, btnFactorySettingsOTK), which end
+// in a whole-memory read. The
 // device work runs in the core on the framing's worker; the pages it fills
 // are shown by binding each control state to the widget of that object name.
 class MemoryActions : public QObject {
@@ -32,6 +35,8 @@ public:
     void btnZagolovokWriteClick();
     void btnConnectionWriteClick();
     void cbPORTIChange(int index);
+    // The factory settings, then the whole memory read back; pressed shows the caption.
+    void btnFactorySettingsClick(QAbstractButton* pressed);
 
     // Shows a read of the pages in the widgets that exist (by object name).
     void showPages(const MemoryPages& pages);
@@ -50,6 +55,8 @@ Q_SIGNALS:
 private:
     QWidget* window() const;
     void memNotesChange();
+    // A header change typed while the header can be written marks its node.
+    void headerEdited();
     void showDateLock();
     ControlState headerState() const;
     QString askFileName(bool save);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "device/ChannelMatrix.h"
 #include "device/ParamPage.h"
 #include "ui/services/PageServices.h"
 
 #include <QObject>
+#include <optional>
 
 class QAbstractButton;
 class QWidget;
@@ -12,10 +14,13 @@ namespace velt {
 
 class ParametersPage;
 
-// The read and write buttons of the parameter pages: btnParamRead1-4 and
-// btnParamWrite1-4 of the channel pages, btnParamRead and btnParamWrite of
-// the combined panel (for its current input and output). The controls are
-// read and shown by object name; the checks, encoding and memory work are
+// The parameter pages' controller: the read and write buttons of the
+// channel pages (btnParamRead1-4, btnParamWrite1-4) and of the combined
+// panel (btnParamRead, btnParamWrite, for the pair of the pressed matrix
+// button), the channel matrix, the channel configuration of the variant
+// with shared inputs (rb14, rb24, rb44), the unsaved-change mark of the
+// "Параметры" node and the key filters of the parameter edits. The controls
+// are read and shown by object name; checks, encoding and memory work are
 // the core's parameter page model, run on the framing's worker.
 class ParamActions : public QObject {
     Q_OBJECT
@@ -31,18 +36,54 @@ public:
 
     // The state of the named controls as the widgets hold it.
     ControlState collect(const QStringList& names) const;
-    // Control states into the widgets of those names.
+    // Control states into the widgets of those names (no change marks).
     void show(const ControlState& state) const;
+
+    // Channel matrix: rebuilt for the session's kind, configuration and
+    // pressed cell (RepaintTable); a matrix button pressed (btnShowChanelsClick).
+    void RepaintTable();
+    void btnShowChanelsClick(const MatrixCell& cell);
+    std::optional<MatrixCell> pressedCell() const { return pressed_; }
+
+    // The current channel configuration (0 "1 - 4", 1 "2 - 4", 2 "4 - 4"):
+    // set by rb14Click/rb24Click/rb44Click, by a read and by a write.
+    int channelConfig() const { return config_; }
+    void setChannelConfig(int config);
+    // Copies and locks the input fields of the pages whose input is shared,
+    // shows the source labels and enables the ADC calibration channels.
+    void ChanelConfigChange();
+
+    // A new connection: the parameters have not been read since, nothing pressed.
+    void forgetParametersRead();
+    bool parametersReadSinceConnection() const { return paramsRead_; }
+    // The whole memory was read: parameters read, configuration from the image.
+    void takeWholeMemoryRead();
+    // The session's device kind changed: filters, configuration, matrix.
+    void applyKind();
 
 Q_SIGNALS:
     void parametersRead();
+    // A matrix button is pressed (true) or none is (false).
+    void channelButtonPressedChanged(bool pressed);
+    // The configuration the status bar shows changed.
+    void channelConfigChanged(int config);
 
 private:
     QAbstractButton* button(const QString& name) const;
+    void watchChanges(const QString& suffix);
+    void controlEdited(const QString& suffix);
+    void installKeyFilters();
+    void lockInputSide(int page, bool locked);
+    int configOfImage() const;
+    void showCombinedFromImage(const MatrixCell& cell);
+    void showCombinedPanel(const MatrixCell& cell);
 
     PageServices& services_;
     ParametersPage& parameters_;
     ParamTarget combined_ = ParamTarget::pair(1, 1);
+    std::optional<MatrixCell> pressed_;
+    int config_ = ConfigFourFour;
+    bool paramsRead_ = false;
 };
 
 } // namespace velt

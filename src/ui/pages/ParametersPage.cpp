@@ -2,6 +2,7 @@
 
 #include "shell/DeviceDescription.h"
 
+#include "ui/pages/ChannelMatrixGrid.h"
 #include "ui/pages/ChannelParamControls.h"
 #include "ui/widgets/PageControl.h"
 #include "ui/widgets/Widgets.h"
@@ -14,9 +15,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +37,19 @@ QLabel* panelTitle(QWidget* panel, const QString& text)
     font.setBold(true);
     title->setFont(font);
     return title;
+}
+
+// The unsaved-change glyph of a tree node: a small orange pencil-tip dot.
+QIcon unsavedGlyph()
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(170, 80, 0), 1));
+    painter.setBrush(QColor(245, 140, 20));
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -57,6 +73,7 @@ ParametersPage::ParametersPage(QWidget* parent) : QWidget(parent)
     area->setContentsMargins(0, 0, 0, 0);
 
     buildRegime();
+    matrix = new ChannelMatrixGrid(panelArea_);
     buildEeprom();
     buildHeader();
     buildChannelPages();
@@ -82,8 +99,8 @@ ParametersPage::ParametersPage(QWidget* parent) : QWidget(parent)
 
 QList<QWidget*> ParametersPage::panels() const
 {
-    return {gbRegime,  pnZagolovok, pnEEPROM,     pnParam, pnGradACP,
-            pnGradCAP, pnTCorrCoef, pnIndication, pnOther, pnCombinedParam};
+    return {gbRegime,    matrix,       pnZagolovok, pnEEPROM, pnParam,        pnGradACP,
+            pnGradCAP,   pnTCorrCoef,  pnIndication, pnOther, pnCombinedParam};
 }
 
 QWidget* ParametersPage::newPanel(const QString& name, const QString& title)
@@ -269,6 +286,7 @@ void ParametersPage::showSelectedPanel(const QString& familyCode, bool channelBu
         const bool xx = isXxFamily(familyCode);
         if (xx || familyCode == QStringLiteral("7")) {
             gbRegime->setVisible(xx);
+            matrix->show();
             pnCombinedParam->setVisible(channelButtonPressed);
         } else {
             pnParam->show();
@@ -311,6 +329,69 @@ void ParametersPage::insertNode(const QString& text, int position)
         rootNode->addChild(node);
     } else {
         rootNode->insertChild(position, node);
+    }
+}
+
+void ParametersPage::setNodes(const QStringList& texts)
+{
+    QTreeWidgetItem* current = TreeView1->currentItem();
+    const QString currentText = current != nullptr ? current->text(0) : QString();
+    const QSignalBlocker block(TreeView1);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const int at = static_cast<int>(i);
+        QTreeWidgetItem* item = nullptr;
+        for (int j = at; j < rootNode->childCount(); ++j) {
+            if (rootNode->child(j)->text(0) == texts[i]) {
+                item = rootNode->takeChild(j);
+                break;
+            }
+        }
+        rootNode->insertChild(at, item != nullptr ? item : new QTreeWidgetItem({texts[i]}));
+    }
+    while (rootNode->childCount() > texts.size()) {
+        delete rootNode->takeChild(rootNode->childCount() - 1);
+    }
+    rootNode->setExpanded(true);
+    // The selection stays on its node when the node stays, else none is selected.
+    QTreeWidgetItem* kept = currentText.isEmpty() ? nullptr : node(currentText);
+    TreeView1->setCurrentItem(kept);
+}
+
+QTreeWidgetItem* ParametersPage::node(const QString& text) const
+{
+    for (int i = 0; i < rootNode->childCount(); ++i) {
+        if (rootNode->child(i)->text(0) == text) {
+            return rootNode->child(i);
+        }
+    }
+    return rootNode->text(0) == text ? rootNode : nullptr;
+}
+
+void ParametersPage::setUnsavedMark(const QString& nodeText, bool marked)
+{
+    QTreeWidgetItem* item = node(nodeText);
+    if (item == nullptr || unsavedMark(nodeText) == marked) {
+        return;
+    }
+    static const QIcon glyph = unsavedGlyph();
+    QFont font = item->font(0);
+    font.setBold(marked);
+    item->setFont(0, font);
+    item->setIcon(0, marked ? glyph : QIcon());
+    item->setData(0, Qt::UserRole, marked);
+    TreeView1->viewport()->update();
+}
+
+bool ParametersPage::unsavedMark(const QString& nodeText) const
+{
+    const QTreeWidgetItem* item = node(nodeText);
+    return item != nullptr && item->data(0, Qt::UserRole).toBool();
+}
+
+void ParametersPage::clearUnsavedMarks()
+{
+    for (const QString& text : nodeTexts()) {
+        setUnsavedMark(text, false);
     }
 }
 

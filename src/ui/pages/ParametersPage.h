@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 
 namespace velt {
 
+class ChannelMatrixGrid;
 class PageControl;
 
 // The "Параметры" page: the parameter tree TreeView1 on the left and, on the
@@ -37,6 +38,15 @@ public:
     void removeNode(const QString& text);
     void insertNode(const QString& text, int position); // position < 0: at the end
     QStringList nodeTexts() const;
+    // Makes the children of the root exactly these nodes in this order;
+    // nodes kept keep their marks.
+    void setNodes(const QStringList& texts);
+
+    // The unsaved-change mark of a tree node ("Параметры", "Заголовок", ...):
+    // a marked node is drawn bold with a mark glyph. Nothing for an absent node.
+    void setUnsavedMark(const QString& nodeText, bool marked);
+    bool unsavedMark(const QString& nodeText) const;
+    void clearUnsavedMarks();
 
     // Runs after the user selects another tree node.
     std::function<void()> TreeView1Change;
@@ -45,6 +55,7 @@ public:
     QTreeWidgetItem* rootNode;
 
     QGroupBox* gbRegime;
+    ChannelMatrixGrid* matrix; // sgChanels with its captions
     QWidget* pnEEPROM;
     QWidget* pnZagolovok;
     QWidget* pnParam;
@@ -82,6 +93,7 @@ private:
     void buildCalibrationPanels();
     void buildOtherPanels();
     QList<QWidget*> panels() const;
+    QTreeWidgetItem* node(const QString& text) const;
 
     QWidget* panelArea_;
 };
