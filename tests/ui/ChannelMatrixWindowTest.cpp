@@ -163,6 +163,8 @@ TEST_F(ChannelMatrixWindowTest, FactorySettingsFromTheWindowReadTheMemoryBack)
     find<QPushButton>("btnFactorySettings")->click();
     ASSERT_TRUE(done.wait(15000));
     EXPECT_EQ(find<QLineEdit>("edInputMax2")->text(), QStringLiteral("100"));
+    // The error current is a value in its editable combo, not an item index.
+    EXPECT_EQ(find<QComboBox>("cbObrivCurrent1")->currentText(), formatGeneral(22.5, 5));
     EXPECT_EQ(page().edAdres->text(), QStringLiteral("1"));
     EXPECT_EQ(page().cbSpeed->currentIndex(), 5);
     EXPECT_FALSE(window.parametersPage()->unsavedMark(QStringLiteral("Параметры")));
