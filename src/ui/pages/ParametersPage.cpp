@@ -3,6 +3,8 @@
 #include "shell/DeviceDescription.h"
 
 #include "ui/pages/ChannelParamControls.h"
+#include "ui/pages/IndicationPanel.h"
+#include "ui/pages/OtherPanel.h"
 #include "ui/widgets/PageControl.h"
 #include "ui/widgets/Widgets.h"
 
@@ -248,6 +250,8 @@ void ParametersPage::buildOtherPanels()
     column->addWidget(gbCorrections);
     column->addStretch(1);
     column->addLayout(makeReadWriteRow(pnOther, QStringLiteral("btnOtherRead"), QStringLiteral("btnOtherWrite")));
+    buildIndicationPanel(pnIndication);
+    buildOtherPanel(pnOther);
 }
 
 void ParametersPage::HideAllParamTables()
