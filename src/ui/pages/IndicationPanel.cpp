@@ -38,7 +38,7 @@ void addNumberRow(QWidget* parent, QGridLayout* grid, int row, const QString& st
 void buildIndicationPanel(QWidget* pnIndication)
 {
     auto* column = static_cast<QVBoxLayout*>(pnIndication->layout());
-    auto* channels = new QHBoxLayout;
+    auto* channels = new QGridLayout;
     for (int n = 1; n <= kChannels; ++n) {
         const QString number = QString::number(n);
         QGroupBox* group =
@@ -46,9 +46,9 @@ void buildIndicationPanel(QWidget* pnIndication)
         auto* boxes = new QVBoxLayout(group);
         boxes->addWidget(makeCheck(group, QStringLiteral("chbLEDEn") + number, QStringLiteral("Индикатор состояния")));
         boxes->addWidget(makeCheck(group, QStringLiteral("chbIndEn") + number, QStringLiteral("СД-индикатор")));
-        channels->addWidget(group);
+        channels->addWidget(group, (n - 1) / 2, (n - 1) % 2);
     }
-    channels->addStretch(1);
+    channels->setColumnStretch(2, 1);
 
     QWidget* settings = makePanel(pnIndication, QStringLiteral("pnIndicationSettings"));
     auto* grid = new QGridLayout(settings);

@@ -241,7 +241,7 @@ void ParametersPage::buildOtherPanels()
     auto* column = static_cast<QVBoxLayout*>(pnOther->layout());
     // The correction check boxes have fixed positions: the window mode moves them.
     gbCorrections = makeGroup(pnOther, QStringLiteral("gbCorrections"), QStringLiteral("Коррекция"));
-    gbCorrections->setFixedSize(190, 50);
+    gbCorrections->setFixedSize(230, 50);
     chbManualCorrection = makeCheck(gbCorrections, QStringLiteral("chbManualCorrection"), QStringLiteral("Ручная"));
     chbManualCorrection->move(kManualCorrectionLeftFactory, 22);
     chbTemperatureCorrection =

@@ -91,13 +91,15 @@ void drawLevelArrow(QPainter& p, bool rising)
 void drawContact(QPainter& p, bool closed)
 {
     const QColor colour = closed ? QColor(0x1b, 0x8a, 0x2e) : QColor(0xc6, 0x28, 0x28);
-    p.setPen(roundPen(colour, 1.8));
+    constexpr double base = 11;
+    p.setPen(roundPen(colour, 2.0));
+    p.drawLine(QPointF(0.8, base), QPointF(3.5, base));
+    p.drawLine(QPointF(12.5, base), QPointF(15.2, base));
     p.setBrush(colour);
-    p.drawLine(QPointF(1, 11), QPointF(4, 11));
-    p.drawLine(QPointF(12, 11), QPointF(15, 11));
-    p.drawEllipse(QPointF(4.5, 11), 1.2, 1.2);
-    p.drawEllipse(QPointF(11.5, 11), 1.2, 1.2);
-    p.drawLine(QPointF(4.5, 11), closed ? QPointF(11.5, 10) : QPointF(10.5, 4));
+    p.drawEllipse(QPointF(4, base), 1.6, 1.6);
+    p.drawEllipse(QPointF(12, base), 1.6, 1.6);
+    p.setPen(roundPen(colour, 2.2));
+    p.drawLine(QPointF(4, base), closed ? QPointF(12, base - 1.6) : QPointF(11, 2.5));
 }
 
 void drawMatrix(QPainter& p)
