@@ -197,6 +197,10 @@ std::optional<ParamTarget> pageTarget(const PageDefinition& page, const CommandO
 bool targetExists(const PageDefinition& page, const DeviceSession& session, const ParamTarget& target)
 {
     const DeviceIdentity identity = session.identity();
+    if (page.exists != nullptr && !page.exists(identity.kind, identity.familyMajVer)) {
+        std::fprintf(stderr, "this device has no page %s\n", page.name);
+        return false;
+    }
     if (page.targeted && !paramTargetValid(identity.kind, identity.familyMajVer, target)) {
         std::fprintf(stderr, "this device has no %s %d-%d\n", target.combined ? "input-output pair" : "channel page",
                      target.input, target.output);

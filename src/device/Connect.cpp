@@ -98,6 +98,9 @@ ConnectOutcome Connection::run()
 {
     session_.address0Allowed = false;
     session_.memoryReadDone = false;
+    session_.parametersRead = false;
+    session_.relayDataRead = false;
+    session_.readingsPreReadDone = false;
     op_.setEnabled(QStringLiteral("btnSearch"), false);
     enability(false, false);
     identity_ = session_.identity();

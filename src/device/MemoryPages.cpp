@@ -1,6 +1,9 @@
 #include "device/MemoryPages.h"
 
 #include "device/HeaderPage.h"
+#include "device/IndicationSettings.h"
+#include "device/OtherSettings.h"
+#include "device/RelaySettings.h"
 #include "link/Exchange.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
@@ -28,6 +31,9 @@ bool eepromRead(Exchange& exchange, ProgressRange progress, MemoryPages& pages)
     MemoryPages read = pages;
     decodeHeader(image, identity.kind, read.header);
     decodeFields(image, identity.kind, identity.familyMajVer, read.fields);
+    if (identity.kind == DeviceKind::OneChannel12) {
+        decodeRelays(image, identity.kind, read.fields); // the setpoint and relay table
+    }
 
     if (identity.kind != DeviceKind::TwoChannel) {
         const NotesRead notes = memory.readNotes({static_cast<double>(m), static_cast<double>(m2)});
@@ -54,11 +60,26 @@ bool eepromRead(Exchange& exchange, ProgressRange progress, MemoryPages& pages)
 
 namespace {
 
-constexpr std::array<PageDefinition, 2> kPages{{
+constexpr std::array<PageDefinition, 5> kPages{{
     {"header", false, [](DeviceKind kind, const QString&, const ParamTarget&) { return headerControls(kind); },
      [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readHeaderPage(memory, state); },
-     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeHeaderPage(memory, state); }},
-    {"params", true, paramControls, readParamPage, writeParamPage},
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeHeaderPage(memory, state); },
+     nullptr},
+    {"params", true, paramControls, readParamPage, writeParamPage, nullptr},
+    {"relays", false, [](DeviceKind kind, const QString&, const ParamTarget&) { return relayControls(kind); },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readRelayPage(memory, state); },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeRelayPage(memory, state); },
+     [](DeviceKind kind, const QString&) { return hasRelayPage(kind); }},
+    {"indication", false, [](DeviceKind kind, const QString& family, const ParamTarget&) {
+         return indicationControls(kind, family);
+     },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readIndicationPage(memory, state); },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeIndicationPage(memory, state); },
+     [](DeviceKind kind, const QString&) { return hasIndication(kind); }},
+    {"other", false, [](DeviceKind kind, const QString&, const ParamTarget&) { return otherControls(kind); },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readOtherPage(memory, state); },
+     [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeOtherPage(memory, state); },
+     [](DeviceKind kind, const QString&) { return hasOtherSettings(kind); }},
 }};
 
 } // namespace

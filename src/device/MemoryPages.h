@@ -36,6 +36,8 @@ struct PageDefinition {
     QStringList (*controls)(DeviceKind kind, const QString& family, const ParamTarget& target);
     bool (*read)(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
     bool (*write)(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
+    // Whether a device of the kind and family has the page (null: every device).
+    bool (*exists)(DeviceKind kind, const QString& family);
 };
 
 std::span<const PageDefinition> pageDefinitions();

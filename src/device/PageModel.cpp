@@ -47,6 +47,9 @@ void decodeRelay(int relay, std::uint32_t byte, ControlState& state)
 {
     for (int setpoint = 1; setpoint <= 2; ++setpoint) {
         const std::uint32_t link = (byte >> (2 * (setpoint - 1))) & 3u;
+        if (link == 3) {
+            continue; // no button state says 3: the pair stays as it was
+        }
         const QString pair = QString::number(relay) + QString::number(setpoint);
         state.set(QStringLiteral("btnLevelMoreU") + pair, flag(link == 1));
         state.set(QStringLiteral("btnUMoreLevel") + pair, flag(link == 2));

@@ -2,6 +2,7 @@
 
 #include "device/MemoryAccess.h"
 #include "device/MemoryImage.h"
+#include "shell/DeviceSession.h"
 #include "readings/ReadingsPoller.h"
 
 #include <QLocale>
@@ -37,7 +38,11 @@ std::vector<PreReadSegment> preReadSegments(DeviceKind kind)
 
 bool preReadParameters(MemoryAccess& memory, DeviceKind kind)
 {
-    const std::vector<PreReadSegment> segments = preReadSegments(kind);
+    std::vector<PreReadSegment> segments = preReadSegments(kind);
+    // The setpoints need no second read once the relay page has read them.
+    if (memory.session().relayDataRead && segments.size() > 1) {
+        segments.pop_back();
+    }
     double start = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const double end = i + 1 == segments.size() ? 100 : 60;

@@ -54,6 +54,16 @@ public:
     // Shared flags
     std::atomic<bool> errorFlag{false};
     std::atomic<bool> memoryReadDone{false};
+    // Marks of this connection (a new connection clears them): the channel
+    // parameters were read or written, the relay page read the setpoint
+    // segment (the readings pre-read then skips it), and the readings'
+    // parameter pre-read is done.
+    std::atomic<bool> parametersRead{false};
+    std::atomic<bool> relayDataRead{false};
+    std::atomic<bool> readingsPreReadDone{false};
+    // The indicator's segment 9-22 as the other settings last read or wrote
+    // it: the copy the finishing routines of the runs put back.
+    Guarded<QByteArray> indicatorSettingsCopy;
     std::atomic<bool> procedureRunning{false};
     std::atomic<bool> pagesLocked{false};
     std::atomic<bool> verificationRunning{false};

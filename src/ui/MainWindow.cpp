@@ -19,7 +19,9 @@
 #include "ui/pages/ParamActions.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/ReadingsActions.h"
+#include "ui/pages/RelayActions.h"
 #include "ui/pages/RelayPage.h"
+#include "ui/pages/SettingsGroupActions.h"
 #include "ui/pages/VerificationPage.h"
 #include "ui/widgets/KeyFilter.h"
 #include "ui/widgets/PageControl.h"
@@ -171,6 +173,7 @@ void MainWindow::wireControllers()
                                  [this] { return readingsFileName_; }});
     connect(connectionActions_.get(), &ConnectionActions::connectFinished, readingsActions_.get(),
             [this] { readingsActions_->forgetPreRead(); });
+    wireSettingsPages();
 }
 
 // The parameter pages follow the connection, the whole-memory reads and the

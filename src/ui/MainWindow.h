@@ -37,7 +37,9 @@ class FileSettingsDialog;
 class MeasurementPage;
 class PageControl;
 class ParametersPage;
+class RelayActions;
 class RelayPage;
+class SettingsGroupActions;
 class StatusPanels;
 class VerificationModesDialog;
 class VerificationPage;
@@ -83,6 +85,10 @@ public:
     MemoryActions& memoryActions() const { return *memoryActions_; }
     ReadingsActions& readingsActions() const { return *readingsActions_; }
     ParamActions& paramActions() const { return *paramActions_; }
+    RelayPage* relayPage() const { return relays_; }
+    RelayActions& relayActions() const { return *relayActions_; }
+    SettingsGroupActions& indicationActions() const { return *indicationActions_; }
+    SettingsGroupActions& otherActions() const { return *otherActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -149,6 +155,7 @@ private:
     void wireParamActions();
     void wireArchiveSettings();
     void wireCharts();
+    void wireSettingsPages();
     void startUp();
     void fillFixedLists();
     void hideUnverifiedErrorColumns();
@@ -200,6 +207,9 @@ private:
     std::unique_ptr<MemoryActions> memoryActions_;
     std::unique_ptr<ReadingsActions> readingsActions_;
     std::unique_ptr<ParamActions> paramActions_;
+    std::unique_ptr<RelayActions> relayActions_;
+    std::unique_ptr<SettingsGroupActions> indicationActions_;
+    std::unique_ptr<SettingsGroupActions> otherActions_;
 };
 
 } // namespace velt

@@ -4,6 +4,8 @@
 
 #include "ui/pages/ChannelMatrixGrid.h"
 #include "ui/pages/ChannelParamControls.h"
+#include "ui/pages/IndicationPanel.h"
+#include "ui/pages/OtherPanel.h"
 #include "ui/widgets/PageControl.h"
 #include "ui/widgets/Widgets.h"
 
@@ -256,7 +258,7 @@ void ParametersPage::buildOtherPanels()
     auto* column = static_cast<QVBoxLayout*>(pnOther->layout());
     // The correction check boxes have fixed positions: the window mode moves them.
     gbCorrections = makeGroup(pnOther, QStringLiteral("gbCorrections"), QStringLiteral("Коррекция"));
-    gbCorrections->setFixedSize(190, 50);
+    gbCorrections->setFixedSize(230, 50);
     chbManualCorrection = makeCheck(gbCorrections, QStringLiteral("chbManualCorrection"), QStringLiteral("Ручная"));
     chbManualCorrection->move(kManualCorrectionLeftFactory, 22);
     chbTemperatureCorrection =
@@ -265,6 +267,8 @@ void ParametersPage::buildOtherPanels()
     column->addWidget(gbCorrections);
     column->addStretch(1);
     column->addLayout(makeReadWriteRow(pnOther, QStringLiteral("btnOtherRead"), QStringLiteral("btnOtherWrite")));
+    buildIndicationPanel(pnIndication);
+    buildOtherPanel(pnOther);
 }
 
 void ParametersPage::HideAllParamTables()

@@ -145,7 +145,7 @@ void ReadingsActions::startWhenSettled()
         return;
     }
     const DeviceIdentity identity = services_.session.identity();
-    if (services_.session.memoryReadDone || preReadDone_) {
+    if (services_.session.memoryReadDone || services_.session.readingsPreReadDone || preReadDone_) {
         startPolling(identity.kind);
         return;
     }
