@@ -28,6 +28,7 @@ class AboutBox;
 class CalibrationPage;
 class ChartsWindow;
 class CalibratorActions;
+class CoefficientActions;
 class ConnectionActions;
 class MemoryActions;
 class ReadingsActions;
@@ -83,6 +84,7 @@ public:
     MemoryActions& memoryActions() const { return *memoryActions_; }
     ReadingsActions& readingsActions() const { return *readingsActions_; }
     ParamActions& paramActions() const { return *paramActions_; }
+    CoefficientActions& coefficientActions() const { return *coefficientActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -196,6 +198,7 @@ private:
     std::unique_ptr<MemoryActions> memoryActions_;
     std::unique_ptr<ReadingsActions> readingsActions_;
     std::unique_ptr<ParamActions> paramActions_;
+    std::unique_ptr<CoefficientActions> coefficientActions_;
 };
 
 } // namespace velt
