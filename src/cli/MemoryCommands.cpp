@@ -6,6 +6,7 @@
 #include "device/MemoryPages.h"
 #include "device/NetworkSettings.h"
 #include "link/Exchange.h"
+#include "procedures/CoefficientPageDefinitions.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
@@ -267,6 +268,17 @@ std::optional<ParamTarget> pageTarget(const PageDefinition& page, const CommandO
 bool targetExists(const PageDefinition& page, const DeviceSession& session, const ParamTarget& target)
 {
     const DeviceIdentity identity = session.identity();
+    if (page.exists != nullptr) {
+        if (page.exists(identity.kind, identity.familyMajVer, target)) {
+            return true;
+        }
+        if (page.targeted) {
+            std::fprintf(stderr, "this device has no %s page of channel %d\n", page.name, target.output);
+        } else {
+            std::fprintf(stderr, "this device has no %s page\n", page.name);
+        }
+        return false;
+    }
     if (page.targeted && !paramTargetValid(identity.kind, identity.familyMajVer, target)) {
         std::fprintf(stderr, "this device has no %s %d-%d\n", target.combined ? "input-output pair" : "channel page",
                      target.input, target.output);
@@ -278,6 +290,21 @@ bool targetExists(const PageDefinition& page, const DeviceSession& session, cons
 } // namespace
 
 namespace {
+// The pages of the window the command line drives: the memory pages and the
+// calibration coefficient pages.
+const PageDefinition* findCommandPage(const QString& name)
+{
+    if (const PageDefinition* page = findPage(name)) {
+        return page;
+    }
+    for (const PageDefinition& page : coefficientPageDefinitions()) {
+        if (name == QLatin1String(page.name)) {
+            return &page;
+        }
+    }
+    return nullptr;
+}
+
 // The page and its target named on a page command's line; nothing when the
 // line is not a usage of it. positional: the most words after the options,
 // least: the fewest.
@@ -290,7 +317,7 @@ std::optional<PageCall> parsePageCall(DeviceCommand& command, const QStringList&
     if (!command.parse(words, targetOptions(), positional) || command.options.positional.size() < least) {
         return std::nullopt;
     }
-    const PageDefinition* page = findPage(command.options.positional.first());
+    const PageDefinition* page = findCommandPage(command.options.positional.first());
     const auto target = page != nullptr ? pageTarget(*page, command.options) : std::nullopt;
     if (!target) {
         return std::nullopt;

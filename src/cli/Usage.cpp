@@ -29,9 +29,9 @@ int printUsage()
                "      store a new network address and line speed in the device\n"
                "  page-read --port PORT [--speed BAUD] [--address A] PAGE [TARGET]\n"
                "  page-write --port PORT [--speed BAUD] [--address A] PAGE [TARGET] NAME=VALUE...\n"
-               "      read a page (header, params) or set its controls and write it;\n"
-               "      params takes TARGET --channel N (page N) or --input I --output O\n"
-               "      (the combined panel of the channel matrix)\n"
+               "      read a page (header, params, adc, dac, tcorr, manual) or set its controls\n"
+               "      and write it; params takes TARGET --channel N (page N) or --input I --output O\n"
+               "      (the combined panel of the channel matrix); dac takes --channel N (output N)\n"
                "  readings --port PORT [--speed BAUD] [--address A] --cycles N [--period SECONDS]\n"
                "           [--archive FILE] [--add-date]\n"
                "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n",
