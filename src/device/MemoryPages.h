@@ -36,8 +36,9 @@ struct PageDefinition {
     QStringList (*controls)(DeviceKind kind, const QString& family, const ParamTarget& target);
     bool (*read)(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
     bool (*write)(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
-    // Whether a device of the kind and family has the page (null: every device).
-    bool (*exists)(DeviceKind kind, const QString& family);
+    // Whether the page (and target) exists on a device; null: as the
+    // parameter pages decide (every untargeted page exists).
+    bool (*exists)(DeviceKind kind, const QString& family, const ParamTarget& target) = nullptr;
 };
 
 std::span<const PageDefinition> pageDefinitions();

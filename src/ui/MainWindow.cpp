@@ -12,6 +12,7 @@
 #include "ui/dialogs/VerificationModesDialog.h"
 #include "ui/pages/CalibrationPage.h"
 #include "ui/pages/CalibratorActions.h"
+#include "ui/pages/CoefficientActions.h"
 #include "ui/pages/ConnectionActions.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/MeasurementPage.h"
@@ -173,6 +174,9 @@ void MainWindow::wireControllers()
                                  [this] { return readingsFileName_; }});
     connect(connectionActions_.get(), &ConnectionActions::connectFinished, readingsActions_.get(),
             [this] { readingsActions_->forgetPreRead(); });
+    coefficientActions_ = std::make_unique<CoefficientActions>(
+        *services_, *parameters_, *measurement_, *readingsActions_,
+        CoefficientActions::Context{this, tmrDelay4sec_, timer1_, status_->pnOK, parameters_->TreeView1});
     wireSettingsPages();
 }
 

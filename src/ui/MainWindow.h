@@ -28,6 +28,7 @@ class AboutBox;
 class CalibrationPage;
 class ChartsWindow;
 class CalibratorActions;
+class CoefficientActions;
 class ConnectionActions;
 class MemoryActions;
 class ReadingsActions;
@@ -89,6 +90,7 @@ public:
     RelayActions& relayActions() const { return *relayActions_; }
     SettingsGroupActions& indicationActions() const { return *indicationActions_; }
     SettingsGroupActions& otherActions() const { return *otherActions_; }
+    CoefficientActions& coefficientActions() const { return *coefficientActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -210,6 +212,7 @@ private:
     std::unique_ptr<RelayActions> relayActions_;
     std::unique_ptr<SettingsGroupActions> indicationActions_;
     std::unique_ptr<SettingsGroupActions> otherActions_;
+    std::unique_ptr<CoefficientActions> coefficientActions_;
 };
 
 } // namespace velt

@@ -8,6 +8,7 @@
 #include "ui/ParamShape.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/ParamActions.h"
+#include "ui/pages/CoefficientActions.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/VerificationPage.h"
 #include "ui/widgets/PageControl.h"
@@ -116,6 +117,7 @@ void MainWindow::SetControlsToCurrentPriborType()
     }
 
     applyParamShape(this, parameters_->pcParam, kind);
+    coefficientActions_->panels().applyKind(kind, family);
 
     // Page tree and tabs.
     const WindowShape shape = windowShape(kind, family, options_.mode);

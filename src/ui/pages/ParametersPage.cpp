@@ -6,6 +6,7 @@
 #include "ui/pages/ChannelParamControls.h"
 #include "ui/pages/IndicationPanel.h"
 #include "ui/pages/OtherPanel.h"
+#include "ui/pages/CoefficientPanels.h"
 #include "ui/widgets/PageControl.h"
 #include "ui/widgets/Widgets.h"
 
@@ -224,6 +225,7 @@ void ParametersPage::buildCombined()
 void ParametersPage::buildCalibrationPanels()
 {
     pnGradACP = newPanel(QStringLiteral("pnGradACP"), QStringLiteral("Градуировочные коэффициенты АЦП"));
+    buildAdcCoefficientControls(pnGradACP, static_cast<QVBoxLayout*>(pnGradACP->layout()));
     static_cast<QVBoxLayout*>(pnGradACP->layout())->addStretch(1);
     static_cast<QVBoxLayout*>(pnGradACP->layout())
         ->addLayout(makeReadWriteRow(pnGradACP, QStringLiteral("btnGradACPRead"), QStringLiteral("btnGradACPWrite")));
@@ -234,6 +236,7 @@ void ParametersPage::buildCalibrationPanels()
         const QString number = QString::number(channel);
         QWidget* page = pcCAPGrad->addPage(QStringLiteral("tsCAPGrad") + number, QStringLiteral("Канал ") + number);
         auto* column = new QVBoxLayout(page);
+        buildDacChannelControls(page, column, channel);
         column->addStretch(1);
         column->addLayout(makeReadWriteRow(page, QStringLiteral("btnGradCapRead") + number,
                                            QStringLiteral("btnGradCapWrite") + number));
@@ -241,6 +244,7 @@ void ParametersPage::buildCalibrationPanels()
     pnGradCAP->layout()->addWidget(pcCAPGrad);
 
     pnTCorrCoef = newPanel(QStringLiteral("pnTCorrCoef"), QStringLiteral("Коэффициенты температурной коррекции"));
+    buildTemperatureCoefficientControls(pnTCorrCoef, static_cast<QVBoxLayout*>(pnTCorrCoef->layout()));
     static_cast<QVBoxLayout*>(pnTCorrCoef->layout())->addStretch(1);
     static_cast<QVBoxLayout*>(pnTCorrCoef->layout())
         ->addLayout(makeReadWriteRow(pnTCorrCoef, QStringLiteral("btnTGradRead"), QStringLiteral("btnTGradWrite")));

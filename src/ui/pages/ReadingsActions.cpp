@@ -124,6 +124,30 @@ bool ReadingsActions::running() const
     return poller_ && poller_->running();
 }
 
+void ReadingsActions::setManualTransfers(QueuedTransfer read, QueuedTransfer write)
+{
+    manualRead_ = std::move(read);
+    manualWrite_ = std::move(write);
+}
+
+bool ReadingsActions::queueManualRead()
+{
+    if (!running()) {
+        return false;
+    }
+    poller_->queueManualRead();
+    return true;
+}
+
+bool ReadingsActions::queueManualWrite()
+{
+    if (!running()) {
+        return false;
+    }
+    poller_->queueManualWrite();
+    return true;
+}
+
 void ReadingsActions::btnReadingsStartClick()
 {
     if (starting_) {
@@ -225,6 +249,16 @@ void ReadingsActions::startPolling(DeviceKind kind)
     };
     hooks.showCycle = [this](const Measurement& measurement, int cycle) {
         services_.window.onWindowThread([&] { showCycleOnWindow(measurement, cycle); });
+    };
+    hooks.manualRead = [this] {
+        if (manualRead_) {
+            manualRead_(*memory_);
+        }
+    };
+    hooks.manualWrite = [this] {
+        if (manualWrite_) {
+            manualWrite_(*memory_);
+        }
     };
     hooks.finish = [this](bool failed) { services_.window.onWindowThread([&] { finishOnWindow(failed); }); };
     poller_ = std::make_unique<ReadingsPoller>(kind, *periodMs, std::move(hooks));

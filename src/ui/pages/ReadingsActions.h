@@ -49,6 +49,14 @@ public:
     void forgetPreRead() { preReadDone_ = false; }
 
     bool running() const;
+
+    // Manual-correction transfers queued while readings run: the next cycle
+    // serves them on the measurement thread with the readings' own memory
+    // access. queue* is false when no readings run.
+    using QueuedTransfer = std::function<void(MemoryAccess&)>;
+    void setManualTransfers(QueuedTransfer read, QueuedTransfer write);
+    bool queueManualRead();
+    bool queueManualWrite();
     // The last row shown (the archive row: time of day first).
     QStringList lastRow() const { return lastRow_; }
     const ReadingsArchive& archive() const { return archive_; }
@@ -87,6 +95,8 @@ private:
     std::unique_ptr<Exchange> exchange_;
     std::unique_ptr<MemoryAccess> memory_;
     std::unique_ptr<ReadingsPoller> poller_;
+    QueuedTransfer manualRead_;
+    QueuedTransfer manualWrite_;
 };
 
 } // namespace velt

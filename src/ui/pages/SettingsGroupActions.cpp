@@ -94,7 +94,7 @@ void SettingsGroupActions::connectMarking(QWidget* control)
 void SettingsGroupActions::setMarked(bool marked)
 {
     marked_ = marked;
-    setTreeNodeMarked(parameters_.TreeView1, QString::fromUtf8(group_.nodeText), marked);
+    setUnsavedMark(parameters_.TreeView1, QString::fromUtf8(group_.nodeText), marked);
 }
 
 void SettingsGroupActions::readClick()

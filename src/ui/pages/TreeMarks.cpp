@@ -1,37 +1,41 @@
 #include "ui/pages/TreeMarks.h"
 
-#include <QBrush>
 #include <QTreeWidget>
 
 namespace velt {
 
 namespace {
 
-QTreeWidgetItem* findNode(const QTreeWidget* tree, const QString& text)
+constexpr int kMarkRole = Qt::UserRole + 1;
+
+QTreeWidgetItem* findNode(const QTreeWidget* tree, const QString& nodeText)
 {
-    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    if (tree == nullptr) {
+        return nullptr;
+    }
+    const QList<QTreeWidgetItem*> found = tree->findItems(nodeText, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
 }
 
 } // namespace
 
-void setTreeNodeMarked(QTreeWidget* tree, const QString& nodeText, bool marked)
+void setUnsavedMark(QTreeWidget* tree, const QString& nodeText, bool marked)
 {
     QTreeWidgetItem* node = findNode(tree, nodeText);
-    if (node == nullptr) {
+    if (node == nullptr || node->data(0, kMarkRole).toBool() == marked) {
         return;
     }
+    node->setData(0, kMarkRole, marked);
     QFont font = node->font(0);
     font.setBold(marked);
     node->setFont(0, font);
-    node->setForeground(0, marked ? QBrush(QColor(0xb7, 0x1c, 0x1c)) : QBrush());
-    tree->viewport()->update();
+    node->setForeground(0, marked ? QBrush(Qt::darkRed) : QBrush());
 }
 
-bool treeNodeMarked(const QTreeWidget* tree, const QString& nodeText)
+bool hasUnsavedMark(const QTreeWidget* tree, const QString& nodeText)
 {
     const QTreeWidgetItem* node = findNode(tree, nodeText);
-    return node != nullptr && node->font(0).bold();
+    return node != nullptr && node->data(0, kMarkRole).toBool();
 }
 
 } // namespace velt
