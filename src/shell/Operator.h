@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velt {
 
@@ -36,6 +37,14 @@ public:
     virtual void appendLine(const QString& objectName, const QString& line) { (void)objectName, (void)line; }
     // Extends the last line of a log memo by the text.
     virtual void extendLastLine(const QString& objectName, const QString& text) { (void)objectName, (void)text; }
+    // A procedure's step list: row (from 0) of the list with this object name
+    // drawn waiting (0, no mark), running (1) or done (2).
+    virtual void setStepState(const QString& listName, int row, int state)
+    {
+        (void)listName, (void)row, (void)state;
+    }
+    // Replaces the rows of a step list, every row waiting.
+    virtual void setSteps(const QString& listName, const QStringList& texts) { (void)listName, (void)texts; }
 };
 
 // Sequences that several operations send, one name each.

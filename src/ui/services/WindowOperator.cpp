@@ -2,6 +2,7 @@
 
 #include "ui/services/OperationControls.h"
 #include "ui/widgets/StatusPanels.h"
+#include "ui/widgets/StepList.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
@@ -174,6 +175,24 @@ void WindowOperator::extendLastLine(const QString& objectName, const QString& te
             QTextCursor cursor(memo->document());
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(text);
+        }
+    });
+}
+
+void WindowOperator::setStepState(const QString& listName, int row, int state)
+{
+    onWindowThread([&] {
+        if (auto* list = window_.findChild<StepList*>(listName)) {
+            list->setStepState(row, state);
+        }
+    });
+}
+
+void WindowOperator::setSteps(const QString& listName, const QStringList& texts)
+{
+    onWindowThread([&] {
+        if (auto* list = window_.findChild<StepList*>(listName)) {
+            list->setSteps(texts);
         }
     });
 }

@@ -27,6 +27,8 @@ public:
     void setVisible(const QString& objectName, bool visible) override;
     void appendLine(const QString& objectName, const QString& line) override;
     void extendLastLine(const QString& objectName, const QString& text) override;
+    void setStepState(const QString& listName, int row, int state) override;
+    void setSteps(const QString& listName, const QStringList& texts) override;
 
     // From now on calls from other threads return at once without touching
     // the window, and questions answer No (the window is closing).
