@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velt {
 
@@ -25,6 +26,9 @@ public:
     // Sets the text of a label, edit, status panel ("StatusBar:N") or the
     // window caption ("TForm1").
     virtual void setText(const QString& objectName, const QString& text) { (void)objectName, (void)text; }
+    // Colours a verification result field by its judgement: yellow when the
+    // path passed, red when it failed.
+    virtual void setJudged(const QString& objectName, bool passed) { (void)objectName, (void)passed; }
     // Sets a button caption in the given point size ("OK, ..." captions use 13).
     virtual void setCaption(const QString& objectName, const QString& text, int pointSize)
     {
@@ -36,6 +40,14 @@ public:
     virtual void appendLine(const QString& objectName, const QString& line) { (void)objectName, (void)line; }
     // Extends the last line of a log memo by the text.
     virtual void extendLastLine(const QString& objectName, const QString& text) { (void)objectName, (void)text; }
+    // A procedure's step list: row (from 0) of the list with this object name
+    // drawn waiting (0, no mark), running (1) or done (2).
+    virtual void setStepState(const QString& listName, int row, int state)
+    {
+        (void)listName, (void)row, (void)state;
+    }
+    // Replaces the rows of a step list, every row waiting.
+    virtual void setSteps(const QString& listName, const QStringList& texts) { (void)listName, (void)texts; }
 };
 
 // Sequences that several operations send, one name each.

@@ -64,6 +64,43 @@ void ScriptedOperator::extendLastLine(const QString& objectName, const QString& 
     }
 }
 
+void ScriptedOperator::setStepState(const QString& listName, int row, int state)
+{
+    QMutexLocker lock(&mutex_);
+    stepLog_[listName].append(QString::number(row) + QLatin1Char(':') + QString::number(state));
+}
+
+void ScriptedOperator::setSteps(const QString& listName, const QStringList& texts)
+{
+    QMutexLocker lock(&mutex_);
+    steps_.insert(listName, texts);
+}
+
+QStringList ScriptedOperator::stepLog(const QString& listName) const
+{
+    QMutexLocker lock(&mutex_);
+    return stepLog_.value(listName);
+}
+
+QStringList ScriptedOperator::steps(const QString& listName) const
+{
+    QMutexLocker lock(&mutex_);
+    return steps_.value(listName);
+}
+
+void ScriptedOperator::setJudged(const QString& objectName, bool passed)
+{
+    QMutexLocker lock(&mutex_);
+    judged_.insert(objectName, passed);
+}
+
+std::optional<bool> ScriptedOperator::judged(const QString& objectName) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = judged_.constFind(objectName);
+    return it == judged_.constEnd() ? std::nullopt : std::optional<bool>(*it);
+}
+
 QStringList ScriptedOperator::lines(const QString& objectName) const
 {
     QMutexLocker lock(&mutex_);
@@ -127,6 +164,9 @@ void ScriptedOperator::clear()
     enabled_.clear();
     visible_.clear();
     lines_.clear();
+    judged_.clear();
+    stepLog_.clear();
+    steps_.clear();
 }
 
 ::testing::AssertionResult showedOnly(const ScriptedOperator& op, const QString& text, const QString& caption,

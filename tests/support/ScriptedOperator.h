@@ -32,6 +32,11 @@ public:
     void setVisible(const QString& objectName, bool visible) override;
     void appendLine(const QString& objectName, const QString& line) override;
     void extendLastLine(const QString& objectName, const QString& text) override;
+    void setJudged(const QString& objectName, bool passed) override;
+    // The last judgement a result field was coloured by.
+    std::optional<bool> judged(const QString& objectName) const;
+    void setStepState(const QString& listName, int row, int state) override;
+    void setSteps(const QString& listName, const QStringList& texts) override;
 
     void queueAnswer(bool yes);
 
@@ -44,6 +49,10 @@ public:
     std::optional<bool> lastVisible(const QString& objectName) const;
     // Lines added to a log memo, as extended.
     QStringList lines(const QString& objectName) const;
+    // Every step state set on a list, in order, as "row:state".
+    QStringList stepLog(const QString& listName) const;
+    // The rows last set on a step list.
+    QStringList steps(const QString& listName) const;
     void clear();
 
 private:
@@ -55,6 +64,9 @@ private:
     QHash<QString, bool> enabled_;
     QHash<QString, bool> visible_;
     QHash<QString, QStringList> lines_;
+    QHash<QString, bool> judged_;
+    QHash<QString, QStringList> stepLog_;
+    QHash<QString, QStringList> steps_;
 };
 
 // Success when the operator showed exactly one message, with this text,
