@@ -52,6 +52,21 @@ const ProcedurePageNames& verificationPageNames()
     return names;
 }
 
+int verificationChannelCount(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::FourChannel:
+        return 4;
+    case DeviceKind::TwoChannel:
+    case DeviceKind::OneChannel12:
+        return 2;
+    case DeviceKind::OneChannel11:
+    case DeviceKind::Indicator:
+        break;
+    }
+    return 1;
+}
+
 const ProcedurePageNames& acceptancePageNames()
 {
     static const ProcedurePageNames names = makeNames(true);

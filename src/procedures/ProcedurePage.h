@@ -35,6 +35,8 @@ struct ProcedurePageNames {
     QString radio(int channel) const;
 };
 const ProcedurePageNames& verificationPageNames();
+// Channels the verification and acceptance pages offer for a device kind.
+int verificationChannelCount(DeviceKind kind);
 const ProcedurePageNames& acceptancePageNames();
 
 // One step of the step runner as a run asks for it: the action code, its

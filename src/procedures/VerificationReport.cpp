@@ -3,8 +3,10 @@
 #include "device/SerialNumber.h"
 #include "procedures/VerificationMath.h"
 #include "readings/ArchiveName.h"
-#include "shell/FileWrite.h"
+#include "shell/Operator.h"
 #include "shell/TextCodec.h"
+
+#include <QFile>
 
 namespace velt {
 
@@ -108,9 +110,19 @@ QString reportFileName(const QString& chosen, bool reportFilterSelected)
     return extension == QLatin1String("rep") ? chosen : chosen + QStringLiteral(".rep");
 }
 
-bool saveReport(const QString& path, const QStringList& lines)
+bool saveReport(const QString& path, const QStringList& lines, Operator& op)
 {
-    return writeWholeFile(path, reportBytes(lines));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        op.showMessage(file.errorString(), QStringLiteral("Создание файла"), MessageIcon::Error);
+        return false;
+    }
+    const QByteArray bytes = reportBytes(lines);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        op.showMessage(file.errorString(), QStringLiteral("Запись данных в файл"), MessageIcon::Error);
+        return false;
+    }
+    return true;
 }
 
 } // namespace velt

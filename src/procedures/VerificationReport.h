@@ -12,6 +12,8 @@
 
 namespace velt {
 
+class Operator;
+
 // What a report is built from: the device, the run's stored class and
 // coefficient, and the texts the page's result fields show.
 struct ReportSource {
@@ -44,7 +46,8 @@ QByteArray reportBytes(const QStringList& lines);
 inline constexpr const char* kReportFilter = "Файлы отчёта (*.rep);;Все файлы (*.*)";
 QString reportFileName(const QString& chosen, bool reportFilterSelected);
 
-// Writes the report, replacing an existing file; false when it cannot be written.
-bool saveReport(const QString& path, const QStringList& lines);
+// Writes the report, replacing an existing file; false (after the system's
+// error text) when it cannot be written.
+bool saveReport(const QString& path, const QStringList& lines, Operator& op);
 
 } // namespace velt

@@ -1,6 +1,7 @@
 #include "procedures/VerificationReport.h"
 
 #include "shell/TextCodec.h"
+#include "support/ScriptedOperator.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,13 +108,18 @@ TEST(VerificationReportTest, FileIsWindows1251WithCrLfAndReplacesAnOldOne)
     old.write("an older and longer report that must go entirely");
     old.close();
 
-    ASSERT_TRUE(saveReport(path, {QStringLiteral("Погрешности:"), QStringLiteral("АЦП\t\tНет")}));
+    test::ScriptedOperator op;
+    ASSERT_TRUE(saveReport(path, {QStringLiteral("Погрешности:"), QStringLiteral("АЦП\t\tНет")}, op));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("\xCF\xEE\xE3\xF0\xE5\xF8\xED\xEE\xF1\xF2\xE8:\r\n"
                                           "\xC0\xD6\xCF\t\t\xCD\xE5\xF2\r\n"));
 
-    EXPECT_FALSE(saveReport(dir.filePath(QStringLiteral("no/such/folder/r.rep")), {QStringLiteral("x")}));
+    EXPECT_TRUE(op.messages().isEmpty());
+    EXPECT_FALSE(saveReport(dir.filePath(QStringLiteral("no/such/folder/r.rep")), {QStringLiteral("x")}, op));
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_EQ(op.messages().first().caption, QStringLiteral("Создание файла"));
+    EXPECT_FALSE(op.messages().first().text.isEmpty());
 }
 
 } // namespace

@@ -27,6 +27,7 @@ public:
     void setVisible(const QString& objectName, bool visible) override;
     void appendLine(const QString& objectName, const QString& line) override;
     void extendLastLine(const QString& objectName, const QString& text) override;
+    void setJudged(const QString& objectName, bool passed) override;
 
     // From now on calls from other threads return at once without touching
     // the window, and questions answer No (the window is closing).
