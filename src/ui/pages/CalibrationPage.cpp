@@ -1,6 +1,7 @@
 #include "ui/pages/CalibrationPage.h"
 
 #include "ui/widgets/PageControl.h"
+#include "ui/widgets/StepList.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QCheckBox>
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -81,8 +81,7 @@ void CalibrationPage::buildProcedurePage(const Procedure& procedure)
     controls->addWidget(cancel);
     controls->addStretch(1);
 
-    auto* steps = new QListWidget(page);
-    steps->setObjectName(QStringLiteral("ListBox1") + stem);
+    auto* steps = new StepList(QStringLiteral("ListBox1") + stem, page);
     auto* log = new QPlainTextEdit(page);
     log->setObjectName(QStringLiteral("Memo1") + stem);
     log->setReadOnly(true);

@@ -2,6 +2,7 @@
 
 #include "ui/services/OperationControls.h"
 #include "ui/widgets/StatusPanels.h"
+#include "ui/widgets/StepList.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
@@ -184,6 +185,24 @@ void WindowOperator::setJudged(const QString& objectName, bool passed)
         if (auto* field = window_.findChild<QLineEdit*>(objectName)) {
             field->setStyleSheet(passed ? QStringLiteral("background: black; color: yellow; font-weight: bold")
                                         : QStringLiteral("background: black; color: red; font-weight: bold"));
+        }
+    });
+}
+
+void WindowOperator::setStepState(const QString& listName, int row, int state)
+{
+    onWindowThread([&] {
+        if (auto* list = window_.findChild<StepList*>(listName)) {
+            list->setStepState(row, state);
+        }
+    });
+}
+
+void WindowOperator::setSteps(const QString& listName, const QStringList& texts)
+{
+    onWindowThread([&] {
+        if (auto* list = window_.findChild<StepList*>(listName)) {
+            list->setSteps(texts);
         }
     });
 }

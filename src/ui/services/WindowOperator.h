@@ -28,6 +28,8 @@ public:
     void appendLine(const QString& objectName, const QString& line) override;
     void extendLastLine(const QString& objectName, const QString& text) override;
     void setJudged(const QString& objectName, bool passed) override;
+    void setStepState(const QString& listName, int row, int state) override;
+    void setSteps(const QString& listName, const QStringList& texts) override;
 
     // From now on calls from other threads return at once without touching
     // the window, and questions answer No (the window is closing).
