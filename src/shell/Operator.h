@@ -26,6 +26,9 @@ public:
     // Sets the text of a label, edit, status panel ("StatusBar:N") or the
     // window caption ("TForm1").
     virtual void setText(const QString& objectName, const QString& text) { (void)objectName, (void)text; }
+    // Colours a verification result field by its judgement: yellow when the
+    // path passed, red when it failed.
+    virtual void setJudged(const QString& objectName, bool passed) { (void)objectName, (void)passed; }
     // Sets a button caption in the given point size ("OK, ..." captions use 13).
     virtual void setCaption(const QString& objectName, const QString& text, int pointSize)
     {

@@ -88,6 +88,19 @@ QStringList ScriptedOperator::steps(const QString& listName) const
     return steps_.value(listName);
 }
 
+void ScriptedOperator::setJudged(const QString& objectName, bool passed)
+{
+    QMutexLocker lock(&mutex_);
+    judged_.insert(objectName, passed);
+}
+
+std::optional<bool> ScriptedOperator::judged(const QString& objectName) const
+{
+    QMutexLocker lock(&mutex_);
+    const auto it = judged_.constFind(objectName);
+    return it == judged_.constEnd() ? std::nullopt : std::optional<bool>(*it);
+}
+
 QStringList ScriptedOperator::lines(const QString& objectName) const
 {
     QMutexLocker lock(&mutex_);
@@ -151,6 +164,7 @@ void ScriptedOperator::clear()
     enabled_.clear();
     visible_.clear();
     lines_.clear();
+    judged_.clear();
     stepLog_.clear();
     steps_.clear();
 }

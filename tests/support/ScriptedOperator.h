@@ -32,6 +32,9 @@ public:
     void setVisible(const QString& objectName, bool visible) override;
     void appendLine(const QString& objectName, const QString& line) override;
     void extendLastLine(const QString& objectName, const QString& text) override;
+    void setJudged(const QString& objectName, bool passed) override;
+    // The last judgement a result field was coloured by.
+    std::optional<bool> judged(const QString& objectName) const;
     void setStepState(const QString& listName, int row, int state) override;
     void setSteps(const QString& listName, const QStringList& texts) override;
 
@@ -61,6 +64,7 @@ private:
     QHash<QString, bool> enabled_;
     QHash<QString, bool> visible_;
     QHash<QString, QStringList> lines_;
+    QHash<QString, bool> judged_;
     QHash<QString, QStringList> stepLog_;
     QHash<QString, QStringList> steps_;
 };

@@ -109,12 +109,20 @@ VerificationPage::VerificationPage(Kind kind, QWidget* parent) : QWidget(parent)
     auto* stepList = new QListWidget(steps);
     stepList->setObjectName(name("ListBox", names.stem));
     (new QVBoxLayout(steps))->addWidget(stepList);
+    // What is happening now, and the run log with its time stamps.
+    auto* instruction = new QPlainTextEdit(this);
+    instruction->setObjectName(name("Memo", names.stem));
+    instruction->setReadOnly(true);
+    instruction->setMaximumHeight(60);
+    instruction->setPlainText(QStringLiteral("Перед поверкой установите связь с прибором, закройте все приложения, "
+                                             "использующие порт, к которому он подключён."));
     auto* log = new QPlainTextEdit(this);
-    log->setObjectName(name("Memo", names.stem));
+    log->setObjectName(name("MemoOtchet", names.stem));
     log->setReadOnly(true);
 
     auto* right = new QVBoxLayout;
     right->addWidget(steps, 1);
+    right->addWidget(instruction);
     right->addWidget(buildErrorTable(this, names));
     right->addWidget(log, 1);
 

@@ -179,6 +179,16 @@ void WindowOperator::extendLastLine(const QString& objectName, const QString& te
     });
 }
 
+void WindowOperator::setJudged(const QString& objectName, bool passed)
+{
+    onWindowThread([&] {
+        if (auto* field = window_.findChild<QLineEdit*>(objectName)) {
+            field->setStyleSheet(passed ? QStringLiteral("background: black; color: yellow; font-weight: bold")
+                                        : QStringLiteral("background: black; color: red; font-weight: bold"));
+        }
+    });
+}
+
 void WindowOperator::setStepState(const QString& listName, int row, int state)
 {
     onWindowThread([&] {

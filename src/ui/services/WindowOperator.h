@@ -27,6 +27,7 @@ public:
     void setVisible(const QString& objectName, bool visible) override;
     void appendLine(const QString& objectName, const QString& line) override;
     void extendLastLine(const QString& objectName, const QString& text) override;
+    void setJudged(const QString& objectName, bool passed) override;
     void setStepState(const QString& listName, int row, int state) override;
     void setSteps(const QString& listName, const QStringList& texts) override;
 

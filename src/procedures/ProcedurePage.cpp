@@ -1,0 +1,224 @@
+#include "procedures/ProcedurePage.h"
+
+#include "readings/ReadingsCycle.h"
+#include "shell/DeviceSession.h"
+#include "shell/Operator.h"
+#include "shell/Settings.h"
+
+#include <QTime>
+#include <cmath>
+
+namespace velt {
+
+namespace {
+
+ProcedurePageNames makeNames(bool acceptance)
+{
+    const QString tail = acceptance ? QStringLiteral("OTK") : QString();
+    const QString stem = acceptance ? QStringLiteral("OTK") : QStringLiteral("Poverka");
+    ProcedurePageNames n;
+    n.tail = tail;
+    n.stepList = QStringLiteral("ListBox") + stem;
+    n.stepTitle = QStringLiteral("gbHodPoverki") + tail;
+    n.runLog = QStringLiteral("MemoOtchet") + stem;
+    n.instruction = QStringLiteral("Memo") + stem;
+    n.start = acceptance ? QStringLiteral("btnOTK") : QStringLiteral("btnPoverka");
+    n.cancel = QStringLiteral("btnCancel") + stem;
+    n.report = QStringLiteral("btnOtchet") + tail;
+    n.current = QStringLiteral("edCurrent") + stem;
+    n.classCombo = QStringLiteral("chbClassTochnosti") + tail;
+    n.classLabel = QStringLiteral("lbClassTochnosti") + tail;
+    n.coef07 = QStringLiteral("chbCoef07") + tail;
+    n.factory = QStringLiteral("btnFactorySettings") + tail;
+    n.radioStem = stem;
+    n.rows = acceptance ? kOtkRows : kPoverkaRows;
+    return n;
+}
+
+const QString kLogRule = QStringLiteral("_____________________________________\r\n");
+const QString kIdleInstruction = QStringLiteral("Перед поверкой установите связь с прибором, закройте все приложения, "
+                                                "использующие порт, к которому он подключён.");
+
+} // namespace
+
+QString ProcedurePageNames::radio(int channel) const
+{
+    return QStringLiteral("rbChanal") + QString::number(channel) + radioStem;
+}
+
+const ProcedurePageNames& verificationPageNames()
+{
+    static const ProcedurePageNames names = makeNames(false);
+    return names;
+}
+
+int verificationChannelCount(DeviceKind kind)
+{
+    switch (kind) {
+    case DeviceKind::FourChannel:
+        return 4;
+    case DeviceKind::TwoChannel:
+    case DeviceKind::OneChannel12:
+        return 2;
+    case DeviceKind::OneChannel11:
+    case DeviceKind::Indicator:
+        break;
+    }
+    return 1;
+}
+
+const ProcedurePageNames& acceptancePageNames()
+{
+    static const ProcedurePageNames names = makeNames(true);
+    return names;
+}
+
+ProcedurePageRun::ProcedurePageRun(const ProcedurePageNames& names, DeviceSession& session, const Settings& settings,
+                                   Operator& op, RunHooks hooks, VerificationResults& results)
+    : names_(names), session_(session), settings_(settings), op_(op), hooks_(std::move(hooks)), results_(results)
+{
+}
+
+void ProcedurePageRun::log(const QString& text)
+{
+    op_.appendLine(names_.runLog,
+                   QLatin1Char('[') + timeOfDayText(QTime::currentTime(), QLocale()) + QLatin1Char(']') + text);
+}
+
+void ProcedurePageRun::setInstruction(const QString& text)
+{
+    op_.setText(names_.instruction, text);
+}
+
+void ProcedurePageRun::setRow(int row, int state)
+{
+    op_.setStepState(names_.stepList, row - 1, state);
+}
+
+void ProcedurePageRun::setAllRows(int state)
+{
+    for (int row = 1; row <= names_.rows; ++row) {
+        setRow(row, state);
+    }
+}
+
+void ProcedurePageRun::showSteps(const StepNames& names)
+{
+    op_.setText(names_.stepTitle, names.title);
+    op_.setSteps(names_.stepList, names.rows);
+}
+
+void ProcedurePageRun::resetProgress(double increment)
+{
+    increment_ = increment;
+    progress_ = 0.0;
+}
+
+void ProcedurePageRun::advance()
+{
+    progress_ += increment_;
+    if (hooks_.calibrationProgress) {
+        hooks_.calibrationProgress(static_cast<int>(std::lround(progress_)));
+    }
+}
+
+bool ProcedurePageRun::step(int action, int parameter, int variant)
+{
+    return hooks_.step(StepCall{&names_, action, parameter, variant, [this] { finish(); }});
+}
+
+bool ProcedurePageRun::showJudged(const QString& field, float error, float admissible, RunOutcome& outcome)
+{
+    const bool passed = errorPasses(error, admissible);
+    const QString text = errorText(error);
+    results_.set(field, text, passed);
+    op_.setText(field, text);
+    op_.setJudged(field, passed);
+    outcome.filled.append(field);
+    outcome.allPassed = outcome.allPassed && passed;
+    return passed;
+}
+
+void ProcedurePageRun::enterRunningState()
+{
+    for (const QString& name : {names_.classCombo, names_.classLabel, names_.coef07}) {
+        op_.setEnabled(name, false);
+    }
+    op_.setVisible(QStringLiteral("ProgressBar1"), false);
+    session_.procedureRunning = true;
+    session_.pagesLocked = true;
+    session_.verificationRunning = true;
+    session_.finishConfirmed = false;
+    op_.setEnabled(names_.start, false);
+    op_.setEnabled(names_.cancel, true);
+    session_.calibratorSetupPending = true;
+    op_.setEnabled(names_.factory, false);
+}
+
+bool ProcedurePageRun::kindChangedOnReconnect(DeviceKind before)
+{
+    if (session_.identity().kind == before) {
+        return false;
+    }
+    op_.showMessage(QStringLiteral("Вы подключили прибор с другим числом каналов, чем у прибора, с которым "
+                                   "установлена связь.\r\nУстановите связь заново на закладке \"Связь\"!"),
+                    QStringLiteral("Ошибка"), MessageIcon::Error);
+    finish();
+    return true;
+}
+
+void ProcedurePageRun::finish()
+{
+    session_.procedureRunning = true;
+    for (const QString& name : {names_.classLabel, names_.classCombo, names_.coef07}) {
+        op_.setEnabled(name, true);
+    }
+    op_.setText(names_.current, QString());
+    session_.errorFlag = false;
+    stage_ = 0;
+    for (int channel = 1; channel <= 4; ++channel) {
+        op_.setEnabled(names_.radio(channel), true);
+    }
+    QStringList empty;
+    for (int row = 0; row < names_.rows; ++row) {
+        empty.append(QString());
+    }
+    showSteps({QString::fromUtf8(kIdleStepTitle), empty});
+
+    if (hooks_.parametersKnown && hooks_.parametersKnown()) {
+        log(QStringLiteral("  Восстановление исходных параметров прибора"));
+        setInstruction(QStringLiteral("Восстановлние содержимого памяти прибора"));
+        session_.pagesLocked = false;
+        if (onFinish_) {
+            onFinish_();
+        }
+        if (!hooks_.restoreParameters()) {
+            op_.showMessage(QStringLiteral("Не удалось записать параметры прибора до колибровки."),
+                            QStringLiteral("Ошибка"), MessageIcon::Error);
+        }
+    } else if (onFinish_) {
+        onFinish_();
+    }
+
+    setInstruction(kIdleInstruction);
+    op_.setEnabled(names_.cancel, false);
+    op_.setText(names_.cancel, QStringLiteral("Отмена"));
+    session_.procedureRunning = false;
+    session_.pagesLocked = false;
+    session_.verificationRunning = false;
+
+    op_.appendLine(names_.runLog, kLogRule);
+    session_.cancelRequested = false;
+    if (hooks_.windowBack) {
+        hooks_.windowBack();
+    }
+    op_.setVisible(QStringLiteral("ProgressBar1"), true);
+    if (hooks_.calibrationProgress) {
+        hooks_.calibrationProgress(0);
+    }
+    op_.setProgress(0);
+    op_.setEnabled(QStringLiteral("mnuParam"), true);
+    op_.setEnabled(names_.report, true);
+}
+
+} // namespace velt
