@@ -3,6 +3,7 @@
 
 #include "shell/DeviceDescription.h"
 #include "ui/ParamShape.h"
+#include "ui/pages/MeasurementPage.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/widgets/Widgets.h"
 
@@ -25,6 +26,7 @@ void MainWindow::SetControlsToCurrentPriborType()
         }
     }
     applyParamShape(this, parameters_->pcParam, session_.identity().kind);
+    measurement_->applyKind(session_.identity().kind, session_.identity().familyMajVer);
 }
 
 } // namespace velt
