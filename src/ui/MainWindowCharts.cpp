@@ -2,6 +2,7 @@
 // and the readings page's "Графики" toggle shows and hides it.
 #include "ui/MainWindow.h"
 
+#include "shell/DeviceDescription.h"
 #include "ui/dialogs/ChartsWindow.h"
 #include "ui/pages/ConnectionActions.h"
 #include "ui/pages/ReadingsActions.h"
@@ -18,6 +19,11 @@ void MainWindow::wireCharts()
     const auto reshape = [this] {
         const DeviceIdentity identity = session_.identity();
         form4_->SetGraphButtonsCount(identity.kind, identity.familyMajVer);
+        // On the one-input kinds the slots plot setpoints: lines drawn for
+        // another device would mean something else.
+        if (kindDescription(identity.kind).inputChannels == 1) {
+            form4_->releaseSlots();
+        }
     };
     reshape();
     connect(connectionActions_.get(), &ConnectionActions::kindChanged, form4_, reshape);

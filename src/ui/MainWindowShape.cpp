@@ -9,6 +9,7 @@
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/ParamActions.h"
 #include "ui/pages/CoefficientActions.h"
+#include "ui/pages/MeasurementPage.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/VerificationPage.h"
 #include "ui/widgets/PageControl.h"
@@ -118,6 +119,7 @@ void MainWindow::SetControlsToCurrentPriborType()
 
     applyParamShape(this, parameters_->pcParam, kind);
     coefficientActions_->panels().applyKind(kind, family);
+    measurement_->applyKind(kind, family);
 
     // Page tree and tabs.
     const WindowShape shape = windowShape(kind, family, options_.mode);

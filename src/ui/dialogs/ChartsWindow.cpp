@@ -179,7 +179,8 @@ QPushButton* ChartsWindow::navButton(QWidget* parent, const char* name, const QS
     button->setFixedWidth(34);
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
         action();
-        applyLimits();
+        // The visible range moved: the lines are thinned for it anew.
+        flushPoints();
     });
     return button;
 }
@@ -206,6 +207,9 @@ void ChartsWindow::buildChart()
     view_->setObjectName(QStringLiteral("ChartView1"));
     view_->setRenderHint(QPainter::Antialiasing, false);
 
+    // A wider or narrower plot has other pixel columns to thin the lines for.
+    connect(chart_, &QChart::plotAreaChanged, this, &ChartsWindow::scheduleFlush);
+
     // Qt Charts draws no three-dimensional lines: "3D" gives the plot panel a
     // depth shadow instead (the kit's own drop shadow of the chart background).
     connect(view3D_, &QCheckBox::toggled, chart_, &QChart::setDropShadowEnabled);
@@ -231,6 +235,13 @@ void ChartsWindow::SetGraphButtonsCount(DeviceKind kind, const QString& family)
     }
 }
 
+void ChartsWindow::releaseSlots()
+{
+    for (QPushButton* toggle : toggles_) {
+        toggle->setChecked(false);
+    }
+}
+
 bool ChartsWindow::isSlotOn(int slot) const
 {
     return slot >= 1 && slot <= kChartSlots && series_[std::size_t(slot - 1)] != nullptr;
@@ -238,7 +249,7 @@ bool ChartsWindow::isSlotOn(int slot) const
 
 int ChartsWindow::pointCount(int slot) const
 {
-    return isSlotOn(slot) ? int(series_[std::size_t(slot - 1)]->count() + pending_[std::size_t(slot - 1)].size()) : 0;
+    return isSlotOn(slot) ? int(points_[std::size_t(slot - 1)].size()) : 0;
 }
 
 void ChartsWindow::addPoint(int slot, const QTime& timeOfDay, double value, quint64 cycleCounter)
@@ -248,8 +259,7 @@ void ChartsWindow::addPoint(int slot, const QTime& timeOfDay, double value, quin
     }
     const double x = xOf(timeOfDay);
     model_.plotPoint(slot - 1, x, value, cycleCounter != 0);
-    pending_[std::size_t(slot - 1)].append(QPointF(x, value));
-    limitsPending_ = true;
+    points_[std::size_t(slot - 1)].emplace_back(x, value);
     scheduleFlush();
 }
 
@@ -265,36 +275,52 @@ void ChartsWindow::scheduleFlush()
     }
 }
 
+int ChartsWindow::plotPixels() const
+{
+    // Before the chart is first laid out its plot area is empty: the view's
+    // width is near enough.
+    const int plot = int(chart_->plotArea().width());
+    return plot >= 50 ? plot : std::max(view_->width(), 400);
+}
+
 void ChartsWindow::flushPoints()
 {
     flushScheduled_ = false;
-    for (int i = 0; i < kChartSlots; ++i) {
-        QList<QPointF>& points = pending_[std::size_t(i)];
-        QLineSeries* series = series_[std::size_t(i)];
-        if (series != nullptr && points.size() == 1) {
-            series->append(points.front());
-        } else if (series != nullptr && !points.isEmpty()) {
-            // The chart redraws the whole line for every appended point: a
-            // batch goes in as one replacement, redrawn once.
-            series->replace(series->points() + points);
+    const AxisLimits& x = model_.bottom();
+    const ThinningGrid grid = thinningGrid(x.minimum, x.maximum, plotPixels());
+    for (std::size_t i = 0; i < std::size_t(kChartSlots); ++i) {
+        QLineSeries* series = series_[i];
+        if (series == nullptr) {
+            continue;
         }
-        points.clear();
+        ThinnedLine& line = thinned_[i];
+        const std::vector<QPointF>& points = points_[i];
+        const bool sameGrid = line.grid().sameBuckets(grid) && line.grid().to == grid.to;
+        if (sameGrid && thinnedCount_[i] == points.size()) {
+            continue;
+        }
+        if (!line.grid().sameBuckets(grid) || !line.extendTo(grid.to)) {
+            line.rebuild(points, grid);
+        } else {
+            for (std::size_t k = thinnedCount_[i]; k < points.size(); ++k) {
+                line.append(points[k]);
+            }
+        }
+        thinnedCount_[i] = points.size();
+        series->replace(line.points());
     }
-    if (limitsPending_) {
-        limitsPending_ = false;
-        applyLimits();
-    }
+    applyLimits();
 }
 
 void ChartsWindow::clearCharts()
 {
-    for (QLineSeries* series : series_) {
-        if (series != nullptr) {
-            series->clear();
+    for (std::size_t i = 0; i < std::size_t(kChartSlots); ++i) {
+        points_[i].clear();
+        thinned_[i].clear();
+        thinnedCount_[i] = 0;
+        if (series_[i] != nullptr) {
+            series_[i]->clear();
         }
-    }
-    for (QList<QPointF>& points : pending_) {
-        points.clear();
     }
     model_.clearAll();
 }
@@ -315,7 +341,9 @@ void ChartsWindow::slotToggled(int index, bool down)
         chart_->removeSeries(series);
         delete series;
         series = nullptr;
-        pending_[std::size_t(index)].clear();
+        points_[std::size_t(index)].clear();
+        thinned_[std::size_t(index)].clear();
+        thinnedCount_[std::size_t(index)] = 0;
         model_.forgetSlot(index);
         applyLimits();
     }

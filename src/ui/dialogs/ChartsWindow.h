@@ -2,6 +2,7 @@
 
 #include "shell/DeviceKind.h"
 #include "ui/dialogs/ChartModel.h"
+#include "ui/dialogs/LineThinning.h"
 
 #include <QColor>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QCategoryAxis;
 class QChart;
@@ -52,20 +54,25 @@ public:
     void setFirstPoint() { model_.setFirstPoint(true); }
     void clearCharts();
     void SetGraphButtonsCount(DeviceKind kind, const QString& family);
+    // Every slot's toggle goes up: the lines and their points are removed.
+    void releaseSlots();
 
     // Colours of slots 1..4 as stored when the window was last hidden;
     // storeColors() stores the buttons' colours now (at exit, while shown).
     const std::array<std::uint32_t, 4>& storedGraphColors() const { return storedColors_; }
     void storeColors();
 
-    // Points are put on the chart in batches, when the event loop next runs
-    // (redrawing a long line costs time in proportion to its length, so one
-    // redraw per cycle rather than one per point); while the window is hidden
-    // they wait until it is shown. This puts them on the chart now.
+    // The window keeps every point; each line of the chart holds only the
+    // lowest and highest point of every pixel column of the visible range
+    // (see ThinnedLine), so a line an hour long costs the chart no more than
+    // a short one. New points reach the lines in batches, when the event loop
+    // next runs; while the window is hidden they wait until it is shown. This
+    // puts them on the chart now.
     void flushPoints();
 
     const ChartModel& model() const { return model_; }
     QChart* chart() const { return chart_; }
+    // Points of the slot's line since its toggle went down or "Очистить".
     int pointCount(int slot) const;
 
     // Writes the chart to a PNG or (by the ".pdf" suffix) a PDF file; a failure
@@ -105,6 +112,8 @@ private:
     void rebuildValueLabels(double minimum, double maximum);
     void messageFailure(const QString& text);
     void scheduleFlush();
+    // The width of the plot in pixels, which sets the thinning's columns.
+    int plotPixels() const;
 
     Operator& op_;
     ChartModel model_;
@@ -115,9 +124,10 @@ private:
     std::array<QPushButton*, kChartSlots> toggles_{};
     std::array<QPushButton*, kChartSlots> colorButtons_{};
     std::array<QLineSeries*, kChartSlots> series_{};
-    std::array<QList<QPointF>, kChartSlots> pending_;
+    std::array<std::vector<QPointF>, kChartSlots> points_;
+    std::array<ThinnedLine, kChartSlots> thinned_;
+    std::array<std::size_t, kChartSlots> thinnedCount_{}; // points of points_ fed to thinned_
     bool flushScheduled_ = false;
-    bool limitsPending_ = false;
     QChart* chart_ = nullptr;
     QChartView* view_ = nullptr;
     QDateTimeAxis* timeAxis_ = nullptr;

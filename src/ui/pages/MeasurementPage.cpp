@@ -1,5 +1,7 @@
 #include "ui/pages/MeasurementPage.h"
 
+#include "shell/DeviceDescription.h"
+#include "ui/widgets/KeyFilter.h"
 #include "ui/widgets/UpDown.h"
 #include "ui/widgets/Widgets.h"
 
@@ -32,6 +34,7 @@ MeasurementPage::MeasurementPage(QWidget* parent) : QWidget(parent)
     period->addWidget(makeLabel(this, QStringLiteral("lbFd"), QStringLiteral("Период опроса, с")));
     edFd = makeNumericEdit(this, QStringLiteral("edFd"), QStringLiteral("1"));
     edFd->setMaximumWidth(60);
+    installDecimalKeyFilter(edFd);
     period->addWidget(edFd);
     pnShowExchangeStatus = makePanel(this, QStringLiteral("pnShowExchangeStatus"));
     pnShowExchangeStatus->setFixedSize(16, 16);
@@ -73,6 +76,38 @@ MeasurementPage::MeasurementPage(QWidget* parent) : QWidget(parent)
     auto* page = new QHBoxLayout(this);
     page->addLayout(channelColumn, 1);
     page->addLayout(controls);
+}
+
+void MeasurementPage::applyKind(DeviceKind kind, const QString& family)
+{
+    Q_UNUSED(family)
+    struct Shape {
+        bool deviceCodes;      // edErr, lbErr, edTpartADC, lbTpartADC
+        bool manualCorrection; // gbManualCorrection
+    };
+    static constexpr Shape kShapes[kDeviceKindCount] = {
+        {true, false},  // two-channel converter
+        {false, false}, // four-channel converter
+        {true, true},   // one-channel converter
+        {true, true},   // indicator
+        {true, true},   // one-input, two-output converter
+    };
+    const Shape& shape = kShapes[toInt(kind)];
+    const int channels = kindDescription(kind).inputChannels;
+    for (int channel = 1; channel <= 4; ++channel) {
+        if (auto* group = findChild<QWidget*>(QStringLiteral("gbCurrent%1").arg(channel))) {
+            group->setVisible(channel <= channels);
+        }
+    }
+    for (const char* name : {"edErr", "lbErr", "edTpartADC", "lbTpartADC"}) {
+        if (auto* control = findChild<QWidget*>(QLatin1String(name))) {
+            control->setVisible(shape.deviceCodes);
+        }
+    }
+    // Found by name: the group's contents belong to the manual correction.
+    if (auto* group = findChild<QWidget*>(QStringLiteral("gbManualCorrection"))) {
+        group->setVisible(shape.manualCorrection);
+    }
 }
 
 QWidget* MeasurementPage::buildDeviceGroup()

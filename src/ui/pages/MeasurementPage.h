@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/DeviceKind.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -16,6 +18,13 @@ class MeasurementPage : public QWidget {
     Q_OBJECT
 public:
     explicit MeasurementPage(QWidget* parent);
+
+    // The page's shape for a device: one channel group per input channel
+    // (1 and 2 for the two-channel converter, 1 to 4 for the four-channel
+    // one, 1 for the others), the error and temperature code fields for
+    // every kind but the four-channel converter, and the manual correction
+    // for the one-channel kinds. The family selects no variant here.
+    void applyKind(DeviceKind kind, const QString& family);
 
     QPushButton* btnReadingsStart;
     QPushButton* btnReadingsStop;

@@ -1,0 +1,210 @@
+// The window thread while live readings run: readings at 0.1 s from a
+// simulated one-input, two-output converter on a pseudo-terminal at 115200
+// bit/s, through the window's own start button, with the charts window shown
+// plotting its five lines (the value and four setpoints) and the archive on,
+// as a text file or as a workbook (the argument: 0 text, 1 workbook). A 1 ms
+// timer on the window thread records every gap between its ticks; the target
+// is that no gap exceeds 50 ms. The gap that holds the finish call (which
+// closes the archive, saving a workbook a last time) is reported apart.
+#include "StderrOperator.h"
+#include "shell/Settings.h"
+#include "sim/PtyServer.h"
+#include "sim/SimBus.h"
+#include "sim/SimDevice.h"
+#include "ui/MainWindow.h"
+#include "ui/Translation.h"
+#include "ui/dialogs/ChartsWindow.h"
+#include "ui/dialogs/FileSettingsDialog.h"
+#include "ui/pages/ConnectionActions.h"
+#include "ui/pages/ConnectionPage.h"
+#include "ui/pages/MeasurementPage.h"
+#include "ui/pages/ReadingsActions.h"
+#include "ui/widgets/Widgets.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velt;
+
+namespace {
+
+constexpr int kCycles = 600;
+constexpr int kTypeCode = 51; // a one-channel type code told apart from the two-channel one
+
+// Runs the event loop until done() or the timeout; false on the timeout.
+bool runUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+void BM_WindowThreadDuringReadings(benchmark::State& state)
+{
+    const bool workbook = state.range(0) != 0;
+    QTemporaryDir dir;
+    Settings deviceSettings;
+    deviceSettings.deviceTypeVelt1Chanel = kTypeCode;
+    auto bus = std::make_shared<sim::SimBus>();
+    bus->addDevice(*sim::configForModel(4, 1, 115200, kTypeCode));
+    sim::PtyServer server(bus);
+    QString error;
+    const QString line = dir.filePath(QStringLiteral("line"));
+    if (!server.start(line, &error)) {
+        state.SkipWithError("no pty");
+        return;
+    }
+    {
+        QFile ini(dir.filePath(QStringLiteral("VELT_ORN.ini")));
+        if (!ini.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no settings file");
+            return;
+        }
+        ini.write(QStringLiteral("[Connection]\r\nPort=%1\r\nExtraPorts=%1\r\nSpeed=115200\r\nAddress=1\r\n"
+                                 "DeviceTypeVELT1Chanel=%2\r\n")
+                      .arg(line)
+                      .arg(kTypeCode)
+                      .toLocal8Bit());
+    }
+    bench::StderrOperator op;
+    MainWindow window(startOptionsFromArgs({QStringLiteral("velt-orn"), QStringLiteral("--settings"),
+                                            dir.filePath(QStringLiteral("VELT_ORN.ini"))}),
+                      &op);
+    window.show();
+    window.connectionPage()->edAdres->setText(QStringLiteral("1"));
+    bool connected = false;
+    QObject::connect(&window.connectionActions(), &ConnectionActions::connectFinished,
+                     [&connected](bool completed) { connected = completed; });
+    window.connectionPage()->btnConnect->click();
+    if (!runUntil([&] { return connected; }, 10000)) {
+        state.SkipWithError("connection failed");
+        return;
+    }
+
+    MeasurementPage& page = *window.measurementPage();
+    ReadingsActions& readings = window.readingsActions();
+    page.btnFormGraph->setChecked(true);
+    ChartsWindow& charts = *window.TForm4();
+    charts.resize(1200, 700);
+    for (int slot = 1; slot <= kChartSlots; ++slot) {
+        findControl<QPushButton>(&charts, QStringLiteral("btnAddCurrent%1").arg(slot))->setChecked(true);
+    }
+    page.edFd->setText(QStringLiteral("0.1"));
+
+    std::vector<double> runWorst;
+    std::vector<double> allGaps;
+    double worstFinishMs = 0;
+    double worstCycleSpacingMs = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const QString archive =
+            dir.filePath(QStringLiteral("run%1.%2").arg(run++).arg(workbook ? QStringLiteral("xlsx") : QStringLiteral("dat")));
+        window.TfrmFileSettings()->LoadSettings(ArchiveSettings{archive, false, true});
+        window.TfrmFileSettings()->btnApply->click();
+
+        int shown = 0;
+        bool finished = false;
+        QElapsedTimer sinceCycle;
+        QMetaObject::Connection onCycle = QObject::connect(&readings, &ReadingsActions::cycleShown, [&] {
+            if (shown > 0) {
+                worstCycleSpacingMs = std::max(worstCycleSpacingMs, double(sinceCycle.nsecsElapsed()) / 1e6);
+            }
+            sinceCycle.start();
+            if (++shown == kCycles) {
+                page.btnReadingsStop->click();
+            }
+        });
+        std::vector<double> gaps;
+        double finishGapMs = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+            sinceTick.restart();
+            if (finished) {
+                // The first gap after the finish call holds it.
+                finishGapMs = gap;
+                ticker.stop();
+            } else {
+                gaps.push_back(gap);
+            }
+        });
+        QMetaObject::Connection onFinish =
+            QObject::connect(&readings, &ReadingsActions::readingsFinished, [&] { finished = true; });
+
+        sinceTick.start();
+        ticker.start(1);
+        page.btnReadingsStart->click();
+        const bool ended = runUntil([&] { return finished && !ticker.isActive(); }, kCycles * 400);
+        QObject::disconnect(onCycle);
+        QObject::disconnect(onFinish);
+        if (!ended || shown < kCycles) {
+            state.SkipWithError("readings did not run through");
+            break;
+        }
+        const double worst = quantile(gaps, 1.0);
+        std::fprintf(stderr, "run %d: %d cycles, window gaps median %.2f ms, p99 %.2f ms, worst %.2f ms; finish %.2f ms\n",
+                     run, shown, quantile(gaps, 0.5), quantile(gaps, 0.99), worst, finishGapMs);
+        runWorst.push_back(worst);
+        allGaps.insert(allGaps.end(), gaps.begin(), gaps.end());
+        worstFinishMs = std::max(worstFinishMs, finishGapMs);
+        state.SetIterationTime(double(shown) * 0.1);
+    }
+    state.counters["gap_p99_ms"] = quantile(allGaps, 0.99);
+    state.counters["run_worst_gap_median_ms"] = quantile(runWorst, 0.5);
+    state.counters["run_worst_gap_worst_ms"] = quantile(runWorst, 1.0);
+    state.counters["worst_gap_to_50ms"] = quantile(runWorst, 1.0) / 50.0;
+    state.counters["finish_gap_worst_ms"] = worstFinishMs;
+    state.counters["cycle_spacing_worst_ms"] = worstCycleSpacingMs;
+    state.counters["chart_points"] = charts.pointCount(1);
+}
+BENCHMARK(BM_WindowThreadDuringReadings)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    installQtRussianTranslation(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
