@@ -29,18 +29,12 @@ int printUsage()
                "      store a new network address and line speed in the device\n"
                "  page-read --port PORT [--speed BAUD] [--address A] PAGE [TARGET]\n"
                "  page-write --port PORT [--speed BAUD] [--address A] PAGE [TARGET] NAME=VALUE...\n"
-               "      read a page (header, params, relays, indication, other, adc, dac, tcorr,
-"
-               "      manual) or set its controls and write it; params takes TARGET --channel N
-"
-               "      (page N) or --input I --output O (the combined panel of the channel matrix);
-"
-               "      dac takes --channel N (output N)
-"
-               "  factory-settings --port PORT [--speed BAUD] [--address A]
-"
-               "      write the factory settings (address 1 at 9600 bit/s afterwards) and read the memory back
-"
+               "      read a page (header, params, relays, indication, other, adc, dac, tcorr,\n"
+               "      manual) or set its controls and write it; params takes TARGET --channel N\n"
+               "      (page N) or --input I --output O (the combined panel of the channel matrix);\n"
+               "      dac takes --channel N (output N)\n"
+               "  factory-settings --port PORT [--speed BAUD] [--address A]\n"
+               "      write the factory settings (address 1 at 9600 bit/s afterwards) and read the memory back\n"
                "  readings --port PORT [--speed BAUD] [--address A] --cycles N [--period SECONDS]\n"
                "           [--archive FILE] [--add-date]\n"
                "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n",

@@ -69,17 +69,17 @@ constexpr std::array<PageDefinition, 5> kPages{{
     {"relays", false, [](DeviceKind kind, const QString&, const ParamTarget&) { return relayControls(kind); },
      [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readRelayPage(memory, state); },
      [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeRelayPage(memory, state); },
-     [](DeviceKind kind, const QString&) { return hasRelayPage(kind); }},
+     [](DeviceKind kind, const QString&, const ParamTarget&) { return hasRelayPage(kind); }},
     {"indication", false, [](DeviceKind kind, const QString& family, const ParamTarget&) {
          return indicationControls(kind, family);
      },
      [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readIndicationPage(memory, state); },
      [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeIndicationPage(memory, state); },
-     [](DeviceKind kind, const QString&) { return hasIndication(kind); }},
+     [](DeviceKind kind, const QString&, const ParamTarget&) { return hasIndication(kind); }},
     {"other", false, [](DeviceKind kind, const QString&, const ParamTarget&) { return otherControls(kind); },
      [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return readOtherPage(memory, state); },
      [](MemoryAccess& memory, const ParamTarget&, ControlState& state) { return writeOtherPage(memory, state); },
-     [](DeviceKind kind, const QString&) { return hasOtherSettings(kind); }},
+     [](DeviceKind kind, const QString&, const ParamTarget&) { return hasOtherSettings(kind); }},
 }};
 
 } // namespace
