@@ -14,6 +14,7 @@
 #include "ui/pages/VerificationPage.h"
 #include "ui/widgets/PageControl.h"
 #include "ui/widgets/ParamKeyFilters.h"
+#include "ui/widgets/StatusPanels.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
@@ -194,7 +195,9 @@ void MainWindow::SetControlsToCurrentPriborType()
         }
     }
 
-    // The configuration of the variant with shared inputs, the matrix and the edit filters.
+    // The configuration of the variant with shared inputs (which the status
+    // bar shows for it alone), the matrix and the edit filters.
+    status_->setChannelConfig(family, StatusPanels::ChannelConfig::Unknown);
     if (paramActions_) {
         paramActions_->applyKind();
     }

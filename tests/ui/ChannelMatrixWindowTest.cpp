@@ -125,6 +125,8 @@ TEST_F(ChannelMatrixWindowTest, TheOneInputTwoOutputConverterShowsBothOutputs)
     MainWindow& window = connectAndShowParameters(kOneInTwoOutAddress);
     ParametersPage* params = window.parametersPage();
     EXPECT_TRUE(params->gbRegime->isHidden());
+    // The factory settings are reachable without the channel pages.
+    EXPECT_FALSE(params->pnFactorySettings->isHidden());
     EXPECT_EQ(buttonNames(), (QStringList{"btn_1_1", "btn_2_1"}));
     EXPECT_TRUE(params->pnCombinedParam->isHidden());
 

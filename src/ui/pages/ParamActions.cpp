@@ -161,14 +161,10 @@ void ParamActions::applyKind()
         setEditFilter(parameters_.findChild<QLineEdit*>(named("edNumUsred", suffix)),
                       realAveraging ? EditFilter::Real : EditFilter::Averaging);
     }
-    if (!hasChannelMatrix(identity.kind, identity.familyMajVer)) {
-        config_ = ConfigFourFour;
-    }
-    if (pressed_ && !matrixCells(identity.kind, identity.familyMajVer, config_).contains(*pressed_)) {
-        pressed_.reset();
-        Q_EMIT channelButtonPressedChanged(false);
-    }
-    RepaintTable();
+    // The configuration the image holds on the variant with shared inputs,
+    // "4 - 4" (every page its own input, nothing locked) on the others.
+    const bool shared = identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer);
+    setChannelConfig(shared ? configOfImage() : ConfigFourFour);
 }
 
 ControlState ParamActions::collect(const QStringList& names) const
@@ -426,6 +422,14 @@ void ParamActions::lockInputSide(int page, bool locked)
 void ParamActions::forgetParametersRead()
 {
     paramsRead_ = false;
+    // Another device: nothing of the last one stays pressed, shown or marked unsaved.
+    parameters_.setUnsavedMark(kParamNode, false);
+    if (pressed_) {
+        pressed_.reset();
+        parameters_.pnCombinedParam->hide();
+        Q_EMIT channelButtonPressedChanged(false);
+        RepaintTable();
+    }
 }
 
 void ParamActions::takeWholeMemoryRead()

@@ -53,7 +53,7 @@ public:
     // shows the source labels and enables the ADC calibration channels.
     void ChanelConfigChange();
 
-    // A new connection: the parameters have not been read since, nothing pressed.
+    // A new connection or kind: the parameters have not been read since, nothing pressed.
     void forgetParametersRead();
     bool parametersReadSinceConnection() const { return paramsRead_; }
     // The whole memory was read: parameters read, configuration from the image.

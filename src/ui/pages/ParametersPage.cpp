@@ -103,7 +103,7 @@ ParametersPage::ParametersPage(QWidget* parent) : QWidget(parent)
 QList<QWidget*> ParametersPage::panels() const
 {
     return {gbRegime,    matrix,       pnZagolovok, pnEEPROM, pnParam,        pnGradACP,
-            pnGradCAP,   pnTCorrCoef,  pnIndication, pnOther, pnCombinedParam};
+            pnGradCAP,   pnTCorrCoef,  pnIndication, pnOther, pnCombinedParam, pnFactorySettings};
 }
 
 QWidget* ParametersPage::newPanel(const QString& name, const QString& title)
@@ -207,10 +207,14 @@ void ParametersPage::buildChannelPages()
     factoryCorrection->hide();
     column->addWidget(extraUnits);
     column->addWidget(factoryCorrection);
-    auto* row = new QHBoxLayout;
-    row->addWidget(makeButton(pnParam, QStringLiteral("btnFactorySettings"), QStringLiteral("Завод. уст.")));
+
+    // The factory settings button serves the channel pages and the combined panel alike.
+    pnFactorySettings = makePanel(panelArea_, QStringLiteral("pnFactorySettings"));
+    auto* row = new QHBoxLayout(pnFactorySettings);
+    row->setContentsMargins(9, 0, 9, 0);
+    row->addWidget(
+        makeButton(pnFactorySettings, QStringLiteral("btnFactorySettings"), QStringLiteral("Завод. уст.")));
     row->addStretch(1);
-    column->addLayout(row);
 }
 
 void ParametersPage::buildCombined()
@@ -291,6 +295,7 @@ void ParametersPage::showSelectedPanel(const QString& familyCode, bool channelBu
     }
     const QString text = node->text(0);
     if (text == QStringLiteral("Параметры")) {
+        pnFactorySettings->show();
         const bool xx = isXxFamily(familyCode);
         if (xx || familyCode == QStringLiteral("7")) {
             gbRegime->setVisible(xx);

@@ -60,6 +60,7 @@ public:
     QWidget* pnZagolovok;
     QWidget* pnParam;
     QWidget* pnCombinedParam;
+    QWidget* pnFactorySettings; // btnFactorySettings under the parameters of either kind of panel
     QWidget* pnGradACP;
     QWidget* pnGradCAP;
     QWidget* pnTCorrCoef;

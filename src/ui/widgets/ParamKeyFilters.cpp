@@ -47,11 +47,11 @@ public:
         const KeyDecision decision =
             filterTypedCharacter(filter, typed.at(0), edit_->text(), QLocale().decimalPoint().at(0));
         if (decision.accept) {
+            // Inserted as typing would, so that an attached up-down follows.
             if (decision.replaceAll) {
-                edit_->setText(decision.text);
-            } else {
-                edit_->insert(decision.text);
+                edit_->selectAll();
             }
+            edit_->insert(decision.text);
         }
         return true;
     }
