@@ -119,6 +119,24 @@ TEST_F(CoefficientWindowTest, DacAndTemperaturePagesReadAndWriteOnTheOneInputTwo
     EXPECT_EQ(*fieldValue(deviceMemory(6), DeviceKind::OneChannel12, "7", "AdcK1", 1), -99.0);
 }
 
+// While a procedure runs no success is reported, except the DAC read's
+// caption on its button.
+TEST_F(CoefficientWindowTest, WhileAProcedureRunsOnlyTheDacReadShowsItsCaption)
+{
+    MainWindow& window = openConnected(QStringLiteral("1"));
+    ASSERT_TRUE(window.messagesEnabled());
+    window.session().procedureRunning = true;
+    ASSERT_TRUE(enabled("btnGradCapRead1"));
+    clickAndWait("btnGradCapRead1");
+    EXPECT_EQ(find<QAbstractButton>("btnGradCapRead1")->text(), QStringLiteral("OK, прочитано!"));
+    EXPECT_FALSE(text("ed05MasKoef1").isEmpty());
+    clickAndWait("btnGradACPRead");
+    EXPECT_EQ(find<QAbstractButton>("btnGradACPRead")->text(), QStringLiteral("Прочитать"));
+    EXPECT_FALSE(text("edNullDreyf1").isEmpty());
+    EXPECT_TRUE(op_.messages().isEmpty());
+    window.session().procedureRunning = false;
+}
+
 // Which channel groups, pages and labels each kind shows.
 TEST_F(CoefficientWindowTest, PanelsTakeTheShapeOfEachKind)
 {

@@ -196,19 +196,31 @@ void CoefficientActions::readPage(CoefficientPage page, int channel)
         page == CoefficientPage::Manual && context_.pnOK != nullptr ? context_.pnOK->text() : kRead;
     operation.messageText = kRead;
     operation.messageCaption = coefficientReadCaption(page);
-    operation.work = [this, page, channel, state, writable](Operator& op) {
+    auto read = std::make_shared<bool>(false);
+    operation.work = [this, page, channel, state, writable, read](Operator& op) {
         MemoryAccess memory(services_.exchange);
         OperationOutcome outcome;
-        outcome.success = readCoefficientPage(memory, page, channel, *state, {0, 100});
+        *read = readCoefficientPage(memory, page, channel, *state, {0, 100});
+        // While a procedure runs nothing is reported (the DAC read puts its
+        // caption on the button below).
+        outcome.success = *read && !services_.session.procedureRunning;
         // A failed read gives the write buttons back as they were.
-        outcome.dataValid = outcome.success || writable;
+        outcome.dataValid = *read || writable;
         op.setProgress(0);
         return outcome;
     };
-    operation.finished = [this, page, state](const OperationOutcome& outcome) {
-        if (outcome.success) {
-            show(page, *state);
-            clearMark(page);
+    operation.finished = [this, page, channel, state, read](const OperationOutcome& outcome) {
+        if (!*read) {
+            return;
+        }
+        show(page, *state);
+        clearMark(page);
+        if (!outcome.success && page == CoefficientPage::Dac) {
+            services_.op.setCaption(readButton(page, channel)->objectName(), kRead,
+                                    OperationControls::kSuccessPointSize);
+            if (context_.captionTimer != nullptr) {
+                context_.captionTimer->start();
+            }
         }
     };
     services_.framing.runOperation(std::move(operation));
@@ -229,17 +241,20 @@ void CoefficientActions::writePage(CoefficientPage page, int channel)
         *state = collect(page, channel);
         return true;
     };
-    operation.work = [this, page, channel, state](Operator& op) {
+    auto written = std::make_shared<bool>(false);
+    operation.work = [this, page, channel, state, written](Operator& op) {
         MemoryAccess memory(services_.exchange);
         OperationOutcome outcome;
         // The button's finishing variant is ";44;0;" (";11;1;" on kind 4).
-        outcome.success = writeCoefficientPage(memory, page, channel, *state, {0, 100}, Closing::Close44);
+        *written = writeCoefficientPage(memory, page, channel, *state, {0, 100}, Closing::Close44);
+        // While a procedure runs nothing is reported.
+        outcome.success = *written && !services_.session.procedureRunning;
         outcome.dataValid = true;
         op.setProgress(0);
         return outcome;
     };
-    operation.finished = [this, page](const OperationOutcome& outcome) {
-        if (!outcome.success) {
+    operation.finished = [this, page, written](const OperationOutcome&) {
+        if (!*written) {
             return;
         }
         clearMark(page);
