@@ -99,6 +99,11 @@ TEST_F(CoefficientWindowTest, ARefusedValueKeepsTheMarkAndSendsNothing)
     EXPECT_TRUE(hasUnsavedMark(tree(), QStringLiteral("Градуировка АЦП")));
     EXPECT_TRUE(enabled("btnGradACPRead"));
     EXPECT_TRUE(enabled("btnGradACPWrite"));
+
+    // A whole-memory read clears the mark and shows the device's value again.
+    ASSERT_TRUE(clickAndWait("btnEEPROMRead"));
+    EXPECT_FALSE(hasUnsavedMark(tree(), QStringLiteral("Градуировка АЦП")));
+    EXPECT_EQ(text("edNullDreyf3"), QString::number(*fieldValue(before, DeviceKind::FourChannel, "4", "NullDreyf", 3)));
 }
 
 TEST_F(CoefficientWindowTest, DacAndTemperaturePagesReadAndWriteOnTheOneInputTwoOutputConverter)

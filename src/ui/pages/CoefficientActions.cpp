@@ -141,6 +141,13 @@ void CoefficientActions::clearMark(CoefficientPage page)
     }
 }
 
+void CoefficientActions::clearMarks()
+{
+    for (const CoefficientPage page : {CoefficientPage::Adc, CoefficientPage::Dac, CoefficientPage::Temperature}) {
+        clearMark(page);
+    }
+}
+
 QWidget* CoefficientActions::host(CoefficientPage page) const
 {
     return page == CoefficientPage::Manual ? static_cast<QWidget*>(&measurement_) : &parameters_;
