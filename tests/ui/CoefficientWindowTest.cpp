@@ -85,7 +85,11 @@ TEST_F(CoefficientWindowTest, AdcReadFillsThePanelAndAWriteReachesTheDevice)
 
 TEST_F(CoefficientWindowTest, ARefusedValueKeepsTheMarkAndSendsNothing)
 {
-    openConnected(QStringLiteral("2")); // kind 1
+    MainWindow& window = openConnected(QStringLiteral("2")); // kind 1
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.parametersPage()->TreeView1->setCurrentItem(
+        tree()->findItems(QStringLiteral("Градуировка АЦП"), Qt::MatchRecursive).value(0));
     ASSERT_TRUE(clickAndWait("btnGradACPRead"));
     QLineEdit* edit = find<QLineEdit>("edNullDreyf3");
     edit->clear();
@@ -96,6 +100,7 @@ TEST_F(CoefficientWindowTest, ARefusedValueKeepsTheMarkAndSendsNothing)
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("Смещение нуля для 3 канала должно лежать в пределах 0-32767!"),
                            QStringLiteral("Ошибка"), MessageIcon::Error));
     EXPECT_EQ(deviceMemory(2), before);
+    EXPECT_TRUE(edit->hasFocus()); // the refused value takes the focus
     EXPECT_TRUE(hasUnsavedMark(tree(), QStringLiteral("Градуировка АЦП")));
     EXPECT_TRUE(enabled("btnGradACPRead"));
     EXPECT_TRUE(enabled("btnGradACPWrite"));

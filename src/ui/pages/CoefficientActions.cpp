@@ -260,8 +260,9 @@ void CoefficientActions::writePage(CoefficientPage page, int channel)
         op.setProgress(0);
         return outcome;
     };
-    operation.finished = [this, page, written](const OperationOutcome&) {
+    operation.finished = [this, page, channel, state, written](const OperationOutcome&) {
         if (!*written) {
+            focusRefused(page, channel, *state);
             return;
         }
         clearMark(page);
@@ -270,6 +271,17 @@ void CoefficientActions::writePage(CoefficientPage page, int channel)
         }
     };
     services_.framing.runOperation(std::move(operation));
+}
+
+// A refused value takes the focus, as the range checks of the window do.
+void CoefficientActions::focusRefused(CoefficientPage page, int channel, const ControlState& state) const
+{
+    const DeviceKind kind = services_.session.identity().kind;
+    if (const auto failed = firstFailedCheck(state, page, kind, channel)) {
+        if (auto* edit = findControl<QLineEdit>(host(page), failed->control)) {
+            edit->setFocus();
+        }
+    }
 }
 
 // While readings run: the read is queued and the write button waits for it.
@@ -294,6 +306,7 @@ void CoefficientActions::queueManualWrite()
     if (!coefficientPageExists(CoefficientPage::Manual, identity.kind) ||
         !encodeCoefficients(collect(CoefficientPage::Manual, 1), identity.kind, identity.familyMajVer,
                             CoefficientPage::Manual, 1, image, services_.op)) {
+        focusRefused(CoefficientPage::Manual, 1, collect(CoefficientPage::Manual, 1));
         return;
     }
     services_.session.setImage(identity.kind, image);

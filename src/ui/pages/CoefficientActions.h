@@ -66,6 +66,7 @@ private:
     void wireButtons(CoefficientPage page, int channel);
     void wireChangeMarks();
     void clearMark(CoefficientPage page);
+    void focusRefused(CoefficientPage page, int channel, const ControlState& state) const;
 
     void queueManualRead();
     void queueManualWrite();
