@@ -280,15 +280,24 @@ QList<CoefficientCheck> coefficientChecks(CoefficientPage page, DeviceKind kind,
     return {};
 }
 
-bool encodeCoefficients(const ControlState& state, DeviceKind kind, const QString& family, CoefficientPage page,
-                        int channel, QByteArray& image, Operator& op, bool checkRanges)
+std::optional<CoefficientCheck> firstFailedCheck(const ControlState& state, CoefficientPage page, DeviceKind kind,
+                                                 int channel, bool checkRanges)
 {
     for (const CoefficientCheck& check : coefficientChecks(page, kind, channel)) {
         const auto value = typedNumber(state.text(check.control), check.isFloat);
         if (!value || (checkRanges && (*value < check.min || *value > check.max))) {
-            op.showMessage(check.message, kErrorCaption, MessageIcon::Error);
-            return false;
+            return check;
         }
+    }
+    return std::nullopt;
+}
+
+bool encodeCoefficients(const ControlState& state, DeviceKind kind, const QString& family, CoefficientPage page,
+                        int channel, QByteArray& image, Operator& op, bool checkRanges)
+{
+    if (const auto failed = firstFailedCheck(state, page, kind, channel, checkRanges)) {
+        op.showMessage(failed->message, kErrorCaption, MessageIcon::Error);
+        return false;
     }
     // Every value passed: encode into a copy, so a refusal above changed
     // nothing. Reals for the real cells, whole numbers for the others.

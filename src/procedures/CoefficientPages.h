@@ -60,6 +60,12 @@ struct CoefficientCheck {
 // each message naming its channel).
 QList<CoefficientCheck> coefficientChecks(CoefficientPage page, DeviceKind kind, int channel = 1);
 
+// The first check of a page's write that the state fails (its control and
+// message), or nothing when every value passes. Without checkRanges only a
+// text that is not a number fails.
+std::optional<CoefficientCheck> firstFailedCheck(const ControlState& state, CoefficientPage page, DeviceKind kind,
+                                                 int channel, bool checkRanges = true);
+
 // Checks the controls in order (the first failure shows its message with
 // the caption "Ошибка" and returns false) and encodes them into the image.
 // Without checkRanges only a text that is not a number is refused. A

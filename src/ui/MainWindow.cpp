@@ -177,6 +177,8 @@ void MainWindow::wireControllers()
     coefficientActions_ = std::make_unique<CoefficientActions>(
         *services_, *parameters_, *measurement_, *readingsActions_,
         CoefficientActions::Context{this, tmrDelay4sec_, timer1_, status_->pnOK, parameters_->TreeView1});
+    connect(memoryActions_.get(), &MemoryActions::memoryRead, coefficientActions_.get(),
+            &CoefficientActions::clearMarks);
     wireSettingsPages();
 }
 

@@ -85,7 +85,11 @@ TEST_F(CoefficientWindowTest, AdcReadFillsThePanelAndAWriteReachesTheDevice)
 
 TEST_F(CoefficientWindowTest, ARefusedValueKeepsTheMarkAndSendsNothing)
 {
-    openConnected(QStringLiteral("2")); // kind 1
+    MainWindow& window = openConnected(QStringLiteral("2")); // kind 1
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.parametersPage()->TreeView1->setCurrentItem(
+        tree()->findItems(QStringLiteral("Градуировка АЦП"), Qt::MatchRecursive).value(0));
     ASSERT_TRUE(clickAndWait("btnGradACPRead"));
     QLineEdit* edit = find<QLineEdit>("edNullDreyf3");
     edit->clear();
@@ -96,9 +100,15 @@ TEST_F(CoefficientWindowTest, ARefusedValueKeepsTheMarkAndSendsNothing)
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("Смещение нуля для 3 канала должно лежать в пределах 0-32767!"),
                            QStringLiteral("Ошибка"), MessageIcon::Error));
     EXPECT_EQ(deviceMemory(2), before);
+    EXPECT_TRUE(edit->hasFocus()); // the refused value takes the focus
     EXPECT_TRUE(hasUnsavedMark(tree(), QStringLiteral("Градуировка АЦП")));
     EXPECT_TRUE(enabled("btnGradACPRead"));
     EXPECT_TRUE(enabled("btnGradACPWrite"));
+
+    // A whole-memory read clears the mark and shows the device's value again.
+    ASSERT_TRUE(clickAndWait("btnEEPROMRead"));
+    EXPECT_FALSE(hasUnsavedMark(tree(), QStringLiteral("Градуировка АЦП")));
+    EXPECT_EQ(text("edNullDreyf3"), QString::number(*fieldValue(before, DeviceKind::FourChannel, "4", "NullDreyf", 3)));
 }
 
 TEST_F(CoefficientWindowTest, DacAndTemperaturePagesReadAndWriteOnTheOneInputTwoOutputConverter)
@@ -117,6 +127,24 @@ TEST_F(CoefficientWindowTest, DacAndTemperaturePagesReadAndWriteOnTheOneInputTwo
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("OK, записано!"),
                            QStringLiteral("Запись параметров корректировки температуры"), MessageIcon::Information));
     EXPECT_EQ(*fieldValue(deviceMemory(6), DeviceKind::OneChannel12, "7", "AdcK1", 1), -99.0);
+}
+
+// While a procedure runs no success is reported, except the DAC read's
+// caption on its button.
+TEST_F(CoefficientWindowTest, WhileAProcedureRunsOnlyTheDacReadShowsItsCaption)
+{
+    MainWindow& window = openConnected(QStringLiteral("1"));
+    ASSERT_TRUE(window.messagesEnabled());
+    window.session().procedureRunning = true;
+    ASSERT_TRUE(enabled("btnGradCapRead1"));
+    clickAndWait("btnGradCapRead1");
+    EXPECT_EQ(find<QAbstractButton>("btnGradCapRead1")->text(), QStringLiteral("OK, прочитано!"));
+    EXPECT_FALSE(text("ed05MasKoef1").isEmpty());
+    clickAndWait("btnGradACPRead");
+    EXPECT_EQ(find<QAbstractButton>("btnGradACPRead")->text(), QStringLiteral("Прочитать"));
+    EXPECT_FALSE(text("edNullDreyf1").isEmpty());
+    EXPECT_TRUE(op_.messages().isEmpty());
+    window.session().procedureRunning = false;
 }
 
 // Which channel groups, pages and labels each kind shows.

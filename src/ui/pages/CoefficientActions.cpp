@@ -141,6 +141,13 @@ void CoefficientActions::clearMark(CoefficientPage page)
     }
 }
 
+void CoefficientActions::clearMarks()
+{
+    for (const CoefficientPage page : {CoefficientPage::Adc, CoefficientPage::Dac, CoefficientPage::Temperature}) {
+        clearMark(page);
+    }
+}
+
 QWidget* CoefficientActions::host(CoefficientPage page) const
 {
     return page == CoefficientPage::Manual ? static_cast<QWidget*>(&measurement_) : &parameters_;
@@ -196,19 +203,31 @@ void CoefficientActions::readPage(CoefficientPage page, int channel)
         page == CoefficientPage::Manual && context_.pnOK != nullptr ? context_.pnOK->text() : kRead;
     operation.messageText = kRead;
     operation.messageCaption = coefficientReadCaption(page);
-    operation.work = [this, page, channel, state, writable](Operator& op) {
+    auto read = std::make_shared<bool>(false);
+    operation.work = [this, page, channel, state, writable, read](Operator& op) {
         MemoryAccess memory(services_.exchange);
         OperationOutcome outcome;
-        outcome.success = readCoefficientPage(memory, page, channel, *state, {0, 100});
+        *read = readCoefficientPage(memory, page, channel, *state, {0, 100});
+        // While a procedure runs nothing is reported (the DAC read puts its
+        // caption on the button below).
+        outcome.success = *read && !services_.session.procedureRunning;
         // A failed read gives the write buttons back as they were.
-        outcome.dataValid = outcome.success || writable;
+        outcome.dataValid = *read || writable;
         op.setProgress(0);
         return outcome;
     };
-    operation.finished = [this, page, state](const OperationOutcome& outcome) {
-        if (outcome.success) {
-            show(page, *state);
-            clearMark(page);
+    operation.finished = [this, page, channel, state, read](const OperationOutcome& outcome) {
+        if (!*read) {
+            return;
+        }
+        show(page, *state);
+        clearMark(page);
+        if (!outcome.success && page == CoefficientPage::Dac) {
+            services_.op.setCaption(readButton(page, channel)->objectName(), kRead,
+                                    OperationControls::kSuccessPointSize);
+            if (context_.captionTimer != nullptr) {
+                context_.captionTimer->start();
+            }
         }
     };
     services_.framing.runOperation(std::move(operation));
@@ -229,17 +248,21 @@ void CoefficientActions::writePage(CoefficientPage page, int channel)
         *state = collect(page, channel);
         return true;
     };
-    operation.work = [this, page, channel, state](Operator& op) {
+    auto written = std::make_shared<bool>(false);
+    operation.work = [this, page, channel, state, written](Operator& op) {
         MemoryAccess memory(services_.exchange);
         OperationOutcome outcome;
         // The button's finishing variant is ";44;0;" (";11;1;" on kind 4).
-        outcome.success = writeCoefficientPage(memory, page, channel, *state, {0, 100}, Closing::Close44);
+        *written = writeCoefficientPage(memory, page, channel, *state, {0, 100}, Closing::Close44);
+        // While a procedure runs nothing is reported.
+        outcome.success = *written && !services_.session.procedureRunning;
         outcome.dataValid = true;
         op.setProgress(0);
         return outcome;
     };
-    operation.finished = [this, page](const OperationOutcome& outcome) {
-        if (!outcome.success) {
+    operation.finished = [this, page, channel, state, written](const OperationOutcome&) {
+        if (!*written) {
+            focusRefused(page, channel, *state);
             return;
         }
         clearMark(page);
@@ -248,6 +271,17 @@ void CoefficientActions::writePage(CoefficientPage page, int channel)
         }
     };
     services_.framing.runOperation(std::move(operation));
+}
+
+// A refused value takes the focus, as the range checks of the window do.
+void CoefficientActions::focusRefused(CoefficientPage page, int channel, const ControlState& state) const
+{
+    const DeviceKind kind = services_.session.identity().kind;
+    if (const auto failed = firstFailedCheck(state, page, kind, channel)) {
+        if (auto* edit = findControl<QLineEdit>(host(page), failed->control)) {
+            edit->setFocus();
+        }
+    }
 }
 
 // While readings run: the read is queued and the write button waits for it.
@@ -272,6 +306,7 @@ void CoefficientActions::queueManualWrite()
     if (!coefficientPageExists(CoefficientPage::Manual, identity.kind) ||
         !encodeCoefficients(collect(CoefficientPage::Manual, 1), identity.kind, identity.familyMajVer,
                             CoefficientPage::Manual, 1, image, services_.op)) {
+        focusRefused(CoefficientPage::Manual, 1, collect(CoefficientPage::Manual, 1));
         return;
     }
     services_.session.setImage(identity.kind, image);

@@ -49,6 +49,9 @@ public:
     ControlState collect(CoefficientPage page, int channel) const;
     void show(CoefficientPage page, const ControlState& state) const;
 
+    // The whole memory was read: no coefficient panel holds unsaved changes.
+    void clearMarks();
+
     bool manualReadPending() const { return pendingRead_; }
     bool manualWritePending() const { return pendingWrite_; }
 
@@ -63,6 +66,7 @@ private:
     void wireButtons(CoefficientPage page, int channel);
     void wireChangeMarks();
     void clearMark(CoefficientPage page);
+    void focusRefused(CoefficientPage page, int channel, const ControlState& state) const;
 
     void queueManualRead();
     void queueManualWrite();
