@@ -35,13 +35,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace velt;
 
 namespace {
 
-constexpr int kCycles = 600;
+constexpr int kCycles = 300;
 constexpr int kTypeCode = 51; // a one-channel type code told apart from the two-channel one
 
 // Runs the event loop until done() or the timeout; false on the timeout.
@@ -56,6 +57,26 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// How long the calling thread has waited for a core, in milliseconds (the
+// kernel's run-queue delay); 0 where the kernel does not say.
+double runQueueWaitMs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0.0;
 }
 
 double quantile(std::vector<double> values, double q)
@@ -120,13 +141,16 @@ void BM_WindowThreadDuringReadings(benchmark::State& state)
     page.edFd->setText(QStringLiteral("0.1"));
 
     std::vector<double> runWorst;
+    std::vector<double> runWorstCpu;  // the window thread's own work in each run's worst gap
+    std::vector<double> runWorstWait; // and how long in it the thread waited for a core
+    double maxGapCpuMs = 0;           // the most the window thread computed in any one gap
     std::vector<double> allGaps;
     double worstFinishMs = 0;
     double worstCycleSpacingMs = 0;
     int run = 0;
     for (auto _ : state) {
-        const QString archive =
-            dir.filePath(QStringLiteral("run%1.%2").arg(run++).arg(workbook ? QStringLiteral("xlsx") : QStringLiteral("dat")));
+        const QString archive = dir.filePath(
+            QStringLiteral("run%1.%2").arg(run++).arg(workbook ? QStringLiteral("xlsx") : QStringLiteral("dat")));
         window.TfrmFileSettings()->LoadSettings(ArchiveSettings{archive, false, true});
         window.TfrmFileSettings()->btnApply->click();
 
@@ -143,13 +167,27 @@ void BM_WindowThreadDuringReadings(benchmark::State& state)
             }
         });
         std::vector<double> gaps;
+        std::vector<double> gapCpu;  // what the window thread computed in each gap
+        std::vector<double> gapWait; // how long in each gap it waited for a core
         double finishGapMs = 0;
         QElapsedTimer sinceTick;
+        double cpuAtTick = threadCpuMs();
+        double waitAtTick = runQueueWaitMs();
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
             sinceTick.restart();
+            const double cpu = threadCpuMs();
+            const double spent = cpu - cpuAtTick;
+            cpuAtTick = cpu;
+            const double waitNow = runQueueWaitMs();
+            const double waited = waitNow - waitAtTick;
+            waitAtTick = waitNow;
+            if (!finished) {
+                gapCpu.push_back(spent);
+                gapWait.push_back(waited);
+            }
             if (finished) {
                 // The first gap after the finish call holds it.
                 finishGapMs = gap;
@@ -172,8 +210,16 @@ void BM_WindowThreadDuringReadings(benchmark::State& state)
             break;
         }
         const double worst = quantile(gaps, 1.0);
-        std::fprintf(stderr, "run %d: %d cycles, window gaps median %.2f ms, p99 %.2f ms, worst %.2f ms; finish %.2f ms\n",
-                     run, shown, quantile(gaps, 0.5), quantile(gaps, 0.99), worst, finishGapMs);
+        const auto worstAt = std::max_element(gaps.begin(), gaps.end()) - gaps.begin();
+        const double worstCpu = gapCpu[std::size_t(worstAt)];
+        const double worstWait = gapWait[std::size_t(worstAt)];
+        runWorstWait.push_back(worstWait);
+        runWorstCpu.push_back(worstCpu);
+        maxGapCpuMs = std::max(maxGapCpuMs, quantile(gapCpu, 1.0));
+        std::fprintf(stderr,
+                     "run %d: %d cycles, window gaps median %.2f ms, p99 %.2f ms, worst %.2f ms (%.2f ms of it "
+                     "computing, %.2f ms waiting for a core); finish %.2f ms\n",
+                     run, shown, quantile(gaps, 0.5), quantile(gaps, 0.99), worst, worstCpu, worstWait, finishGapMs);
         runWorst.push_back(worst);
         allGaps.insert(allGaps.end(), gaps.begin(), gaps.end());
         worstFinishMs = std::max(worstFinishMs, finishGapMs);
@@ -183,16 +229,14 @@ void BM_WindowThreadDuringReadings(benchmark::State& state)
     state.counters["run_worst_gap_median_ms"] = quantile(runWorst, 0.5);
     state.counters["run_worst_gap_worst_ms"] = quantile(runWorst, 1.0);
     state.counters["worst_gap_to_50ms"] = quantile(runWorst, 1.0) / 50.0;
+    state.counters["worst_gap_cpu_worst_ms"] = quantile(runWorstCpu, 1.0);
+    state.counters["worst_gap_core_wait_worst_ms"] = quantile(runWorstWait, 1.0);
+    state.counters["gap_cpu_worst_ms"] = maxGapCpuMs;
     state.counters["finish_gap_worst_ms"] = worstFinishMs;
     state.counters["cycle_spacing_worst_ms"] = worstCycleSpacingMs;
     state.counters["chart_points"] = charts.pointCount(1);
 }
-BENCHMARK(BM_WindowThreadDuringReadings)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowThreadDuringReadings)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
+#include <chrono>
 
 namespace velt {
 
@@ -36,6 +37,10 @@ void ReadingsPoller::start()
         const QMutexLocker lock(&stopLock_);
         stop_ = false;
     }
+    {
+        const QMutexLocker lock(&tickLock_);
+        ticksStopped_ = false;
+    }
     ticker_.reset(QThread::create([this] { tick(); }));
     measurer_.reset(QThread::create([this] { measure(); }));
     ticker_->start(QThread::HighestPriority);
@@ -48,8 +53,10 @@ void ReadingsPoller::requestStop()
         const QMutexLocker lock(&stopLock_);
         stop_ = true;
     }
-    // A wait for the next tick ends at once.
+    // The tick side learns of the stop under its own lock (no code holds
+    // both locks); a wait for the next tick ends at once.
     const QMutexLocker lock(&tickLock_);
+    ticksStopped_ = true;
     tickFell_.wakeAll();
 }
 
@@ -77,14 +84,17 @@ void ReadingsPoller::tick()
     const qint64 period = static_cast<qint64>(periodMs_) * 1000000;
     qint64 due = 0;
     QMutexLocker lock(&tickLock_);
-    while (!stopRequested()) {
+    while (!ticksStopped_) {
         const qint64 now = clock.nsecsElapsed();
         if (now < due) {
-            tickFell_.wait(&tickLock_, QDeadlineTimer((due - now) / 1000000 + 1, Qt::PreciseTimer));
+            tickFell_.wait(&tickLock_, QDeadlineTimer(std::chrono::nanoseconds(due - now), Qt::PreciseTimer));
             continue;
         }
         tickPending_ = false;
         tickFell_.wakeAll();
+        if (hooks_.tickFell) {
+            hooks_.tickFell();
+        }
         due += period;
         if (due <= now) {
             due = now + period; // the tick thread itself was held up: no burst of ticks
@@ -96,10 +106,10 @@ bool ReadingsPoller::waitForTick()
 {
     QMutexLocker lock(&tickLock_);
     tickPending_ = true;
-    while (tickPending_ && !stopRequested()) {
+    while (tickPending_ && !ticksStopped_) {
         tickFell_.wait(&tickLock_);
     }
-    return !stopRequested();
+    return !ticksStopped_;
 }
 
 // Izmer: read, decode, show, wait for the next tick, until stopped or a read fails.

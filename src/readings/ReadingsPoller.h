@@ -32,6 +32,9 @@ struct ReadingsHooks {
     std::function<void(const Measurement& measurement, int cycle)> showCycle;
     // The readings have ended (stop, failed read or garbled block).
     std::function<void(bool failed)> finish;
+    // Optional: called on the tick thread as each tick falls (for measuring
+    // how soon a cycle follows its tick); must return at once.
+    std::function<void()> tickFell;
 };
 
 // Live readings: the measurement thread polls the device once per tick of
@@ -75,6 +78,7 @@ private:
     QMutex tickLock_;
     QWaitCondition tickFell_;
     bool tickPending_ = false;
+    bool ticksStopped_ = false; // the stop flag as the tick side sees it, under the tick lock
     std::atomic<bool> running_{false};
     std::atomic<int> cycles_{0};
     std::atomic<bool> manualReadQueued_{false};

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velt::test {
 namespace {
 
@@ -169,6 +172,39 @@ TEST_F(ChartsWindowTest, NavigationButtonsMoveTheChartsAxes)
     button(QStringLiteral("SpeedButton9"))->click();
     EXPECT_DOUBLE_EQ(valueAxis()->max(), 5000.0);
     EXPECT_EQ(timeAxis()->max().time(), QTime(10, 0, 20));
+}
+
+TEST_F(ChartsWindowTest, AnHourLongLineReachesTheChartThinnedAndZoomingShowsEveryPoint)
+{
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    window_.resize(900, 560);
+    window_.show();
+    constexpr int kPoints = 36000; // an hour at 0.1 s
+    const auto value = [](int i) { return std::sin(i / 50.0) + (i == 20000 ? 5.0 : 0.0); };
+    const QTime start(8, 0, 0);
+    for (int i = 0; i < kPoints; ++i) {
+        window_.addPoint(1, start.addMSecs(i * 100), value(i), quint64(i));
+    }
+    window_.flushPoints();
+    EXPECT_EQ(window_.pointCount(1), kPoints);
+    QList<QPointF> shown = series(1)->points();
+    EXPECT_LT(shown.size(), 2 * 900);
+    const auto [low, high] = std::minmax_element(shown.begin(), shown.end(),
+                                                 [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    EXPECT_DOUBLE_EQ(high->y(), value(20000));
+    EXPECT_LT(low->y(), -0.9999);
+
+    // Six halvings leave under a minute in view: every point of it is drawn.
+    for (int i = 0; i < 6; ++i) {
+        button(QStringLiteral("SpeedButton6"))->click();
+    }
+    const double from = double(timeAxis()->min().toMSecsSinceEpoch());
+    const double to = double(timeAxis()->max().toMSecsSinceEpoch());
+    shown = series(1)->points();
+    const auto inView = [&](const QPointF& p) { return p.x() >= from && p.x() <= to; };
+    const auto viewed = std::count_if(shown.begin(), shown.end(), inView);
+    EXPECT_LT(to - from, 60000.0);
+    EXPECT_NEAR(double(viewed), (to - from) / 100.0, 1.5);
 }
 
 TEST_F(ChartsWindowTest, ClearEmptiesEveryLineAndTheNextPointRefitsTheAxis)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace velt {
 namespace {
@@ -100,7 +101,7 @@ TEST_P(ThinnedLineGrowth, GrowingPointByPointEqualsThinningInOneGo)
 {
     const GrowCase& c = GetParam();
     ThinnedLine grown;
-    grown.rebuild({}, c.grid);
+    grown.reset(c.grid);
     for (const QPointF& point : c.line) {
         grown.append(point);
     }

@@ -27,11 +27,11 @@ TEST_F(MeasurementShapeTest, PickingAKindShowsItsChannelsAndFields)
         bool slotKept;
     };
     const Case cases[] = {
-        {1, 4, false, false, true}, // four-channel converter
-        {0, 2, true, false, true},  // two-channel converter
-        {2, 1, true, true, false},  // one-channel converter
-        {5, 1, true, true, false},  // indicator
-        {3, 1, true, true, false},  // one-input, two-output converter
+        {1, 4, false, false, true},  // four-channel converter
+        {0, 2, true, false, true},   // two-channel converter
+        {2, 1, true, true, false},   // one-channel converter
+        {5, 1, true, true, false},   // indicator
+        {3, 1, true, true, false},   // one-input, two-output converter
         {4, 4, false, false, false}, // four-channel XX, after the release above
     };
     QComboBox* combo = page().chbSetPriborType;

@@ -19,6 +19,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPen>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -42,7 +43,10 @@ constexpr int kRowHeight = 25;
 
 double xOf(const QTime& timeOfDay)
 {
-    return double(QDateTime(kPlotDay, timeOfDay).toMSecsSinceEpoch());
+    // The day's local midnight once: a local time conversion per point
+    // would cost more than everything else a point does.
+    static const qint64 midnight = QDateTime(kPlotDay, QTime(0, 0)).toMSecsSinceEpoch();
+    return double(midnight + timeOfDay.msecsSinceStartOfDay());
 }
 
 // A step of 1, 2 or 5 times a power of ten giving about six labels over the span.
@@ -294,7 +298,7 @@ void ChartsWindow::flushPoints()
             continue;
         }
         ThinnedLine& line = thinned_[i];
-        const std::vector<QPointF>& points = points_[i];
+        const std::deque<QPointF>& points = points_[i];
         const bool sameGrid = line.grid().sameBuckets(grid) && line.grid().to == grid.to;
         if (sameGrid && thinnedCount_[i] == points.size()) {
             continue;
@@ -333,6 +337,11 @@ void ChartsWindow::slotToggled(int index, bool down)
         series->setName(index == 0 ? QStringLiteral("Канал 1") : shapes_[std::size_t(index)].title);
         // The chart's theme colours a series as it is added: the slot's colour comes after.
         chart_->addSeries(series);
+        // A one-pixel line, drawn without the joins a wider pen needs (they
+        // cost more than the rest of a redraw).
+        QPen pen = series->pen();
+        pen.setWidth(1);
+        series->setPen(pen);
         series->setColor(colors_[std::size_t(index)]);
         series->attachAxis(timeAxis_);
         series->attachAxis(valueAxis_);
@@ -413,14 +422,19 @@ void ChartsWindow::rebuildValueLabels(double minimum, double maximum)
     if (maximum > minimum && std::isfinite(maximum - minimum)) {
         const double step = labelStep(maximum - minimum);
         const QLocale locale;
-        QString last;
-        for (double v = std::ceil(minimum / step) * step; v <= maximum; v += step) {
-            // Avoid "-0" and keep the labels' steps exact.
-            const double tick = std::abs(v) < step / 2 ? 0.0 : std::round(v / step) * step;
+        // Ticks are counted in whole steps, with a little slack at the top,
+        // so that a limit such as 20.1 gets its label despite rounding.
+        // A span lost in the rounding of huge limits gets no labels.
+        const double first = std::ceil(minimum / step);
+        const double last = std::floor(maximum / step + 1e-9);
+        const bool countable = last - first < 100 && std::abs(first) < 1e15 && std::abs(last) < 1e15;
+        QString lastLabel;
+        for (auto k = static_cast<long long>(first); countable && k <= static_cast<long long>(last); ++k) {
+            const double tick = k == 0 ? 0.0 : double(k) * step;
             const QString label = formatAxisValue(tick, locale);
-            if (tick > minimum && label != last) {
+            if (tick > minimum && label != lastLabel) {
                 valueAxis_->append(label, tick);
-                last = label;
+                lastLabel = label;
             }
         }
     }

@@ -11,9 +11,9 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QCategoryAxis;
 class QChart;
@@ -124,7 +124,9 @@ private:
     std::array<QPushButton*, kChartSlots> toggles_{};
     std::array<QPushButton*, kChartSlots> colorButtons_{};
     std::array<QLineSeries*, kChartSlots> series_{};
-    std::array<std::vector<QPointF>, kChartSlots> points_;
+    // Every point of each line; a deque grows without copying what it holds,
+    // so no point waits for an hour of points to move.
+    std::array<std::deque<QPointF>, kChartSlots> points_;
     std::array<ThinnedLine, kChartSlots> thinned_;
     std::array<std::size_t, kChartSlots> thinnedCount_{}; // points of points_ fed to thinned_
     bool flushScheduled_ = false;

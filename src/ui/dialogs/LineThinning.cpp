@@ -27,14 +27,10 @@ void ThinnedLine::clear()
     order_ = 0;
 }
 
-void ThinnedLine::rebuild(const std::vector<QPointF>& line, const ThinningGrid& grid)
+void ThinnedLine::reset(const ThinningGrid& grid)
 {
     clear();
     grid_ = grid;
-    points_.reserve(qsizetype(std::min<std::size_t>(line.size(), 4096)));
-    for (const QPointF& point : line) {
-        append(point);
-    }
 }
 
 bool ThinnedLine::extendTo(double to)

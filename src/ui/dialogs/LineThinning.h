@@ -3,7 +3,6 @@
 #include <QList>
 #include <QPointF>
 #include <cstdint>
-#include <vector>
 
 namespace velt {
 
@@ -31,7 +30,15 @@ ThinningGrid thinningGrid(double from, double to, int pixels);
 class ThinnedLine {
 public:
     // Thins the whole line anew for the grid.
-    void rebuild(const std::vector<QPointF>& line, const ThinningGrid& grid);
+    template <class Points> void rebuild(const Points& line, const ThinningGrid& grid)
+    {
+        reset(grid);
+        for (const QPointF& point : line) {
+            append(point);
+        }
+    }
+    // Empties the copy and sets the grid for the points to come.
+    void reset(const ThinningGrid& grid);
     // The next point of the line joins the thinned copy.
     void append(const QPointF& point);
     // Moves the right end of the visible range out to `to` without thinning
