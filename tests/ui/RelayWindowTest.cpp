@@ -129,10 +129,10 @@ TEST_F(RelayWindowTest, EditingTheOtherSettingsMarksTheirTreeNode)
     ASSERT_TRUE(run([&] { find<QPushButton>("btnOtherRead")->click(); }));
     QTest::keyClicks(pass, QStringLiteral("3"));
     EXPECT_TRUE(window_->otherActions().marked());
-    EXPECT_TRUE(treeNodeMarked(parameters.TreeView1, QStringLiteral("Разное")));
+    EXPECT_TRUE(hasUnsavedMark(parameters.TreeView1, QStringLiteral("Разное")));
     ASSERT_TRUE(run([&] { find<QPushButton>("btnOtherWrite")->click(); }));
     EXPECT_FALSE(window_->otherActions().marked());
-    EXPECT_FALSE(treeNodeMarked(parameters.TreeView1, QStringLiteral("Разное")));
+    EXPECT_FALSE(hasUnsavedMark(parameters.TreeView1, QStringLiteral("Разное")));
 }
 
 } // namespace

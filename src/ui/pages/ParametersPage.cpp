@@ -5,6 +5,7 @@
 #include "ui/pages/ChannelMatrixGrid.h"
 #include "ui/pages/ChannelParamControls.h"
 #include "ui/pages/IndicationPanel.h"
+#include "ui/pages/TreeMarks.h"
 #include "ui/pages/OtherPanel.h"
 #include "ui/pages/CoefficientPanels.h"
 #include "ui/widgets/PageControl.h"
@@ -43,18 +44,6 @@ QLabel* panelTitle(QWidget* panel, const QString& text)
 }
 
 // The unsaved-change glyph of a tree node: a small orange pencil-tip dot.
-QIcon unsavedGlyph()
-{
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(170, 80, 0), 1));
-    painter.setBrush(QColor(245, 140, 20));
-    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 ParametersPage::ParametersPage(QWidget* parent) : QWidget(parent)
@@ -382,23 +371,12 @@ QTreeWidgetItem* ParametersPage::node(const QString& text) const
 
 void ParametersPage::setUnsavedMark(const QString& nodeText, bool marked)
 {
-    QTreeWidgetItem* item = node(nodeText);
-    if (item == nullptr || unsavedMark(nodeText) == marked) {
-        return;
-    }
-    static const QIcon glyph = unsavedGlyph();
-    QFont font = item->font(0);
-    font.setBold(marked);
-    item->setFont(0, font);
-    item->setIcon(0, marked ? glyph : QIcon());
-    item->setData(0, Qt::UserRole, marked);
-    TreeView1->viewport()->update();
+    velt::setUnsavedMark(TreeView1, nodeText, marked);
 }
 
 bool ParametersPage::unsavedMark(const QString& nodeText) const
 {
-    const QTreeWidgetItem* item = node(nodeText);
-    return item != nullptr && item->data(0, Qt::UserRole).toBool();
+    return hasUnsavedMark(TreeView1, nodeText);
 }
 
 void ParametersPage::clearUnsavedMarks()
