@@ -1,5 +1,7 @@
 #include "device/ParamPage.h"
 
+#include "device/SettingsChecks.h"
+
 #include "device/MemoryImage.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
@@ -63,35 +65,6 @@ QString named(const char* stem, const ParamTarget& target)
     return QLatin1String(stem) + target.suffix();
 }
 
-// A value typed into a control: a real number in either decimal separator,
-// or a whole number.
-std::optional<double> typedValue(const QString& text, bool isFloat)
-{
-    if (isFloat) {
-        // The key filter turns a typed "." or "," into the locale's separator;
-        // a value given as text (pasted, or on the command line) gets the same.
-        QString number = text.trimmed();
-        const QChar separator = QLocale().decimalPoint().at(0);
-        number.replace(QLatin1Char('.'), separator).replace(QLatin1Char(','), separator);
-        return parseLocaleDouble(number);
-    }
-    if (const auto whole = parseInteger64(text.trimmed())) {
-        return static_cast<double>(*whole);
-    }
-    return std::nullopt;
-}
-
-// The range check of a control: the value, or nothing after the message.
-std::optional<double> checked(Operator& op, const QString& text, bool isFloat, double min, double max,
-                              const QString& message)
-{
-    const auto value = typedValue(text, isFloat);
-    if (!value || *value < min || *value > max) {
-        op.showMessage(message, kErrorCaption, MessageIcon::Error);
-        return std::nullopt;
-    }
-    return value;
-}
 
 QString rangeMessage(bool minimum, bool input, int channel, DeviceKind kind)
 {
@@ -303,7 +276,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
 {
     const int n = target.messageChannel();
     const int limit = numCharsLimit(kind);
-    const auto numChars = checked(
+    const auto numChars = checkedSetting(
         op, state.text(named("edNumChars", target)), false, 0, limit,
         QStringLiteral("Число знаков после запятой для %1 канала должно лежать в пределах 0-%2!").arg(n).arg(limit));
     if (!numChars) {
@@ -312,7 +285,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
 
     const bool countRuleKind = kind == DeviceKind::OneChannel12;
     const int averagingMax = target.combined && countRuleKind ? 255 : 99;
-    const auto numUsred = checked(op, state.text(named("edNumUsred", target)), countRuleKind && target.combined, 0,
+    const auto numUsred = checkedSetting(op, state.text(named("edNumUsred", target)), countRuleKind && target.combined, 0,
                                   averagingMax, averagingMessage(target, averagingMax));
     if (!numUsred) {
         return false;
@@ -328,7 +301,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
             return false;
         }
         // The combo's value is taken as a single-precision number.
-        const auto current = typedValue(state.text(named("cbObrivCurrent", target)), true);
+        const auto current = typedSettingValue(state.text(named("cbObrivCurrent", target)), true);
         const auto single = current ? std::optional<double>(static_cast<float>(*current)) : std::nullopt;
         if (!single || *single < rule->min || *single > rule->max) {
             op.showMessage(QString::fromUtf8(rule->message), kErrorCaption, MessageIcon::Error);
@@ -352,7 +325,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
         if (!ranges[r].input && !hasOutput(kind)) {
             continue;
         }
-        const auto v = checked(op, state.text(named(ranges[r].control, target)), true, low, 9999,
+        const auto v = checkedSetting(op, state.text(named(ranges[r].control, target)), true, low, 9999,
                                rangeMessage(ranges[r].minimum, ranges[r].input, n, kind));
         if (!v) {
             return false;
@@ -386,7 +359,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
         put(bytes, kind, family, "Rezhim", out, rezhim);
         put(bytes, kind, family, "Obriv", out, obriv ? 1 : 0);
         // An error current that is off and not a number keeps the stored one.
-        if (const auto current = typedValue(state.text(named("cbObrivCurrent", target)), true)) {
+        if (const auto current = typedSettingValue(state.text(named("cbObrivCurrent", target)), true)) {
             put(bytes, kind, family, "ObrivCurrent", out, *current);
         }
     }

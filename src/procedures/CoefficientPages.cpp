@@ -1,5 +1,7 @@
 #include "procedures/CoefficientPages.h"
 
+#include "device/SettingsChecks.h"
+
 #include "device/MemoryImage.h"
 #include "shell/DeviceSession.h"
 #include "shell/NumberText.h"
@@ -85,22 +87,6 @@ QList<Cell> pageCells(CoefficientPage page, DeviceKind kind, const QString& fami
     }
     std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.offset < b.offset; });
     return cells;
-}
-
-// A number typed into an edit: a real in either decimal separator, or a
-// whole number.
-std::optional<double> typedNumber(const QString& text, bool isFloat)
-{
-    if (isFloat) {
-        QString number = text.trimmed();
-        const QChar separator = QLocale().decimalPoint().at(0);
-        number.replace(QLatin1Char('.'), separator).replace(QLatin1Char(','), separator);
-        return parseLocaleDouble(number);
-    }
-    if (const auto whole = parseInteger64(text.trimmed())) {
-        return static_cast<double>(*whole);
-    }
-    return std::nullopt;
 }
 
 QList<CoefficientCheck> adcChecks(DeviceKind kind)
@@ -284,7 +270,7 @@ std::optional<CoefficientCheck> firstFailedCheck(const ControlState& state, Coef
                                                  int channel, bool checkRanges)
 {
     for (const CoefficientCheck& check : coefficientChecks(page, kind, channel)) {
-        const auto value = typedNumber(state.text(check.control), check.isFloat);
+        const auto value = typedSettingValue(state.text(check.control), check.isFloat);
         if (!value || (checkRanges && (*value < check.min || *value > check.max))) {
             return check;
         }
@@ -303,7 +289,7 @@ bool encodeCoefficients(const ControlState& state, DeviceKind kind, const QStrin
     // nothing. Reals for the real cells, whole numbers for the others.
     QByteArray bytes = image;
     for (const Cell& cell : pageCells(page, kind, family, channel)) {
-        if (const auto value = typedNumber(state.text(cell.control), cell.row->type == FieldType::F32)) {
+        if (const auto value = typedSettingValue(state.text(cell.control), cell.row->type == FieldType::F32)) {
             setFieldValue(bytes, *cell.row, cell.channel, *value);
         }
     }
