@@ -31,6 +31,7 @@ class CalibratorActions;
 class ConnectionActions;
 class MemoryActions;
 class ReadingsActions;
+class VerificationActions;
 class ParamActions;
 class ConnectionPage;
 class FileSettingsDialog;
@@ -83,6 +84,7 @@ public:
     MemoryActions& memoryActions() const { return *memoryActions_; }
     ReadingsActions& readingsActions() const { return *readingsActions_; }
     ParamActions& paramActions() const { return *paramActions_; }
+    VerificationActions& verificationActions() const { return *verificationActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -145,6 +147,7 @@ private:
     void wireControllers();
     void wireArchiveSettings();
     void wireCharts();
+    void wireVerification();
     void startUp();
     void fillFixedLists();
     void hideUnverifiedErrorColumns();
@@ -196,6 +199,7 @@ private:
     std::unique_ptr<MemoryActions> memoryActions_;
     std::unique_ptr<ReadingsActions> readingsActions_;
     std::unique_ptr<ParamActions> paramActions_;
+    std::unique_ptr<VerificationActions> verificationActions_;
 };
 
 } // namespace velt
