@@ -104,10 +104,14 @@ std::optional<int> parseClass(QString text)
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
 }
 
-int runProcedure(CliContext& context, QStringList words, bool acceptance)
+int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
 {
     const bool coef07 = words.removeAll(QStringLiteral("--coef07")) > 0;
     words.removeAll(QStringLiteral("--no")); // the default answer
+    // Everything the run and its step runner say goes through the log printer.
+    const ProcedurePageNames& names = acceptance ? acceptancePageNames() : verificationPageNames();
+    RunLogOperator op(cliContext.op, names.runLog);
+    CliContext context{cliContext.settings, op};
     DeviceCommand command(context);
     const QStringList valued{QStringLiteral("--calibrator-port"), QStringLiteral("--calibrator-speed"),
                              QStringLiteral("--calibrator-address"), QStringLiteral("--channel"),
@@ -182,8 +186,6 @@ int runProcedure(CliContext& context, QStringList words, bool acceptance)
         }
     }
 
-    const ProcedurePageNames& names = acceptance ? acceptancePageNames() : verificationPageNames();
-    RunLogOperator op(command.op, names.runLog);
     ProcedureHooks procedureHooks;
     const ConnectRequest reconnect{session.address, 0, session.connectionSpeedIndex, true, false};
     procedureHooks.reconnect = [&command, reconnect] {
@@ -202,13 +204,13 @@ int runProcedure(CliContext& context, QStringList words, bool acceptance)
 
     RunOutcome outcome;
     if (acceptance) {
-        AcceptanceRun run(session, s, op, procedureRunHooks(procedure, {}), results);
+        AcceptanceRun run(session, s, command.op, procedureRunHooks(procedure, {}), results);
         if (!run.precheck(calibVoltageInvalid)) {
             return kExitFailed;
         }
         outcome = run.run(request);
     } else {
-        VerificationRun run(session, s, op, procedureRunHooks(procedure, {}), results);
+        VerificationRun run(session, s, command.op, procedureRunHooks(procedure, {}), results);
         const auto checked = run.precheck(modes, calibVoltageInvalid);
         if (!checked) {
             return kExitFailed;
