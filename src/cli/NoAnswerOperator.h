@@ -22,6 +22,19 @@ public:
     {
         return inner_.askYesNo(text, caption, icon);
     }
+    void setProgress(int percent) override { inner_.setProgress(percent); }
+    void setEnabled(const QString& objectName, bool enabled) override { inner_.setEnabled(objectName, enabled); }
+    void setText(const QString& objectName, const QString& text) override { inner_.setText(objectName, text); }
+    void setCaption(const QString& objectName, const QString& text, int pointSize) override
+    {
+        inner_.setCaption(objectName, text, pointSize);
+    }
+    void setVisible(const QString& objectName, bool visible) override { inner_.setVisible(objectName, visible); }
+    void appendLine(const QString& objectName, const QString& line) override { inner_.appendLine(objectName, line); }
+    void extendLastLine(const QString& objectName, const QString& text) override
+    {
+        inner_.extendLastLine(objectName, text);
+    }
     std::atomic<bool> noAnswer{false};
 
 private:

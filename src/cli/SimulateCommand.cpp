@@ -23,6 +23,7 @@ struct SimulateOptions {
     QList<sim::SimDeviceConfig> devices;
     std::optional<sim::SimCalibratorConfig> calibrator;
     QList<WireOption> wires;
+    bool tuned = false; // the wired devices well calibrated instead of a few percent off
 };
 
 std::optional<WireOption> parseWireOption(const QString& text)
@@ -46,7 +47,7 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
     const auto parsed = parseCommandOptions(words,
                                             {QStringLiteral("--link"), QStringLiteral("--device"),
                                              QStringLiteral("--calibrator"), QStringLiteral("--wire")},
-                                            {});
+                                            {QStringLiteral("--tuned")});
     if (!parsed || !parsed->value(QStringLiteral("--link"))) {
         return std::nullopt;
     }
@@ -77,6 +78,7 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
         }
         options.wires.append(*wire);
     }
+    options.tuned = parsed->has(QStringLiteral("--tuned"));
     return options;
 }
 } // namespace
@@ -105,7 +107,7 @@ int runSimulate(CliContext& context, const QStringList& words)
         bench = std::make_unique<sim::SimBench>(calibrator);
         for (const auto& wire : options->wires) {
             const auto device = bus->deviceAt(wire.address);
-            if (!device || !bench->wire(device, wire.channel)) {
+            if (!device || !bench->wire(device, wire.channel) || (options->tuned && !bench->tune(device))) {
                 std::fprintf(stderr, "bad wire %d:%d: no such device or channel on the bench\n", wire.address,
                              wire.channel);
                 return printUsage();

@@ -16,8 +16,9 @@ int printUsage()
                "  search [--port PORT]... [--speed BAUD]... [--addresses MIN-MAX]\n"
                "      search for devices\n"
                "  simulate --link PATH [--device KIND:ADDRESS:BAUD]... [--calibrator ADDRESS:BAUD[:MODEL]]\n"
-               "           [--wire ADDRESS:CHANNEL]\n"
-               "      serve simulated devices on a pseudo-terminal linked at PATH\n"
+               "           [--wire ADDRESS:CHANNEL]... [--tuned]\n"
+               "      serve simulated devices on a pseudo-terminal linked at PATH (--tuned: the wired\n"
+               "      devices well calibrated)\n"
                "  calibrator identify|measure|generate MA --port PORT [--speed BAUD] [--address A]\n"
                "      identify the calibrator, print what it measures (mA) or key in an output current\n"
                "  memory-read --port PORT [--speed BAUD] [--address A]\n"
@@ -38,7 +39,14 @@ int printUsage()
                "      write the factory settings (address 1 at 9600 bit/s afterwards) and read the memory back\n"
                "  readings --port PORT [--speed BAUD] [--address A] --cycles N [--period SECONDS]\n"
                "           [--archive FILE] [--add-date]\n"
-               "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n",
+               "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n"
+               "  verify|accept --port PORT [--speed BAUD] [--address A] --calibrator-port PORT\n"
+               "           [--calibrator-speed BAUD] [--calibrator-address A] --channel N\n"
+               "           [--modes adc,05,020,420] [--class 0.1] [--coef07] [--report FILE] [--yes|--no]\n"
+               "      verify a channel (accept: the acceptance test of output channel N), print the run log,\n"
+               "      NAME=VALUE per result field filled and the conclusion; exit 0 when every checked\n"
+               "      path passed, 3 when one failed; --yes ends the run at the first failed step, --no\n"
+               "      repeats a failed step up to 3 times\n",
                stderr);
     return kUsageExit;
 }

@@ -18,7 +18,7 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 14> kCommands{{
+constexpr std::array<Command, 16> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
@@ -33,6 +33,8 @@ constexpr std::array<Command, 14> kCommands{{
     {"page-write", runPageWrite},
     {"readings", runReadings},
     {"factory-settings", runFactorySettings},
+    {"verify", runVerify},
+    {"accept", runAccept},
 }};
 
 } // namespace

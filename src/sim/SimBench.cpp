@@ -190,9 +190,14 @@ BenchTruth SimBench::truthFor(int modelCode)
 
 bool SimBench::wire(const std::shared_ptr<SimDevice>& device, int channel)
 {
+    return wire(device, channel, 0);
+}
+
+bool SimBench::wire(const std::shared_ptr<SimDevice>& device, int channel, int inputChannel)
+{
     const SimModel& model = device->model();
     const BenchLayout* layout = layoutFor(model.code);
-    if (!layout || channel < 1 || channel > layout->channels) {
+    if (!layout || channel < 1 || channel > layout->channels || inputChannel < 0 || inputChannel > layout->channels) {
         return false;
     }
     auto wiring = std::make_shared<Wiring>();
@@ -202,7 +207,7 @@ bool SimBench::wire(const std::shared_ptr<SimDevice>& device, int channel)
     wiring->truth = truthFor(model.code);
     wiring->channel = channel;
     // The one-input, two-output converter has one input for both outputs.
-    wiring->inputChannel = model.kind == DeviceKind::OneChannel12 ? 1 : channel;
+    wiring->inputChannel = model.kind == DeviceKind::OneChannel12 ? 1 : (inputChannel > 0 ? inputChannel : channel);
 
     // Stored coefficients a few percent off the truth.
     QByteArray parameters = device->memory(SpaceParameters);
@@ -216,14 +221,15 @@ bool SimBench::wire(const std::shared_ptr<SimDevice>& device, int channel)
         putField(parameters, layout->nullDreyf, FieldType::F32, 0.0);
         putField(parameters, layout->scaleCorr, FieldType::F32, 0.0);
     }
-    resealAround(parameters, model, layout->nullDreyf);
+    // The segment of the channel's own cells (channels may sit in segments of their own).
+    resealAround(parameters, model, layout->nullDreyf + c * layout->coefficientStride);
     if (layout->rezhim >= 0) {
         const int dac = (channel - 1) * layout->dacStride;
         putField(parameters, layout->zero05 + dac, FieldType::U16, kDefaultZero05 * 1.03);
         putField(parameters, layout->scale05 + dac, FieldType::U16, kDefaultScale05 * 0.97);
         putField(parameters, layout->zero420 + dac, FieldType::U16, kDefaultZero420 * 1.03);
         putField(parameters, layout->scale420 + dac, FieldType::U16, kDefaultScale420 * 0.97);
-        resealAround(parameters, model, layout->zero05);
+        resealAround(parameters, model, layout->zero05 + dac);
     }
     device->writeMemory(SpaceParameters, 0, parameters);
 
@@ -239,6 +245,49 @@ bool SimBench::wire(const std::shared_ptr<SimDevice>& device, int channel)
         }
     });
     return true;
+}
+
+bool SimBench::tune(const std::shared_ptr<SimDevice>& device, double inputDetune)
+{
+    std::shared_ptr<Wiring> wiring;
+    {
+        QMutexLocker lock(&mutex_);
+        for (const auto& w : wirings_) {
+            if (w->identity == device.get()) {
+                wiring = w;
+            }
+        }
+    }
+    if (!wiring) {
+        return false;
+    }
+    const SimModel& model = device->model();
+    const BenchLayout& l = *wiring->layout;
+    const BenchTruth& t = wiring->truth;
+    QByteArray parameters = device->memory(SpaceParameters);
+    const int c = wiring->inputChannel - 1;
+    const double factor = 1.0 + inputDetune;
+    if (l.wholeCoefficients) {
+        // (code + NullDreyf) x ScaleCorr / 40000000 = factor x current.
+        putField(parameters, l.nullDreyf + c * l.coefficientStride, FieldType::I16, -t.inputOffset);
+        putField(parameters, l.scaleCorr + c * l.coefficientStride, FieldType::I16,
+                 std::round(kAdcScale / t.inputGain * factor));
+    } else {
+        // (1 + ScaleCorr / 1000) x raw + NullDreyf / 1000 = factor x current.
+        const double slope = factor / t.inputGain;
+        putField(parameters, l.scaleCorr, FieldType::F32, (slope - 1.0) * 1000.0);
+        putField(parameters, l.nullDreyf, FieldType::F32, -slope * t.inputOffset * 1000.0);
+    }
+    resealAround(parameters, model, l.nullDreyf + c * l.coefficientStride);
+    if (l.rezhim >= 0) {
+        const int dac = (wiring->channel - 1) * l.dacStride;
+        putField(parameters, l.zero05 + dac, FieldType::U16, t.zero05);
+        putField(parameters, l.scale05 + dac, FieldType::U16, t.scale05);
+        putField(parameters, l.zero420 + dac, FieldType::U16, t.zero420);
+        putField(parameters, l.scale420 + dac, FieldType::U16, t.scale420);
+        resealAround(parameters, model, l.zero05 + dac);
+    }
+    return device->writeMemory(SpaceParameters, 0, parameters);
 }
 
 double SimBench::noise(double amplitude)

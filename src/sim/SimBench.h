@@ -64,6 +64,14 @@ public:
     // output, its input being the only one) of the device to the calibrator
     // and miscalibrates it. False for a channel the device does not have.
     bool wire(const std::shared_ptr<SimDevice>& device, int channel);
+    // The same with the input that feeds the output given apart (a
+    // four-channel "41"/"42" device in the "1 - 4" or "2 - 4" configuration).
+    bool wire(const std::shared_ptr<SimDevice>& device, int outputChannel, int inputChannel);
+
+    // Stores in the wired device the coefficients that make it read and
+    // drive exactly what the truth gives (a well-calibrated device), its
+    // input reading scaled by 1 + inputDetune. False when it is not wired.
+    bool tune(const std::shared_ptr<SimDevice>& device, double inputDetune = 0.0);
 
     // The truth of a model's wired device (the same for every device of it).
     static BenchTruth truthFor(int modelCode);

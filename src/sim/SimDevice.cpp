@@ -86,7 +86,12 @@ SimDeviceConfig SimDevice::config() const
 std::optional<QByteArray> SimDevice::answer(const SimRequest& request)
 {
     QMutexLocker lock(&mutex_);
-    if (inputHook_) {
+    // The readings are refreshed before every request except the block
+    // reads (42) that follow a pointer: a block read over several requests
+    // sees one snapshot, as the device's own measurement cycle gives it, and
+    // no value is torn between two refreshes.
+    constexpr int kReadBlockCommand = 42;
+    if (inputHook_ && request.command != kReadBlockCommand) {
         inputHook_(spaces_[SpaceParameters], spaces_[SpaceMeasurement]);
     }
     // The reply goes out under the address the request found, even when the

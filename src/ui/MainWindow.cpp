@@ -23,7 +23,9 @@
 #include "ui/pages/RelayActions.h"
 #include "ui/pages/RelayPage.h"
 #include "ui/pages/SettingsGroupActions.h"
+#include "ui/pages/VerificationActions.h"
 #include "ui/pages/VerificationPage.h"
+#include "procedures/ProcedureRunHooks.h"
 #include "ui/widgets/KeyFilter.h"
 #include "ui/widgets/PageControl.h"
 #include "ui/widgets/StatusPanels.h"
@@ -67,6 +69,20 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     frmFileSettings_ = new FileSettingsDialog(this);
     wireArchiveSettings();
     wireCharts();
+    wireVerification();
+}
+
+void MainWindow::wireVerification()
+{
+    VerificationActions::Context context{settings_,
+                                         frmParam_,
+                                         menu_.mnuParam,
+                                         status_->ProgressBarKalibr,
+                                         [this] { return checkACPCalibVoltage(settings_, *op_); },
+                                         {},
+                                         {}};
+    verificationActions_ =
+        std::make_unique<VerificationActions>(*services_, *verification_, *acceptance_, std::move(context));
 }
 
 void MainWindow::wireArchiveSettings()

@@ -32,6 +32,7 @@ class CoefficientActions;
 class ConnectionActions;
 class MemoryActions;
 class ReadingsActions;
+class VerificationActions;
 class ParamActions;
 class ConnectionPage;
 class FileSettingsDialog;
@@ -91,6 +92,7 @@ public:
     SettingsGroupActions& indicationActions() const { return *indicationActions_; }
     SettingsGroupActions& otherActions() const { return *otherActions_; }
     CoefficientActions& coefficientActions() const { return *coefficientActions_; }
+    VerificationActions& verificationActions() const { return *verificationActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
@@ -158,6 +160,7 @@ private:
     void wireArchiveSettings();
     void wireCharts();
     void wireSettingsPages();
+    void wireVerification();
     void startUp();
     void fillFixedLists();
     void hideUnverifiedErrorColumns();
@@ -213,6 +216,7 @@ private:
     std::unique_ptr<SettingsGroupActions> indicationActions_;
     std::unique_ptr<SettingsGroupActions> otherActions_;
     std::unique_ptr<CoefficientActions> coefficientActions_;
+    std::unique_ptr<VerificationActions> verificationActions_;
 };
 
 } // namespace velt

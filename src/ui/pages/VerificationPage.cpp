@@ -1,5 +1,6 @@
 #include "ui/pages/VerificationPage.h"
 
+#include "ui/widgets/StepList.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QCheckBox>
@@ -106,8 +107,7 @@ VerificationPage::VerificationPage(Kind kind, QWidget* parent) : QWidget(parent)
     controls->addStretch(1);
 
     QGroupBox* steps = makeGroup(this, name("gbHodPoverki", names.tail), QStringLiteral("Этапы поверки"));
-    auto* stepList = new QListWidget(steps);
-    stepList->setObjectName(name("ListBox", names.stem));
+    auto* stepList = new StepList(name("ListBox", names.stem), steps);
     (new QVBoxLayout(steps))->addWidget(stepList);
     // What is happening now, and the run log with its time stamps.
     auto* instruction = new QPlainTextEdit(this);

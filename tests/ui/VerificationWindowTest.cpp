@@ -1,0 +1,108 @@
+#include "DemoWindowFixture.h"
+
+#include "sim/SimBench.h"
+#include "shell/TextCodec.h"
+#include "ui/pages/CalibratorActions.h"
+#include "ui/pages/VerificationActions.h"
+
+namespace velt::test {
+namespace {
+
+// The "Поверка" page in factory demo mode with short waits: the two-channel
+// converter at address 1, channel 1 on the bench.
+class VerificationWindowTest : public DemoWindowFixture {
+protected:
+    static constexpr const char* kShortWaits = "[Delays]\r\nSettingTimeADC=30\r\nSettingTimeDAC=30\r\n"
+                                               "SettingTimeDACMode=30\r\nTimeBetweenMeasurements=10\r\n";
+
+    bool connectBoth()
+    {
+        if (!connectTo(QStringLiteral("1"))) {
+            return false;
+        }
+        window_->demoLines()->calibratorBus->setWireTimeScale(0.0);
+        QSignalSpy calibrator(&window_->calibratorActions(), &CalibratorActions::calibratorConnectFinished);
+        page().btnConnectKALM->click();
+        return (!calibrator.isEmpty() || calibrator.wait(5000)) && calibrator.first().first().toBool();
+    }
+
+    // Presses the page's start button; the run's end (evaluated or not), or
+    // nothing when no run ended in time.
+    std::optional<bool> runFrom(const char* button)
+    {
+        op_.clear();
+        QSignalSpy finished(&window_->verificationActions(), &VerificationActions::runFinished);
+        find<QPushButton>(button)->click();
+        if (finished.isEmpty() && !finished.wait(60000)) {
+            return std::nullopt;
+        }
+        return finished.first().first().toBool();
+    }
+
+    QString fieldText(const QString& name) const { return findControl<QLineEdit>(window_.get(), name)->text(); }
+};
+
+TEST_F(VerificationWindowTest, VerifiesAndAcceptsTheSimulatedDeviceAndSavesTheReport)
+{
+    MainWindow& window = open({QStringLiteral("/mxa")}, kShortWaits);
+    ASSERT_TRUE(connectBoth());
+    ASSERT_TRUE(window.demoLines()->bench->tune(bus()->deviceAt(1)));
+
+    ASSERT_EQ(runFrom("btnPoverka"), std::optional<bool>(true)) << op_.messageTexts().join(" | ").toStdString();
+    for (const char* field : {"edRelError1ACP", "edRelError1CAP15", "edRelError1CAP020", "edRelError1CAP420"}) {
+        const QString text = fieldText(QString::fromLatin1(field));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("0") + QLocale().decimalPoint() + QStringLiteral("00")) && text.endsWith(QLatin1Char('%'))) << field << " " << text.toStdString();
+        EXPECT_EQ(op_.judged(QString::fromLatin1(field)), true) << field;
+    }
+    EXPECT_EQ(fieldText(QStringLiteral("edRelError2ACP")), QStringLiteral("--"));
+    EXPECT_EQ(op_.messages().last().caption, QStringLiteral("Результаты проверки"));
+    EXPECT_TRUE(op_.messages().last().text.startsWith(QStringLiteral("Класс точности ") + QLocale().toString(0.05) +
+                                                                QStringLiteral(", коэффициент 0.7\r\n")));
+    EXPECT_EQ(op_.steps(QStringLiteral("ListBoxPoverka")).size(), 7);
+    EXPECT_FALSE(window.session().pagesLocked);
+    EXPECT_TRUE(window.PageControl1Changing());
+    EXPECT_TRUE(enabled("btnOtchet"));
+    EXPECT_TRUE(enabled("btnPoverka"));
+
+    // The report: ".rep" appended under the report filter, the fields as shown.
+    const QString chosen = dir_.filePath(QStringLiteral("otchet"));
+    window.verificationActions().chooseReportFile = [chosen] { return std::pair{chosen, true}; };
+    find<QPushButton>("btnOtchet")->click();
+    QFile report(chosen + QStringLiteral(".rep"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QStringList lines = fromCp1251(report.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines.at(5), QStringList({fieldText("edRelError1ACP"), fieldText("edRelError1CAP15"),
+                                        fieldText("edRelError1CAP020"), fieldText("edRelError1CAP420")})
+                               .join(QStringLiteral("\t\t")));
+    EXPECT_EQ(lines.at(6), QStringLiteral("--\t\t--\t\t--\t\t--"));
+    EXPECT_FALSE(enabled("btnOtchet"));
+
+    // The acceptance run on the same device and channel.
+    ASSERT_EQ(runFrom("btnOTK"), std::optional<bool>(true)) << op_.messageTexts().join(" | ").toStdString();
+    EXPECT_TRUE(fieldText(QStringLiteral("edRelError1CAP020OTK")).endsWith(QLatin1Char('%')));
+    EXPECT_EQ(op_.steps(QStringLiteral("ListBoxOTK")).size(), 8);
+    EXPECT_FALSE(window.session().pagesLocked);
+}
+
+TEST_F(VerificationWindowTest, InvalidCalibrationVoltageRefusesBeforeThePageLocks)
+{
+    MainWindow& window =
+        open({QStringLiteral("/mxa")}, QByteArray(kShortWaits) + "[ADCCalibrCoef]\r\nCalibPointMin=abc\r\n");
+    ASSERT_TRUE(connectBoth());
+    op_.clear();
+    find<QPushButton>("btnPoverka")->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(showedOnly(op_,
+                           QStringLiteral("Занчение нижней калибровочной точки не является числом!\r\nИзмените значение "
+                                          "параметра \"CalibPointMin\" в ini-файле и перезагрузите программу."),
+                           QStringLiteral("Ошибка"), MessageIcon::Error));
+    EXPECT_FALSE(window.session().pagesLocked);
+    EXPECT_FALSE(window.session().procedureRunning);
+    EXPECT_TRUE(window.PageControl1Changing());
+    EXPECT_TRUE(window.FormCloseQuery());
+    EXPECT_TRUE(enabled("btnPoverka"));
+}
+
+} // namespace
+} // namespace velt::test
