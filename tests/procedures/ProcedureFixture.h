@@ -2,6 +2,8 @@
 
 #include "device/Connect.h"
 #include "device/DeviceFixtures.h"
+#include "device/MemoryImage.h"
+#include "device/ParamPage.h"
 #include "procedures/Procedure.h"
 #include "sim/SimBench.h"
 #include "sim/SimCalibrator.h"
@@ -23,6 +25,7 @@ struct ProcedureFixture : SimLineFixture {
         settings.settingTimeAdc = 40;
         settings.settingTimeDac = 40;
         settings.enableMessages = false;
+        session.waitScale = 0.1;
         session.calibratorPort = sim::kSimCalibratorPort;
         session.calibratorAddress = 7;
         session.calibratorConnected = true;
@@ -44,7 +47,7 @@ struct ProcedureFixture : SimLineFixture {
         session.address = 1;
         session.selectedPortIndex = 0;
         session.connectionSpeedIndex = kDefaultSpeedIndex;
-        const ConnectOutcome outcome = connectDevice(exchange, {1, 0, kDefaultSpeedIndex, false, false}, {});
+        const ConnectOutcome outcome = connectDevice(exchange, {1, 0, kDefaultSpeedIndex, true, false}, {});
         EXPECT_TRUE(outcome.completed);
         op.clear();
         session.procedureRunning = true;
@@ -53,6 +56,26 @@ struct ProcedureFixture : SimLineFixture {
 
     // The bytes of the parameter memory the device holds now.
     QByteArray deviceParameters() const { return device->memory(SpaceParameters); }
+
+    // The parameter segments the pages edit (what a run must give back), as
+    // the device holds them now.
+    QByteArray parameterSegments() const
+    {
+        const DeviceIdentity identity = session.identity();
+        const QByteArray memory = deviceParameters();
+        QByteArray out;
+        for (const ParamSegment& segment : paramReadSegments(identity.kind, identity.familyMajVer)) {
+            out += memory.mid(segment.position, segment.length);
+        }
+        return out;
+    }
+
+    // A field of the device's parameter memory now.
+    double deviceField(const char* name, int channel = 1) const
+    {
+        const DeviceIdentity identity = session.identity();
+        return fieldValue(deviceParameters(), identity.kind, identity.familyMajVer, name, channel).value_or(-1e9);
+    }
 
     std::shared_ptr<sim::SimBus> calibratorBus = std::make_shared<sim::SimBus>();
     std::shared_ptr<sim::SimCalibrator> calibrator = std::make_shared<sim::SimCalibrator>(sim::SimCalibratorConfig{7, 9600});
