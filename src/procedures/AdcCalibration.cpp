@@ -218,7 +218,7 @@ void finishCalibrACP(Procedure& p)
     }
     p.data.settlingInterval = p.settings.settingTimeAdc;
     p.setCalibrationProgress(100);
-    restoreDeviceParameters(p, page, false);
+    restoreDeviceParameters(p, page, ManualReset::Adc);
     p.status(c, QStringLiteral("Перед градуировкой установите связь с прибором, закройте все приложения, "
                                "использующие порт, к которому он подключён."));
     const DeviceIdentity identity = session.identity();

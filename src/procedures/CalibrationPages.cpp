@@ -121,6 +121,19 @@ int inputForOutput(DeviceKind kind, const QString& family, const QByteArray& ima
     return output;
 }
 
+int configuredInputForOutput(Procedure& p, int output)
+{
+    const DeviceIdentity identity = p.session.identity();
+    if (identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer)) {
+        const FieldRow* config = findField(identity.kind, identity.familyMajVer, "ChanelConfig");
+        const auto segment = paramReadSegments(identity.kind, identity.familyMajVer).last();
+        if (config && segment.position <= config->offset) {
+            p.memory.readSegment(segment.position, segment.length, {0, 0});
+        }
+    }
+    return inputForOutput(identity.kind, identity.familyMajVer, p.session.image(identity.kind), output);
+}
+
 bool checkACPCalibVoltage(const Settings& settings, Operator& op)
 {
     struct Point {
@@ -239,7 +252,7 @@ void unlockPage(Procedure& p, const CalibrationPageNames& page, int enabledChann
     p.setCalibrationProgress(0);
 }
 
-void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, bool writeZeroedManualOnKind2)
+void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, ManualReset reset)
 {
     if (!p.parametersKnown()) {
         return;
@@ -252,13 +265,15 @@ void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, boo
     p.putBackSavedParameters();
     double from = 0;
     bool written = true;
-    if (kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator || kind == DeviceKind::OneChannel12) {
+    const bool manual =
+        kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator || kind == DeviceKind::OneChannel12;
+    if (reset != ManualReset::None && manual) {
         QByteArray image = p.session.image(kind);
         setFieldValue(image, kind, identity.familyMajVer, "ManualScaleFactor", 1, 0);
         setFieldValue(image, kind, identity.familyMajVer, "ManualNullDreyf", 1, 0);
         p.session.setImage(kind, image);
         from = 10;
-        if (kind == DeviceKind::OneChannel12 || (kind == DeviceKind::OneChannel11 && writeZeroedManualOnKind2)) {
+        if (kind == DeviceKind::OneChannel12 || (kind == DeviceKind::OneChannel11 && reset == ManualReset::AllChannel)) {
             written = p.hooks.writeManualCorrection && p.hooks.writeManualCorrection({0, 10});
         }
     }

@@ -40,6 +40,9 @@ int enabledOutputChannels(DeviceKind kind);
 // "2 - 4" input 2 for outputs 3 and 4; otherwise the output's own number
 // (family "7": its single input).
 int inputForOutput(DeviceKind kind, const QString& family, const QByteArray& image, int output);
+// The same for the connected device; on the "41"/"42" variant its channel
+// configuration is read first (the image may not hold it yet).
+int configuredInputForOutput(Procedure& procedure, int output);
 
 // CheckACPCalibVoltage: CalibPointMin and CalibPointMax are numbers within
 // 0..10. False (after the message) when the procedure must not start.
@@ -63,9 +66,13 @@ bool runStep(Procedure& procedure, const CalibrationPageNames& page, int row, in
 // The run's controls locked (start) or given back (finish).
 void lockPage(Procedure& procedure, const CalibrationPageNames& page);
 void unlockPage(Procedure& procedure, const CalibrationPageNames& page, int enabledChannels);
+// Which manual-correction resets a finish makes: none (DAC), the ADC
+// finish's (zeroed in the image on kinds 2 and 3, written on kind 4), or the
+// all-channel finish's (written on kind 2 too).
+enum class ManualReset { None, Adc, AllChannel };
 // Restores the device's parameters when the run saved them: the saved
 // parameter segments, the kind's manual-correction reset and ParamWrite.
-void restoreDeviceParameters(Procedure& procedure, const CalibrationPageNames& page, bool writeZeroedManualOnKind2);
+void restoreDeviceParameters(Procedure& procedure, const CalibrationPageNames& page, ManualReset reset);
 // The "_____" line that closes a run in its log.
 void closeLog(Procedure& procedure, const CalibrationPageNames& page);
 

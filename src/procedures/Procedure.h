@@ -60,6 +60,7 @@ struct ProcedureData {
     QString dacResultText;
     bool askDefaults = false;
     bool useDefaults = false;
+    bool dacPassed = true; // no mode was declined
     // The ADC coefficients last computed lie within their limits.
     bool adcWithinLimits = true;
 };
