@@ -25,28 +25,10 @@ struct AdcCase {
 
 class AdcEndToEnd : public ::testing::TestWithParam<AdcCase>, public ProcedureFixture {
 protected:
-    std::string shown() const
+    double measured(Procedure& p, double current)
     {
-        QStringList out;
-        for (const auto& m : op.messages()) {
-            out.append(QLatin1Char('[') + m.caption + QLatin1String("] ") + m.text);
-        }
-        return out.join(QLatin1Char('|')).toStdString();
-    }
-
-    // The current the device measures now at its calibrated input, mA, from
-    // its shown value and its own input range.
-    double measuredInput(Procedure& p, double current)
-    {
-        EXPECT_EQ(p.calibrator.calibSwitchMy(CalibratorMode::Current, current, false), 0);
-        const DeviceIdentity identity = session.identity();
-        const int channel = identity.kind == DeviceKind::OneChannel12 ? 1 : GetParam().channel;
-        const auto block = p.getMeasureData();
-        EXPECT_TRUE(block.has_value());
-        const auto reading = channelReading(identity.kind, block.value_or(QByteArray()), channel);
-        const double low = deviceField("InputMin", channel);
-        const double high = deviceField("InputMax", channel);
-        return 4.0 + (reading.value_or(ChannelReading{}).value - low) / (high - low) * 16.0;
+        const int input = session.identity().kind == DeviceKind::OneChannel12 ? 1 : GetParam().channel;
+        return measuredInput(p, input, current);
     }
 };
 
@@ -60,7 +42,7 @@ TEST_P(AdcEndToEnd, CalibratesTheInputAndRestoresTheParameters)
     Procedure check(exchange);
     session.calibratorSetupPending = true;
     // The bench's miscalibration shows before the run.
-    EXPECT_GT(std::fabs(measuredInput(check, 12.0) - 12.0), kTolerance * 4);
+    EXPECT_GT(std::fabs(measured(check, 12.0) - 12.0), kTolerance * 4);
 
     Procedure p(exchange);
     op.clear();
@@ -90,7 +72,7 @@ TEST_P(AdcEndToEnd, CalibratesTheInputAndRestoresTheParameters)
     }
 
     for (const double current : {4.0, 12.0, 20.0}) {
-        EXPECT_NEAR(measuredInput(p, current), current, kTolerance) << current;
+        EXPECT_NEAR(measured(p, current), current, kTolerance) << current;
     }
     // Every step ran and the finish reset the list.
     const QStringList steps = op.stepLog(QStringLiteral("ListBox1ACP"));

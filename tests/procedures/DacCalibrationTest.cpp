@@ -26,27 +26,11 @@ struct DacCase {
 
 class DacEndToEnd : public ::testing::TestWithParam<DacCase>, public ProcedureFixture {
 protected:
-    // The current the wired output drives when set to a nominal current in
-    // a mode (its input range pinned to the nominal value), mA.
     double outputAt(int mode, double nominal)
     {
-        const DeviceIdentity identity = session.identity();
         const int output = GetParam().output;
-        const int input = identity.kind == DeviceKind::OneChannel12 ? 1 : output;
-        QByteArray p = deviceParameters();
-        const auto set = [&](const char* name, int channel, double value) {
-            setFieldValue(p, identity.kind, identity.familyMajVer, name, channel, value);
-        };
-        set("Rezhim", output, mode);
-        set("OutputMin", output, mode == 1 ? 0 : 4);
-        set("OutputMax", output, mode == 1 ? 5 : 20);
-        set("InputMin", input, nominal);
-        set("InputMax", input, nominal);
-        const QByteArray kept = deviceParameters();
-        device->writeMemory(SpaceParameters, 0, p);
-        const double current = bench.outputCurrentOf(*device);
-        device->writeMemory(SpaceParameters, 0, kept);
-        return current;
+        const int input = session.identity().kind == DeviceKind::OneChannel12 ? 1 : output;
+        return ProcedureFixture::outputAt(output, input, mode, nominal);
     }
 
     struct Cells {
@@ -73,7 +57,7 @@ TEST_P(DacEndToEnd, CalibratesBothModesAndRestoresTheParameters)
 
     Procedure p(exchange);
     op.queueAnswer(true); // a failing step ends the run instead of repeating
-    ASSERT_TRUE(runDacCalibration(p, {c.output, true, true})) << op.messageTexts().join('|').toStdString();
+    ASSERT_TRUE(runDacCalibration(p, {c.output, true, true})) << shown();
     const QString channel = QString::number(c.output);
     EXPECT_EQ(op.messageTexts(),
               QStringList({QStringLiteral("Подключите выходной канал ") + channel + QStringLiteral(" прибора к КАЛМ."),

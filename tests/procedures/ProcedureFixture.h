@@ -77,6 +77,52 @@ struct ProcedureFixture : SimLineFixture {
         return fieldValue(deviceParameters(), identity.kind, identity.familyMajVer, name, channel).value_or(-1e9);
     }
 
+    // The current the device measures now at an input for a calibrator
+    // current, mA, from its shown value and its own input range.
+    double measuredInput(Procedure& p, int input, double current)
+    {
+        EXPECT_EQ(p.calibrator.calibSwitchMy(CalibratorMode::Current, current, false), 0);
+        const DeviceIdentity identity = session.identity();
+        const auto block = p.getMeasureData();
+        EXPECT_TRUE(block.has_value());
+        const auto reading = channelReading(identity.kind, block.value_or(QByteArray()), input);
+        const double low = deviceField("InputMin", input);
+        const double high = deviceField("InputMax", input);
+        return 4.0 + (reading.value_or(ChannelReading{}).value - low) / (high - low) * 16.0;
+    }
+
+    // The current an output drives when set to a nominal current in a mode
+    // (1 the 0-5 mA, 3 the 4-20 mA mode) with its input's range pinned to the
+    // nominal value, mA. The device's memory is left as it was.
+    double outputAt(int output, int input, int mode, double nominal)
+    {
+        const DeviceIdentity identity = session.identity();
+        const QByteArray kept = deviceParameters();
+        QByteArray p = kept;
+        const auto set = [&](const char* name, int channel, double value) {
+            setFieldValue(p, identity.kind, identity.familyMajVer, name, channel, value);
+        };
+        set("Rezhim", output, mode);
+        set("OutputMin", output, mode == 1 ? 0 : 4);
+        set("OutputMax", output, mode == 1 ? 5 : 20);
+        set("InputMin", input, nominal);
+        set("InputMax", input, nominal);
+        device->writeMemory(SpaceParameters, 0, p);
+        const double current = bench.outputCurrentOf(*device);
+        device->writeMemory(SpaceParameters, 0, kept);
+        return current;
+    }
+
+    // The messages shown, as "[caption] text".
+    std::string shown() const
+    {
+        QStringList out;
+        for (const auto& m : op.messages()) {
+            out.append(QLatin1Char('[') + m.caption + QLatin1String("] ") + m.text);
+        }
+        return out.join(QLatin1Char('|')).toStdString();
+    }
+
     std::shared_ptr<sim::SimBus> calibratorBus = std::make_shared<sim::SimBus>();
     std::shared_ptr<sim::SimCalibrator> calibrator = std::make_shared<sim::SimCalibrator>(sim::SimCalibratorConfig{7, 9600});
     sim::SimBench bench{calibrator};
