@@ -27,6 +27,7 @@ int runConnectionWrite(CliContext& context, const QStringList& words);
 int runPageRead(CliContext& context, const QStringList& words);
 int runPageWrite(CliContext& context, const QStringList& words);
 int runReadings(CliContext& context, const QStringList& words);
+int runCalibrate(CliContext& context, const QStringList& words);
 
 // Port list as the window shows it: system ports plus the settings' extra paths.
 QStringList cliPortList(const Settings& settings);

@@ -34,7 +34,13 @@ int printUsage()
                "      (the combined panel of the channel matrix)\n"
                "  readings --port PORT [--speed BAUD] [--address A] --cycles N [--period SECONDS]\n"
                "           [--archive FILE] [--add-date]\n"
-               "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n",
+               "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n"
+               "  calibrate adc|dac|all --port PORT [--speed BAUD] [--address A] --calibrator-port PORT\n"
+               "           [--calibrator-speed BAUD] [--calibrator-address A] --channel N [--modes 05,420]\n"
+               "           [--temperature T] [--yes|--no]\n"
+               "      calibrate an input (adc), an output in its modes (dac) or both (all) against the\n"
+               "      calibrator; the run log on stdout, questions answered by --yes/--no (a failed step\n"
+               "      always ends the run); exit 0 when the device passed\n",
                stderr);
     return kUsageExit;
 }

@@ -18,7 +18,7 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 13> kCommands{{
+constexpr std::array<Command, 14> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
@@ -32,6 +32,7 @@ constexpr std::array<Command, 13> kCommands{{
     {"page-read", runPageRead},
     {"page-write", runPageWrite},
     {"readings", runReadings},
+    {"calibrate", runCalibrate},
 }};
 
 } // namespace
