@@ -30,6 +30,7 @@ int runReadings(CliContext& context, const QStringList& words);
 int runFactorySettings(CliContext& context, const QStringList& words);
 int runVerify(CliContext& context, const QStringList& words);
 int runAccept(CliContext& context, const QStringList& words);
+int runCalibrate(CliContext& context, const QStringList& words);
 
 // Port list as the window shows it: system ports plus the settings' extra paths.
 QStringList cliPortList(const Settings& settings);

@@ -46,7 +46,13 @@ int printUsage()
                "      verify a channel (accept: the acceptance test of output channel N), print the run log,\n"
                "      NAME=VALUE per result field filled and the conclusion; exit 0 when every checked\n"
                "      path passed, 3 when one failed; --yes ends the run at the first failed step, --no\n"
-               "      repeats a failed step up to 3 times\n",
+               "      repeats a failed step up to 3 times\n"
+               "  calibrate adc|dac|all --port PORT [--speed BAUD] [--address A] --calibrator-port PORT\n"
+               "           [--calibrator-speed BAUD] [--calibrator-address A] --channel N [--modes 05,420]\n"
+               "           [--temperature T] [--yes|--no]\n"
+               "      calibrate an input (adc), an output in its modes (dac) or both (all) against the\n"
+               "      calibrator; the run log on stdout, questions answered by --yes/--no (a failed step\n"
+               "      always ends the run); exit 0 when the device passed\n",
                stderr);
     return kUsageExit;
 }

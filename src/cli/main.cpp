@@ -18,7 +18,7 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 16> kCommands{{
+constexpr std::array<Command, 17> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
@@ -35,6 +35,7 @@ constexpr std::array<Command, 16> kCommands{{
     {"factory-settings", runFactorySettings},
     {"verify", runVerify},
     {"accept", runAccept},
+    {"calibrate", runCalibrate},
 }};
 
 } // namespace

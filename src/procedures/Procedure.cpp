@@ -3,6 +3,8 @@
 #include "device/Connect.h"
 #include "device/ParamPage.h"
 #include "link/Exchange.h"
+#include "procedures/CalibrationPages.h"
+#include "procedures/CoefficientPages.h"
 #include "procedures/DacSteps.h"
 #include "procedures/DevicePreparation.h"
 #include "readings/MeasurementBlock.h"
@@ -110,6 +112,42 @@ Procedure::Procedure(Exchange& exchange_, ProcedureHooks hooks_)
 {
     calibrator.setEnableMessages(settings.enableMessages);
     data.settlingInterval = settings.settingTimeAdc;
+    constexpr ProgressRange kWhole{0, 100};
+    ProcedureHooks& h = hooks;
+    if (!h.writeAdcCoefficients) {
+        h.writeAdcCoefficients = [this] { return writeAdcCoefficients(memory, kWhole); };
+    }
+    if (!h.readAdcCoefficients) {
+        h.readAdcCoefficients = [this] { return readAdcCoefficients(memory, kWhole); };
+    }
+    if (!h.writeTemperatureCoefficients) {
+        h.writeTemperatureCoefficients = [this] { return writeTemperatureCoefficients(memory, kWhole); };
+    }
+    if (!h.readTemperatureCoefficients) {
+        h.readTemperatureCoefficients = [this] { return readTemperatureCoefficients(memory, kWhole); };
+    }
+    if (!h.writeDacCoefficients) {
+        h.writeDacCoefficients = [this] { return writeDacCoefficients(memory, kWhole); };
+    }
+    if (!h.readDacCoefficients) {
+        h.readDacCoefficients = [this](int channel) { return readDacCoefficients(memory, channel, kWhole); };
+    }
+    if (!h.writeManualCorrection) {
+        h.writeManualCorrection = [this](ProgressRange progress) {
+            return ManualCalibrationWrite(memory, progress, Closing::Close44);
+        };
+    }
+}
+
+void Procedure::setCalibrationProgress(double percent)
+{
+    calibrationProgress_ = percent;
+    op.setText(kCalibrationProgress, QString::number(static_cast<int>(std::lround(percent))));
+}
+
+void Procedure::advanceCalibrationProgress(double step)
+{
+    setCalibrationProgress(std::min(100.0, calibrationProgress_ + step));
 }
 
 void Procedure::log(const StepControls& controls, const QString& text)

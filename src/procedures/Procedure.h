@@ -60,12 +60,16 @@ struct ProcedureData {
     QString dacResultText;
     bool askDefaults = false;
     bool useDefaults = false;
+    bool dacPassed = true; // no mode was declined
+    // The ADC coefficients last computed lie within their limits.
+    bool adcWithinLimits = true;
 };
 
 // Work that lives in other parts of the program, handed to the procedures.
-// An empty member falls back to the built-in operation where there is one
-// (reconnect, whole-memory read); the others then fail with ErrorFlag set.
-// Every member returns true on success.
+// An empty member falls back to the built-in operation (the connection, the
+// whole-memory read, the coefficient transfers from the image); only the
+// other-settings write and the verification list have none. Every member
+// returns true on success.
 struct ProcedureHooks {
     // Step action 5: the connection of btnConnect.
     std::function<bool()> reconnect;
@@ -80,7 +84,7 @@ struct ProcedureHooks {
     std::function<bool()> readTemperatureCoefficients;
     std::function<bool()> writeDacCoefficients; // the whole DAC segment
     std::function<bool(int channel)> readDacCoefficients;
-    std::function<bool(ProgressRange progress, int finishingVariant)> writeManualCorrection;
+    std::function<bool(ProgressRange progress)> writeManualCorrection;
     // Step action 9: the other settings written from the image.
     std::function<bool()> writeOtherSettings;
     // Step action 3 during a verification run: the verification step list moves on.
@@ -101,6 +105,8 @@ enum class StepOutcome {
 class Procedure {
 public:
     explicit Procedure(Exchange& exchange, ProcedureHooks hooks = {});
+    Procedure(const Procedure&) = delete;
+    Procedure& operator=(const Procedure&) = delete;
 
     // KalibrActionProc: performs the action until it succeeds, asking after
     // a failure or Cancel whether to finish (Yes runs finish) and repeating
@@ -151,6 +157,9 @@ public:
     void putBackSavedParameters();
     // ProgressBar1, remembered so that reads inside a measurement keep it.
     void setProgress(int percent);
+    // The calibration progress bar: set, or moved on by a step.
+    void setCalibrationProgress(double percent);
+    void advanceCalibrationProgress(double step);
 
     Exchange& exchange;
     DeviceSession& session;
@@ -166,6 +175,7 @@ private:
     bool reconnect();
 
     int progress_ = 0;
+    double calibrationProgress_ = 0;
 };
 
 // The timestamp of a log line: "[" + time + "]".

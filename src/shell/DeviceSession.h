@@ -75,6 +75,9 @@ public:
     std::atomic<bool> cancelRequested{false};
     std::atomic<bool> finishConfirmed{false};
     std::atomic<bool> acceptanceRunning{false};
+    // A calibration run has changed the device's parameters and must
+    // restore them: the calibration pages stay until it has.
+    std::atomic<bool> restoreNeeded{false};
 
     // Calibrator link: connected after a connect that recognised the model,
     // the model code it reported, and the mode setup still to be sent for

@@ -1,5 +1,6 @@
 #include "sim/SimBench.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -24,14 +25,18 @@ struct BenchLayout {
     int outputMin, outputMax, outputStride;
     int zero05, scale05, zero420, scale420, dacStride;
     int value, valueStride, raw, rawStride;
+    // The temperature sensor code in the block: the code the kind's
+    // temperature correction takes for 25 °C, 28 codes per degree; -1 none.
+    int temperatureCode = -1;
+    double codeAt25 = 0;
 };
 
 constexpr BenchLayout kLayouts[] = {
     {0, 2, true, 57, 59, 4, 15, 19, 8, 11, 0, 4, 31, 35, 8, 69, 71, 73, 75, 8, 1, 4, 10, 2},
     {1, 4, true, 12, 14, 4, 62, 66, 16, 132, 1, 0, 70, 74, 16, 29, 31, 33, 35, 8, 6, 4, 22, 2},
     {kModelXX, 4, true, 12, 14, 4, 62, 66, 16, 132, 1, 0, 70, 74, 16, 29, 31, 33, 35, 8, 6, 4, 22, 2},
-    {2, 1, false, 23, 27, 0, 13, 17, 0, 70, 0, 0, 71, 75, 0, 85, 87, 89, 91, 0, 1, 0, 6, 0},
-    {3, 1, false, 23, 27, 0, 13, 17, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 6, 0},
+    {2, 1, false, 23, 27, 0, 13, 17, 0, 70, 0, 0, 71, 75, 0, 85, 87, 89, 91, 0, 1, 0, 6, 0, 10, 6800},
+    {3, 1, false, 23, 27, 0, 13, 17, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 6, 0, 10, 4800},
     {4, 2, false, 31, 35, 0, 22, 26, 0, 109, 5, 0, 120, 124, 8, 137, 139, 141, 143, 8, 1, 0, 6, 0},
 };
 
@@ -57,6 +62,8 @@ constexpr double kDefaultZero420 = 5471.0;
 constexpr double kDefaultScale420 = 20871.0;
 constexpr double kDefaultZero05 = 309.0;
 constexpr double kDefaultScale05 = 27172.0;
+// How often a wired device takes a new reading, ms.
+constexpr qint64 kMeasurementCycleMs = 100;
 // Largest deviation of one calibrator reading of an output, mA.
 constexpr double kOutputNoise = 0.0005;
 
@@ -96,6 +103,12 @@ struct SimBench::Wiring {
     BenchTruth truth;
     int channel = 1;
     int inputChannel = 1;
+    // The device measures once per cycle: between cycles (and while the
+    // calibrator's current stays) every answer shows the same reading, so a
+    // block read in several requests is never torn between two readings.
+    double heldCurrent = -1.0;
+    double heldRaw = 0.0;
+    QElapsedTimer heldSince;
 
     // The value the device shows for a raw reading, with its stored coefficients.
     double shownValue(const QByteArray& p, double raw) const
@@ -296,14 +309,20 @@ double SimBench::noise(double amplitude)
     return spread(random_);
 }
 
-void SimBench::refresh(const Wiring& wiring, const QByteArray& parameters, QByteArray& measurement)
+void SimBench::refresh(Wiring& wiring, const QByteArray& parameters, QByteArray& measurement)
 {
     QMutexLocker lock(&mutex_);
     lastAddressed_ = wiring.device;
     const BenchLayout& l = *wiring.layout;
     const int c = wiring.inputChannel - 1;
-    double raw = wiring.truth.inputGain * calibrator_->outputCurrent() + wiring.truth.inputOffset +
-                 noise(wiring.truth.inputNoise);
+    const double current = calibrator_->outputCurrent();
+    if (current != wiring.heldCurrent || !wiring.heldSince.isValid() ||
+        wiring.heldSince.hasExpired(kMeasurementCycleMs)) {
+        wiring.heldCurrent = current;
+        wiring.heldRaw = wiring.truth.inputGain * current + wiring.truth.inputOffset + noise(wiring.truth.inputNoise);
+        wiring.heldSince.start();
+    }
+    double raw = wiring.heldRaw;
     if (l.wholeCoefficients) {
         raw = std::clamp(std::round(raw), -32768.0, 32767.0);
         putField(measurement, l.raw + c * l.rawStride, FieldType::I16, raw);
@@ -311,6 +330,11 @@ void SimBench::refresh(const Wiring& wiring, const QByteArray& parameters, QByte
         putField(measurement, l.raw, FieldType::F32, raw);
     }
     putField(measurement, l.value + c * l.valueStride, FieldType::F32, wiring.shownValue(parameters, raw));
+    if (l.temperatureCode >= 0) {
+        // The device's temperature byte sits just before the raw reading.
+        const double celsius = static_cast<std::int8_t>(measurement.at(l.raw - 1));
+        putField(measurement, l.temperatureCode, FieldType::U16, std::round(l.codeAt25 - (celsius - 25.0) * 28.0));
+    }
 }
 
 double SimBench::outputCurrentOf(const SimDevice& device) const

@@ -39,7 +39,10 @@ struct BenchTruth {
 //   (code + NullDreyf) x ScaleCorr / 40000000, otherwise (1 + ScaleCorr /
 //   1000) x raw + NullDreyf / 1000; that current is shown in display units,
 //   InputMin at 4 mA and InputMax at 20 mA. The measurement block (space 1)
-//   carries the raw reading and that value.
+//   carries the raw reading and that value, and for the Т12-11 and the
+//   indicator the temperature sensor code that their temperature correction
+//   expects at the device's temperature (its code for 25 °C, 28 codes less
+//   per degree above).
 // - The wired output drives what its mode (Rezhim), its range and its stored
 //   DAC coefficients give: the shown value maps OutputMin..OutputMax onto the
 //   mode's 0-5, 0-20 or 4-20 mA; the DAC code is the mode's stored zero plus
@@ -51,7 +54,9 @@ struct BenchTruth {
 // DAC coefficients expect of a healthy device. A device is wired with its
 // stored coefficients a few percent off them, so a calibration has
 // something to fix. The readings in the measurement block are refreshed
-// before every answer of the device.
+// before every answer of the device; the device takes a new reading every
+// 100 ms or when the calibrator's current changed, so the parts of one block
+// read belong to one reading.
 class SimBench {
 public:
     explicit SimBench(std::shared_ptr<SimCalibrator> calibrator);
@@ -81,7 +86,7 @@ public:
 
 private:
     struct Wiring;
-    void refresh(const Wiring& wiring, const QByteArray& parameters, QByteArray& measurement);
+    void refresh(Wiring& wiring, const QByteArray& parameters, QByteArray& measurement);
     double noise(double amplitude);
     double measuredByCalibrator();
 

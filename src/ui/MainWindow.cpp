@@ -11,6 +11,7 @@
 #include "ui/dialogs/FileSettingsDialog.h"
 #include "ui/dialogs/VerificationModesDialog.h"
 #include "ui/pages/CalibrationPage.h"
+#include "ui/pages/CalibrationActions.h"
 #include "ui/pages/CalibratorActions.h"
 #include "ui/pages/CoefficientActions.h"
 #include "ui/pages/ConnectionActions.h"
@@ -183,6 +184,9 @@ void MainWindow::wireControllers()
         status_->setChannelConfig(session_.identity().familyMajVer, StatusPanels::ChannelConfig::Unknown);
     });
     calibratorActions_ = std::make_unique<CalibratorActions>(*services_, *connection_);
+    calibrationActions_ = std::make_unique<CalibrationActions>(*services_, *calibration_);
+    connect(connectionActions_.get(), &ConnectionActions::connectFinished, calibrationActions_.get(),
+            [this] { calibrationActions_->limitChannelButtons(); });
     readingsActions_ = std::make_unique<ReadingsActions>(
         *services_, *measurement_, *status_,
         ReadingsActions::Context{tmrDelay4sec_, menu_.mnuErrorDiagEnable,

@@ -25,6 +25,7 @@ class QTimer;
 namespace velt {
 
 class AboutBox;
+class CalibrationActions;
 class CalibrationPage;
 class ChartsWindow;
 class CalibratorActions;
@@ -209,6 +210,7 @@ private:
     // Page controllers: they reach the state above, so they go first.
     std::unique_ptr<ConnectionActions> connectionActions_;
     std::unique_ptr<CalibratorActions> calibratorActions_;
+    std::unique_ptr<CalibrationActions> calibrationActions_;
     std::unique_ptr<MemoryActions> memoryActions_;
     std::unique_ptr<ReadingsActions> readingsActions_;
     std::unique_ptr<ParamActions> paramActions_;

@@ -2,6 +2,8 @@
 
 #include "device/Connect.h"
 #include "device/DeviceFixtures.h"
+#include "device/MemoryImage.h"
+#include "device/ParamPage.h"
 #include "procedures/Procedure.h"
 #include "sim/SimBench.h"
 #include "sim/SimCalibrator.h"
@@ -23,6 +25,7 @@ struct ProcedureFixture : SimLineFixture {
         settings.settingTimeAdc = 40;
         settings.settingTimeDac = 40;
         settings.enableMessages = false;
+        session.waitScale = 0.1;
         session.calibratorPort = sim::kSimCalibratorPort;
         session.calibratorAddress = 7;
         session.calibratorConnected = true;
@@ -44,7 +47,7 @@ struct ProcedureFixture : SimLineFixture {
         session.address = 1;
         session.selectedPortIndex = 0;
         session.connectionSpeedIndex = kDefaultSpeedIndex;
-        const ConnectOutcome outcome = connectDevice(exchange, {1, 0, kDefaultSpeedIndex, false, false}, {});
+        const ConnectOutcome outcome = connectDevice(exchange, {1, 0, kDefaultSpeedIndex, true, false}, {});
         EXPECT_TRUE(outcome.completed);
         op.clear();
         session.procedureRunning = true;
@@ -53,6 +56,72 @@ struct ProcedureFixture : SimLineFixture {
 
     // The bytes of the parameter memory the device holds now.
     QByteArray deviceParameters() const { return device->memory(SpaceParameters); }
+
+    // The parameter segments the pages edit (what a run must give back), as
+    // the device holds them now.
+    QByteArray parameterSegments() const
+    {
+        const DeviceIdentity identity = session.identity();
+        const QByteArray memory = deviceParameters();
+        QByteArray out;
+        for (const ParamSegment& segment : paramReadSegments(identity.kind, identity.familyMajVer)) {
+            out += memory.mid(segment.position, segment.length);
+        }
+        return out;
+    }
+
+    // A field of the device's parameter memory now.
+    double deviceField(const char* name, int channel = 1) const
+    {
+        const DeviceIdentity identity = session.identity();
+        return fieldValue(deviceParameters(), identity.kind, identity.familyMajVer, name, channel).value_or(-1e9);
+    }
+
+    // The current the device measures now at an input for a calibrator
+    // current, mA, from its shown value and its own input range.
+    double measuredInput(Procedure& p, int input, double current)
+    {
+        EXPECT_EQ(p.calibrator.calibSwitchMy(CalibratorMode::Current, current, false), 0);
+        const DeviceIdentity identity = session.identity();
+        const auto block = p.getMeasureData();
+        EXPECT_TRUE(block.has_value());
+        const auto reading = channelReading(identity.kind, block.value_or(QByteArray()), input);
+        const double low = deviceField("InputMin", input);
+        const double high = deviceField("InputMax", input);
+        return 4.0 + (reading.value_or(ChannelReading{}).value - low) / (high - low) * 16.0;
+    }
+
+    // The current an output drives when set to a nominal current in a mode
+    // (1 the 0-5 mA, 3 the 4-20 mA mode) with its input's range pinned to the
+    // nominal value, mA. The device's memory is left as it was.
+    double outputAt(int output, int input, int mode, double nominal)
+    {
+        const DeviceIdentity identity = session.identity();
+        const QByteArray kept = deviceParameters();
+        QByteArray p = kept;
+        const auto set = [&](const char* name, int channel, double value) {
+            setFieldValue(p, identity.kind, identity.familyMajVer, name, channel, value);
+        };
+        set("Rezhim", output, mode);
+        set("OutputMin", output, mode == 1 ? 0 : 4);
+        set("OutputMax", output, mode == 1 ? 5 : 20);
+        set("InputMin", input, nominal);
+        set("InputMax", input, nominal);
+        device->writeMemory(SpaceParameters, 0, p);
+        const double current = bench.outputCurrentOf(*device);
+        device->writeMemory(SpaceParameters, 0, kept);
+        return current;
+    }
+
+    // The messages shown, as "[caption] text".
+    std::string shown() const
+    {
+        QStringList out;
+        for (const auto& m : op.messages()) {
+            out.append(QLatin1Char('[') + m.caption + QLatin1String("] ") + m.text);
+        }
+        return out.join(QLatin1Char('|')).toStdString();
+    }
 
     std::shared_ptr<sim::SimBus> calibratorBus = std::make_shared<sim::SimBus>();
     std::shared_ptr<sim::SimCalibrator> calibrator = std::make_shared<sim::SimCalibrator>(sim::SimCalibratorConfig{7, 9600});

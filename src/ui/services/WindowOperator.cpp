@@ -155,6 +155,8 @@ void WindowOperator::setText(const QString& objectName, const QString& text)
             group->setTitle(text);
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
             memo->setPlainText(text);
+        } else if (auto* bar = qobject_cast<QProgressBar*>(target)) {
+            bar->setValue(text.toInt());
         }
     });
 }

@@ -1,0 +1,230 @@
+#include "procedures/AdcCalibration.h"
+
+#include "device/MemoryImage.h"
+#include "procedures/CalibrationFormulas.h"
+#include "procedures/CalibrationPages.h"
+#include "procedures/DacSteps.h"
+#include "procedures/Procedure.h"
+#include "shell/DeviceSession.h"
+#include "shell/Operator.h"
+#include "shell/Settings.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace velt {
+
+namespace {
+
+// The ADC cells of a kind: whole numbers per channel on kinds 0 and 1, the
+// one channel's reals on the others.
+bool wholeCoefficients(DeviceKind kind)
+{
+    return kind == DeviceKind::TwoChannel || kind == DeviceKind::FourChannel;
+}
+
+constexpr double kAdcProgressStep = 16.66;
+
+} // namespace
+
+bool putAdcCoefficients(Procedure& p)
+{
+    const DeviceIdentity identity = p.session.identity();
+    const DeviceKind kind = identity.kind;
+    const ProcedureData& d = p.data;
+    QByteArray image = p.session.image(kind);
+    if (wholeCoefficients(kind)) {
+        const auto c = wholeAdcCoefficients(d.lowReference, d.highReference, d.lowPointValue, d.highPointValue);
+        if (!c) {
+            return false;
+        }
+        setFieldValue(image, kind, identity.familyMajVer, "NullDreyf", d.calibratedChannel, c->storedNullDreyf());
+        setFieldValue(image, kind, identity.familyMajVer, "ScaleCorr", d.calibratedChannel, c->storedScaleCorr());
+        p.data.adcWithinLimits = withinLimits(c->nullDreyf, p.settings.adcI04.at(d.calibratedChannel - 1).min,
+                                              p.settings.adcI04.at(d.calibratedChannel - 1).max) &&
+                                 withinLimits(c->scaleCorr, p.settings.adcI20.at(d.calibratedChannel - 1).min,
+                                              p.settings.adcI20.at(d.calibratedChannel - 1).max);
+    } else {
+        const auto c = realAdcCoefficients(d.lowReference, d.highReference, d.lowPointValue, d.highPointValue);
+        if (!c) {
+            return false;
+        }
+        setFieldValue(image, kind, identity.familyMajVer, "NullDreyf", 1, c->nullDreyf);
+        setFieldValue(image, kind, identity.familyMajVer, "ScaleCorr", 1, c->scaleCorr);
+        p.data.adcWithinLimits = realAdcWithinLimits(*c);
+    }
+    p.session.setImage(kind, image);
+    return true;
+}
+
+bool adcCoefficientsWithinLimits(Procedure& p)
+{
+    const DeviceIdentity identity = p.session.identity();
+    const DeviceKind kind = identity.kind;
+    const QByteArray image = p.session.image(kind);
+    const int channel = wholeCoefficients(kind) ? p.data.calibratedChannel : 1;
+    const double zero = fieldValue(image, kind, identity.familyMajVer, "NullDreyf", channel).value_or(0);
+    const double scale = fieldValue(image, kind, identity.familyMajVer, "ScaleCorr", channel).value_or(0);
+    if (wholeCoefficients(kind)) {
+        const auto c = static_cast<std::size_t>(channel - 1);
+        return withinLimits(std::llround(zero), p.settings.adcI04.at(c).min, p.settings.adcI04.at(c).max) &&
+               withinLimits(std::llround(scale), p.settings.adcI20.at(c).min, p.settings.adcI20.at(c).max);
+    }
+    return realAdcWithinLimits({static_cast<float>(zero), static_cast<float>(scale)});
+}
+
+bool putTemperatureCorrection(Procedure& p)
+{
+    const DeviceIdentity identity = p.session.identity();
+    const DeviceKind kind = identity.kind;
+    QByteArray image = p.session.image(kind);
+    const int k = static_cast<int>(fieldValue(image, kind, identity.familyMajVer, "ScaleCorrT1").value_or(0));
+    std::optional<double> y;
+    if (p.data.temperatureSampleCount > 0) {
+        const double x = p.data.temperatureCodeSum / p.data.temperatureSampleCount;
+        const double n = kind == DeviceKind::Indicator ? kTemperatureCodeIndicator : kTemperatureCodeT1211;
+        y = temperatureZeroOffset(p.data.calibrationTemperature, x, n, k);
+    }
+    if (!y || *y < -99 || *y > 99) {
+        p.op.showMessage(QStringLiteral("Градуировка по температуре не прошла."), QStringLiteral("Ошибка"),
+                         MessageIcon::Error);
+        return false;
+    }
+    setFieldValue(image, kind, identity.familyMajVer, "NullDreyfT", 1, std::trunc(*y));
+    setFieldValue(image, kind, identity.familyMajVer, "GradTpart", 1, std::trunc(p.data.calibrationTemperature));
+    p.session.setImage(kind, image);
+    p.op.setText(QStringLiteral("StatusBar:1"),
+                 QLocale().toString(p.data.calibrationTemperature, 'f', 0) + QStringLiteral(" °C"));
+    return true;
+}
+
+bool writeAdcStep(Procedure& p, const CalibrationPageNames& page, bool recalculate, const std::function<void()>& finish,
+                  double progressStep)
+{
+    p.stepState(page.controls, 5, 1);
+    if (recalculate && !putAdcCoefficients(p)) {
+        finish();
+        return false;
+    }
+    if (!recalculate) {
+        p.data.adcWithinLimits = adcCoefficientsWithinLimits(p);
+    }
+    if (!p.data.adcWithinLimits && !p.op.askYesNo(kLimitQuestion, QStringLiteral("Внимание!"), MessageIcon::Question)) {
+        finish();
+        return false;
+    }
+    if (p.data.temperatureCalibration && !putTemperatureCorrection(p)) {
+        // The coefficients are written all the same, without new temperature values.
+        p.data.temperatureCalibration = false;
+    }
+    if (p.kalibrActionProc(6, 0, finish, page.controls, 0) == StepOutcome::Finished) {
+        return false;
+    }
+    p.stepState(page.controls, 5, 2);
+    p.advanceCalibrationProgress(progressStep);
+    return true;
+}
+
+bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
+{
+    const CalibrationPageNames& page = adcPage();
+    const StepControls& c = page.controls;
+    DeviceSession& session = p.session;
+    const DeviceIdentity identity = session.identity();
+    const DeviceKind kind = identity.kind;
+    p.data.settlingInterval = p.settings.settingTimeAdc;
+    if (!calibratorReady(p)) {
+        return false;
+    }
+    p.data.temperatureCalibration =
+        request.temperatureCorrection && (kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator);
+    if (p.data.temperatureCalibration) {
+        const auto temperature = calibrationTemperature(request.temperatureText, p.op);
+        if (!temperature) {
+            return false;
+        }
+        p.data.calibrationTemperature = *temperature;
+    }
+    if (!checkACPCalibVoltage(p.settings, p.op)) {
+        return false;
+    }
+    const int channel = std::clamp(request.channel, 1, 4);
+    p.data.calibratedChannel = channel;
+    p.data.outputChannel = std::min(channel, enabledOutputChannels(kind));
+    p.op.showMessage(QStringLiteral("Подключите входной канал ") + QString::number(channel) +
+                         QStringLiteral(" прибора к КАЛМ."),
+                     QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
+
+    session.acceptanceRunning = false;
+    session.finishConfirmed = false;
+    p.data.parametersSaved = false;
+    p.log(c, QStringLiteral("Градуировка канала ") + QString::number(channel) + QStringLiteral(" АЦП началась."));
+    p.data.lowReference = 4;
+    p.data.highReference = 20;
+    p.data.temperatureCodeSum = 0;
+    p.data.temperatureSampleCount = 0;
+    lockPage(p, page);
+
+    const auto finish = [&p] { finishCalibrACP(p); };
+    if (!reconnectSameKind(p, page, finish)) {
+        return false;
+    }
+    for (int n = 1; n <= 4; ++n) {
+        p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(n) + page.radioStem, false);
+    }
+    if (!runStep(p, page, 0, 4, kDacMode420, 0, finish, kAdcProgressStep)) {
+        return false;
+    }
+    for (const char* item : {"mnuEEPROMRead", "EEPROMToFile", "FileToEEPROM"}) {
+        p.op.setEnabled(QString::fromLatin1(item), false);
+    }
+    if (!runStep(p, page, 1, 1, 0, 0, finish, kAdcProgressStep) || !runStep(p, page, 2, 2, 0, 1, finish, kAdcProgressStep) ||
+        !runStep(p, page, 3, 1, 1, 0, finish, kAdcProgressStep) || !runStep(p, page, 4, 2, 1, 2, finish, kAdcProgressStep)) {
+        return false;
+    }
+    if (p.data.highPointValue == p.data.lowPointValue) {
+        p.op.showMessage(QStringLiteral("Измеренные значения токов 4 и 20 мА равны! Градуировка не возможна.\r\n"),
+                         QStringLiteral("Ошибка"), MessageIcon::Error);
+        finish();
+        return false;
+    }
+    if (!writeAdcStep(p, page, true, finish, kAdcProgressStep)) {
+        return false;
+    }
+    finish();
+    p.op.showMessage(QStringLiteral("Прибор успешно прошёл градуировку!"), QStringLiteral("Градуировка АЦП"),
+                     MessageIcon::Information);
+    return true;
+}
+
+void finishCalibrACP(Procedure& p)
+{
+    const CalibrationPageNames& page = adcPage();
+    const StepControls& c = page.controls;
+    DeviceSession& session = p.session;
+    session.procedureRunning = true;
+    p.data.settlingInterval = 2000;
+    p.op.setText(c.code, QString());
+    p.op.setText(c.value, QString());
+    p.op.setText(page.start, QStringLiteral("Градуировать"));
+    for (int row = 0; row < 6; ++row) {
+        p.stepState(c, row, 0);
+    }
+    p.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
+    session.waitOutSettling();
+    if (session.identity().connected) {
+        p.hooks.readAdcCoefficients();
+    }
+    p.data.settlingInterval = p.settings.settingTimeAdc;
+    p.setCalibrationProgress(100);
+    restoreDeviceParameters(p, page, ManualReset::Adc);
+    p.status(c, QStringLiteral("Перед градуировкой установите связь с прибором, закройте все приложения, "
+                               "использующие порт, к которому он подключён."));
+    const DeviceIdentity identity = session.identity();
+    unlockPage(p, page, enabledInputChannels(identity.kind, identity.familyMajVer, session.image(identity.kind)));
+    p.op.setEnabled(QStringLiteral("btnFactorySettings"), true);
+    closeLog(p, page);
+}
+
+} // namespace velt

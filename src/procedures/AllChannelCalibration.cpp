@@ -1,0 +1,152 @@
+#include "procedures/AllChannelCalibration.h"
+
+#include "procedures/AdcCalibration.h"
+#include "procedures/CalibrationPages.h"
+#include "procedures/DacCalibration.h"
+#include "procedures/DacSteps.h"
+#include "procedures/Procedure.h"
+#include "shell/DeviceDescription.h"
+#include "shell/DeviceSession.h"
+#include "shell/Operator.h"
+#include "shell/Settings.h"
+
+namespace velt {
+
+namespace {
+
+constexpr double kAllProgressStep = 6;
+constexpr int kAllSteps = 16;
+const QString kResultCaption = QStringLiteral("Градуировка ЦАП");
+
+} // namespace
+
+bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& request)
+{
+    const CalibrationPageNames& page = allChannelPage();
+    const StepControls& c = page.controls;
+    DeviceSession& session = p.session;
+    const DeviceIdentity identity = session.identity();
+    const DeviceKind kind = identity.kind;
+    p.data.settlingInterval = p.settings.settingTimeAdc;
+    if (!calibratorReady(p)) {
+        return false;
+    }
+    p.data.temperatureCalibration = kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator;
+    if (p.data.temperatureCalibration) {
+        const auto temperature = calibrationTemperature(request.temperatureText, p.op);
+        if (!temperature) {
+            return false;
+        }
+        p.data.calibrationTemperature = *temperature;
+    }
+    if (!checkACPCalibVoltage(p.settings, p.op)) {
+        return false;
+    }
+    const int output = std::clamp(request.channel, 1, enabledOutputChannels(kind));
+    const int input = configuredInputForOutput(p, output);
+    p.data.outputChannel = output;
+    p.data.calibratedChannel = input;
+    if (isXxFamily(identity.familyMajVer) && kind == DeviceKind::FourChannel) {
+        p.log(c, QStringLiteral("Полная градуировка входного канала ") + QString::number(input) +
+                     QStringLiteral(" и выходного канала ") + QString::number(output) + QStringLiteral(" началась."));
+    } else {
+        p.log(c, QStringLiteral("Полная градуировка канала ") + QString::number(output) + QStringLiteral(" началась."));
+    }
+    p.op.showMessage(QStringLiteral("Подключите входной канал ") + QString::number(input) +
+                         QStringLiteral(" прибора\r\nи выходной канал ") + QString::number(output) +
+                         QStringLiteral(" прибора к КАЛМ."),
+                     QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
+
+    session.acceptanceRunning = false;
+    session.finishConfirmed = false;
+    p.data.parametersSaved = false;
+    p.data.lowReference = 4;
+    p.data.highReference = 20;
+    p.data.temperatureCodeSum = 0;
+    p.data.temperatureSampleCount = 0;
+    p.data.dacResultText.clear();
+    p.data.dacPassed = true;
+    lockPage(p, page);
+
+    const auto finish = [&p] { finishCalibrAll(p); };
+    if (!reconnectSameKind(p, page, finish)) {
+        return false;
+    }
+    for (int n = 1; n <= 4; ++n) {
+        p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(n) + page.radioStem, false);
+    }
+    if (!runStep(p, page, 0, 4, kDacMode420, 0, finish, kAllProgressStep)) {
+        return false;
+    }
+    for (const char* item : {"mnuEEPROMRead", "EEPROMToFile", "FileToEEPROM"}) {
+        p.op.setEnabled(QString::fromLatin1(item), false);
+    }
+    if (!runStep(p, page, 1, 1, 0, 0, finish, kAllProgressStep) || !runStep(p, page, 2, 2, 0, 1, finish, kAllProgressStep) ||
+        !runStep(p, page, 3, 1, 1, 0, finish, kAllProgressStep) || !runStep(p, page, 4, 2, 1, 2, finish, kAllProgressStep)) {
+        return false;
+    }
+    // Equal means leave the coefficients the image holds; they are checked
+    // and written as usual and the run goes on to the outputs.
+    const bool equal = p.data.highPointValue == p.data.lowPointValue;
+    if (equal) {
+        p.op.showMessage(QStringLiteral("Измеренные значения токов 4 и 20 мА равны!\r\n"), QStringLiteral("Ошибка"),
+                         MessageIcon::Error);
+    }
+    if (!writeAdcStep(p, page, !equal, finish, kAllProgressStep)) {
+        return false;
+    }
+    p.data.dacResultText =
+        QStringLiteral("Канал ") + QString::number(input) + QStringLiteral(" АЦП успешно прошёл градуировку!\r\n");
+    p.op.setText(c.code, QString());
+    p.op.setText(c.value, QString());
+    p.data.settlingInterval = p.settings.settingTimeDac;
+    p.op.setVisible(QStringLiteral("ProgressBar1"), false);
+    p.data.askDefaults = true;
+    p.data.useDefaults = false;
+    // The indicator has no output to calibrate.
+    p.data.dacModeSet = kind == DeviceKind::Indicator ? 0 : 11;
+    while (p.data.dacModeSet != 0) {
+        const int firstRow = kalibrovkaCAPRezhim(p.data.dacModeSet) == kDacMode05 ? 6 : 11;
+        if (!runDacMode(p, page, firstRow, finish, kAllProgressStep)) {
+            return false;
+        }
+    }
+    finish();
+    p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
+    p.data.askDefaults = false;
+    return p.data.dacPassed;
+}
+
+void finishCalibrAll(Procedure& p)
+{
+    const CalibrationPageNames& page = allChannelPage();
+    const StepControls& c = page.controls;
+    DeviceSession& session = p.session;
+    session.procedureRunning = true;
+    p.data.settlingInterval = 2000;
+    p.op.setText(c.code, QString());
+    p.op.setText(c.value, QString());
+    p.op.setText(page.start, QStringLiteral("Градуировать"));
+    for (int row = 0; row < kAllSteps; ++row) {
+        p.stepState(c, row, 0);
+    }
+    p.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
+    session.waitOutSettling();
+    const DeviceIdentity identity = session.identity();
+    if (identity.connected) {
+        p.hooks.readAdcCoefficients();
+        if (identity.kind != DeviceKind::Indicator) {
+            p.hooks.readDacCoefficients(p.data.outputChannel);
+        }
+    }
+    p.data.settlingInterval = p.settings.settingTimeAdc;
+    p.setCalibrationProgress(100);
+    restoreDeviceParameters(p, page, ManualReset::AllChannel);
+    p.status(c, QStringLiteral("Перед градуировкой установите связь с прибором, закройте все приложения, "
+                               "использующие порт, к которому он подключён."));
+    unlockPage(p, page, enabledOutputChannels(identity.kind));
+    p.op.setEnabled(QStringLiteral("btnFactorySettings"), true);
+    closeLog(p, page);
+}
+
+} // namespace velt

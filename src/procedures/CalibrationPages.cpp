@@ -1,0 +1,294 @@
+#include "procedures/CalibrationPages.h"
+
+#include "device/MemoryImage.h"
+#include "device/ParamPage.h"
+#include "shell/DeviceDescription.h"
+#include "shell/DeviceSession.h"
+#include "shell/Operator.h"
+#include "shell/Settings.h"
+
+#include <QLocale>
+
+namespace velt {
+
+namespace {
+
+CalibrationPageNames makePage(const QString& stem, const QString& start, const QString& cancel, QStringList locked)
+{
+    CalibrationPageNames page;
+    page.controls = {cancel,
+                     QStringLiteral("edCode") + stem,
+                     QStringLiteral("edCurrent") + stem,
+                     QStringLiteral("MemoOtchet") + stem,
+                     QStringLiteral("Memo1") + stem,
+                     QStringLiteral("ListBox1") + stem};
+    page.start = start;
+    page.radioStem = stem;
+    page.lockedWhileRunning = std::move(locked);
+    page.stepGroup = QStringLiteral("gbSteps") + stem;
+    return page;
+}
+
+QStringList dacModeSteps(int low, int high, bool measured)
+{
+    const QString second = measured ? QStringLiteral("Измерение КАЛМ тока ") : QStringLiteral("Ввод истинного значения тока ");
+    const auto mA = [](int value) { return QString::number(value) + QStringLiteral(" мА"); };
+    return {QStringLiteral("Формирование тока ") + mA(low), second + mA(low), QStringLiteral("Формирование тока ") + mA(high),
+            second + mA(high), QStringLiteral("Изменение градуировочных коэф.")};
+}
+
+int chanelConfig(DeviceKind kind, const QString& family, const QByteArray& image)
+{
+    return static_cast<int>(fieldValue(image, kind, family, "ChanelConfig").value_or(2));
+}
+
+} // namespace
+
+const CalibrationPageNames& adcPage()
+{
+    static const CalibrationPageNames page =
+        makePage(QStringLiteral("ACP"), QStringLiteral("btnCalibrACP"), QStringLiteral("btnCancelKalibrACP"),
+                 {QStringLiteral("chbNeedGradT"), QStringLiteral("edCalibrTemperACP")});
+    return page;
+}
+
+const CalibrationPageNames& dacPage()
+{
+    static const CalibrationPageNames page =
+        makePage(QStringLiteral("CAP"), QStringLiteral("btnCalibrCAP"), QStringLiteral("btnCancelKalibrCAP"),
+                 {QStringLiteral("chbCAP05Mode"), QStringLiteral("chbCAP420Mode")});
+    return page;
+}
+
+const CalibrationPageNames& allChannelPage()
+{
+    static const CalibrationPageNames page =
+        makePage(QStringLiteral("KalibrAll"), QStringLiteral("btnCalibrAll"), QStringLiteral("btnCancelKalibrAll"),
+                 {QStringLiteral("edCalibrTemperAll")});
+    return page;
+}
+
+QStringList adcStepTexts()
+{
+    return {QStringLiteral("Запись начальных параметров"),   QStringLiteral("Формирование КАЛМ тока 4 мА"),
+            QStringLiteral("Измерение входного тока 4 мА"),  QStringLiteral("Формирование КАЛМ тока 20 мА"),
+            QStringLiteral("Измерение входного тока 20 мА"), QStringLiteral("Запись градуировочных коэф.")};
+}
+
+QStringList allChannelStepTexts()
+{
+    return adcStepTexts() + dacModeSteps(1, 5, true) + dacModeSteps(4, 20, true);
+}
+
+QStringList dacStepTexts(bool mode05, bool running)
+{
+    return mode05 ? dacModeSteps(1, 5, running) : dacModeSteps(4, 20, running);
+}
+
+QString dacStepGroupCaption(bool mode05)
+{
+    return mode05 ? QStringLiteral("Этапы градуировки: Режим  0-5 мА") : QStringLiteral("Этапы градуировки: Режим  4-20 мА");
+}
+
+int enabledInputChannels(DeviceKind kind, const QString& family, const QByteArray& image)
+{
+    if (kind == DeviceKind::FourChannel && isXxFamily(family)) {
+        switch (chanelConfig(kind, family, image)) {
+        case 0:
+            return 1;
+        case 1:
+            return 2;
+        default:
+            return 4;
+        }
+    }
+    return inputCount(kind);
+}
+
+int enabledOutputChannels(DeviceKind kind)
+{
+    return std::max(1, outputCount(kind));
+}
+
+int inputForOutput(DeviceKind kind, const QString& family, const QByteArray& image, int output)
+{
+    if (kind == DeviceKind::OneChannel12 || inputCount(kind) == 1) {
+        return 1;
+    }
+    if (kind == DeviceKind::FourChannel && isXxFamily(family)) {
+        return sourceInput(chanelConfig(kind, family, image), output);
+    }
+    return output;
+}
+
+int configuredInputForOutput(Procedure& p, int output)
+{
+    const DeviceIdentity identity = p.session.identity();
+    if (identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer)) {
+        const FieldRow* config = findField(identity.kind, identity.familyMajVer, "ChanelConfig");
+        const auto segment = paramReadSegments(identity.kind, identity.familyMajVer).last();
+        if (config && segment.position <= config->offset) {
+            p.memory.readSegment(segment.position, segment.length, {0, 0});
+        }
+    }
+    return inputForOutput(identity.kind, identity.familyMajVer, p.session.image(identity.kind), output);
+}
+
+bool checkACPCalibVoltage(const Settings& settings, Operator& op)
+{
+    struct Point {
+        const QString& text;
+        const char* which;
+        const char* key;
+    };
+    const Point points[] = {{settings.calibPointMin, "нижней", "CalibPointMin"},
+                            {settings.calibPointMax, "верхней", "CalibPointMax"}};
+    for (const Point& point : points) {
+        QString text = point.text;
+        text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+        bool ok = false;
+        const double value = QLocale().toDouble(text.trimmed(), &ok);
+        const QString tail = QStringLiteral("\r\nИзмените значение параметра \"") + QLatin1String(point.key) +
+                             QStringLiteral("\" в ini-файле и перезагрузите программу.");
+        const QString which = QString::fromUtf8(point.which);
+        if (!ok) {
+            op.showMessage(QStringLiteral("Занчение ") + which + QStringLiteral(" калибровочной точки не является числом!") +
+                               tail,
+                           QStringLiteral("Ошибка"), MessageIcon::Error);
+            return false;
+        }
+        if (value < 0 || value > 10) {
+            op.showMessage(QStringLiteral("Занчение ") + which +
+                               QStringLiteral(" калибровочной точки должно лежать в пределах 0..10В!") + tail,
+                           QStringLiteral("Ошибка"), MessageIcon::Error);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<double> calibrationTemperature(const QString& text, Operator& op)
+{
+    QString typed = text.trimmed();
+    typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(typed, &ok);
+    if (!ok || value < 10 || value > 70) {
+        op.showMessage(QStringLiteral("Температура внутри прибора должна лежать в диапазоне 10..70°C"),
+                       QStringLiteral("Ошибка"), MessageIcon::Error);
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool calibratorReady(Procedure& p)
+{
+    if (p.session.calibratorConnected) {
+        return true;
+    }
+    p.op.showMessage(QStringLiteral("До градуировки установите связь с КАЛМ."),
+                     QStringLiteral("Установка размеров буфера порта"), MessageIcon::Error);
+    return false;
+}
+
+bool reconnectSameKind(Procedure& p, const CalibrationPageNames& page, const std::function<void()>& finish)
+{
+    const DeviceKind before = p.session.identity().kind;
+    if (p.kalibrActionProc(5, 0, finish, page.controls, 0) == StepOutcome::Finished) {
+        return false;
+    }
+    if (p.session.identity().kind != before) {
+        p.op.showMessage(kOtherKindMessage, QStringLiteral("Ошибка"), MessageIcon::Error);
+        finish();
+        return false;
+    }
+    return true;
+}
+
+bool runStep(Procedure& p, const CalibrationPageNames& page, int row, int action, int parameter, int variant,
+             const std::function<void()>& finish, double progressStep)
+{
+    p.stepState(page.controls, row, 1);
+    if (p.kalibrActionProc(action, parameter, finish, page.controls, variant) == StepOutcome::Finished) {
+        return false;
+    }
+    p.stepState(page.controls, row, 2);
+    p.advanceCalibrationProgress(progressStep);
+    return true;
+}
+
+void lockPage(Procedure& p, const CalibrationPageNames& page)
+{
+    p.op.setVisible(QStringLiteral("ProgressBar1"), false);
+    p.session.procedureRunning = true;
+    p.session.restoreNeeded = true;
+    p.op.setEnabled(page.start, false);
+    for (const QString& name : page.lockedWhileRunning) {
+        p.op.setEnabled(name, false);
+    }
+    p.op.setEnabled(page.controls.cancel, true);
+    p.session.calibratorSetupPending = true;
+}
+
+void unlockPage(Procedure& p, const CalibrationPageNames& page, int enabledChannels)
+{
+    p.op.setEnabled(page.controls.cancel, false);
+    p.op.setText(page.controls.cancel, QStringLiteral("Отмена"));
+    for (int channel = 1; channel <= 4; ++channel) {
+        p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(channel) + page.radioStem,
+                        channel <= enabledChannels);
+    }
+    for (const QString& name : page.lockedWhileRunning) {
+        p.op.setEnabled(name, true);
+    }
+    p.op.setEnabled(page.start, true);
+    p.op.setText(page.start, QStringLiteral("Градуировать"));
+    p.session.procedureRunning = false;
+    p.session.restoreNeeded = false;
+    p.session.cancelRequested = false;
+    p.session.finishConfirmed = false;
+    p.op.setVisible(QStringLiteral("ProgressBar1"), true);
+    p.setProgress(0);
+    p.setCalibrationProgress(0);
+}
+
+void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, ManualReset reset)
+{
+    if (!p.parametersKnown()) {
+        return;
+    }
+    const DeviceIdentity identity = p.session.identity();
+    const DeviceKind kind = identity.kind;
+    p.log(page.controls, QStringLiteral("Восстановление исходных параметров прибора"));
+    p.status(page.controls, QStringLiteral("Восстановлние содержимого памяти прибора"));
+    p.session.restoreNeeded = false;
+    p.putBackSavedParameters();
+    double from = 0;
+    bool written = true;
+    const bool manual =
+        kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator || kind == DeviceKind::OneChannel12;
+    if (reset != ManualReset::None && manual) {
+        QByteArray image = p.session.image(kind);
+        setFieldValue(image, kind, identity.familyMajVer, "ManualScaleFactor", 1, 0);
+        setFieldValue(image, kind, identity.familyMajVer, "ManualNullDreyf", 1, 0);
+        p.session.setImage(kind, image);
+        from = 10;
+        if (kind == DeviceKind::OneChannel12 || (kind == DeviceKind::OneChannel11 && reset == ManualReset::AllChannel)) {
+            written = p.hooks.writeManualCorrection && p.hooks.writeManualCorrection({0, 10});
+        }
+    }
+    written = p.writeParameters({from, 100}) && written;
+    if (!written) {
+        p.op.showMessage(QStringLiteral("Не удалось записать параметры прибора до колибровки."),
+                         QStringLiteral("Ошибка"), MessageIcon::Error);
+    }
+}
+
+void closeLog(Procedure& p, const CalibrationPageNames& page)
+{
+    if (!page.controls.log.isEmpty()) {
+        p.op.appendLine(page.controls.log, QStringLiteral("_____________________________________\r\n"));
+    }
+}
+
+} // namespace velt

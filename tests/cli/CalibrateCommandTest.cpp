@@ -1,0 +1,82 @@
+// velt-orn-cli calibrate end to end over a pty: the simulated bench served
+// by one process, the calibration run by another; the log on stdout, the
+// exit status by the result, a calibrator that does not answer exits 2.
+#include "support/SimulatorProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using velt::test::CliRun;
+using velt::test::runCli;
+using velt::test::SimulatorProcess;
+
+namespace {
+
+class CliCalibrateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        simulator = new SimulatorProcess({QStringLiteral("0:1:9600")}, {},
+                                         {QStringLiteral("--calibrator"), QStringLiteral("7:9600"),
+                                          QStringLiteral("--wire"), QStringLiteral("1:2")});
+    }
+    static void TearDownTestSuite()
+    {
+        delete simulator;
+        simulator = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Delays]\r\nSettingTimeADC=200\r\nSettingTimeDAC=200\r\nTimeBetweenMeasurements=50\r\n");
+    }
+
+    CliRun calibrate(const QString& what, const QString& calibratorAddress, const QStringList& more = {})
+    {
+        const QString port = simulator->link();
+        return runCli(QStringList{QStringLiteral("--settings"), settings, QStringLiteral("calibrate"), what,
+                                  QStringLiteral("--port"), port, QStringLiteral("--calibrator-port"), port,
+                                  QStringLiteral("--calibrator-address"), calibratorAddress,
+                                  QStringLiteral("--channel"), QStringLiteral("2")} +
+                      more);
+    }
+
+    QTemporaryDir dir;
+    QString settings;
+    static SimulatorProcess* simulator;
+};
+
+SimulatorProcess* CliCalibrateTest::simulator = nullptr;
+
+} // namespace
+
+TEST_F(CliCalibrateTest, AdcAndDacPassWithTheLogOnStdout)
+{
+    ASSERT_TRUE(simulator->ready());
+    const CliRun adc = calibrate(QStringLiteral("adc"), QStringLiteral("7"));
+    EXPECT_EQ(adc.exitCode, 0) << adc.err.toStdString();
+    EXPECT_TRUE(adc.out.contains(QStringLiteral("  Градуировка канала 2 АЦП началась.\n"))) << adc.out.toStdString();
+    EXPECT_TRUE(adc.out.contains(QStringLiteral("  Измерение №3  ")));
+    EXPECT_TRUE(adc.err.contains(QStringLiteral("[Градуировка АЦП] Прибор успешно прошёл градуировку!")));
+
+    const CliRun dac = calibrate(QStringLiteral("dac"), QStringLiteral("7"), {QStringLiteral("--modes"), QStringLiteral("420")});
+    EXPECT_EQ(dac.exitCode, 0) << dac.err.toStdString();
+    EXPECT_TRUE(dac.err.contains(QStringLiteral("Канал 2 режима ЦАП 4-20 мА успешно прошёл градуировку!")));
+    EXPECT_FALSE(dac.err.contains(QStringLiteral("0-5 мА")));
+}
+
+TEST_F(CliCalibrateTest, SilentCalibratorAndBadOptions)
+{
+    ASSERT_TRUE(simulator->ready());
+    EXPECT_EQ(calibrate(QStringLiteral("adc"), QStringLiteral("9")).exitCode, 2);
+    EXPECT_EQ(calibrate(QStringLiteral("volts"), QStringLiteral("7")).exitCode, 64);
+    EXPECT_EQ(calibrate(QStringLiteral("dac"), QStringLiteral("7"), {QStringLiteral("--modes"), QStringLiteral("010")})
+                  .exitCode,
+              64);
+}
