@@ -2,6 +2,7 @@
 #include "cli/DeviceCommand.h"
 #include "procedures/AcceptanceRun.h"
 #include "procedures/Procedure.h"
+#include "procedures/CalibrationPages.h"
 #include "procedures/ProcedureRunHooks.h"
 #include "procedures/VerificationReport.h"
 #include "procedures/VerificationRun.h"

@@ -146,7 +146,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
         }
         p.data.calibrationTemperature = *temperature;
     }
-    if (!checkACPCalibVoltage(p.settings, p.op)) {
+    if (checkACPCalibVoltage(p.settings, p.op)) {
         return false;
     }
     const int channel = std::clamp(request.channel, 1, 4);

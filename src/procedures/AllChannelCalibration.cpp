@@ -39,7 +39,7 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
         }
         p.data.calibrationTemperature = *temperature;
     }
-    if (!checkACPCalibVoltage(p.settings, p.op)) {
+    if (checkACPCalibVoltage(p.settings, p.op)) {
         return false;
     }
     const int output = std::clamp(request.channel, 1, enabledOutputChannels(kind));

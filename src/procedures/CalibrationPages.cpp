@@ -155,16 +155,16 @@ bool checkACPCalibVoltage(const Settings& settings, Operator& op)
             op.showMessage(QStringLiteral("Занчение ") + which + QStringLiteral(" калибровочной точки не является числом!") +
                                tail,
                            QStringLiteral("Ошибка"), MessageIcon::Error);
-            return false;
+            return true;
         }
         if (value < 0 || value > 10) {
             op.showMessage(QStringLiteral("Занчение ") + which +
                                QStringLiteral(" калибровочной точки должно лежать в пределах 0..10В!") + tail,
                            QStringLiteral("Ошибка"), MessageIcon::Error);
-            return false;
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 std::optional<double> calibrationTemperature(const QString& text, Operator& op)

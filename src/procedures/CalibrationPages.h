@@ -45,7 +45,8 @@ int inputForOutput(DeviceKind kind, const QString& family, const QByteArray& ima
 int configuredInputForOutput(Procedure& procedure, int output);
 
 // CheckACPCalibVoltage: CalibPointMin and CalibPointMax are numbers within
-// 0..10. False (after the message) when the procedure must not start.
+// 0..10 V. True (after its message) when they are not and the procedure
+// must not start.
 bool checkACPCalibVoltage(const Settings& settings, Operator& op);
 
 // The temperature inside the device typed for the correction: a number in

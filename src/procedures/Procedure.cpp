@@ -1,6 +1,7 @@
 #include "procedures/Procedure.h"
 
 #include "device/Connect.h"
+#include "device/OtherSettings.h"
 #include "device/ParamPage.h"
 #include "link/Exchange.h"
 #include "procedures/CalibrationPages.h"
@@ -136,6 +137,9 @@ Procedure::Procedure(Exchange& exchange_, ProcedureHooks hooks_)
         h.writeManualCorrection = [this](ProgressRange progress) {
             return ManualCalibrationWrite(memory, progress, Closing::Close44);
         };
+    }
+    if (!h.writeOtherSettings) {
+        h.writeOtherSettings = [this] { return writeOtherSettingsSegments(memory); };
     }
 }
 

@@ -67,8 +67,8 @@ struct ProcedureData {
 
 // Work that lives in other parts of the program, handed to the procedures.
 // An empty member falls back to the built-in operation (the connection, the
-// whole-memory read, the coefficient transfers from the image); only the
-// other-settings write and the verification list have none. Every member
+// whole-memory read, the coefficient transfers and the other-settings write
+// from the image); only the verification list has none. Every member
 // returns true on success.
 struct ProcedureHooks {
     // Step action 5: the connection of btnConnect.

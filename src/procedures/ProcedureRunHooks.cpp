@@ -35,36 +35,5 @@ RunHooks procedureRunHooks(Procedure& procedure, std::function<void(int percent)
     return hooks;
 }
 
-bool checkACPCalibVoltage(const Settings& settings, Operator& op)
-{
-    struct Point {
-        const QString& text;
-        const char* which; // "нижней" / "верхней"
-        const char* key;
-    };
-    const Point points[] = {{settings.calibPointMin, "нижней", "CalibPointMin"},
-                            {settings.calibPointMax, "верхней", "CalibPointMax"}};
-    for (const Point& point : points) {
-        QString text = point.text;
-        text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-        const auto value = parseLocaleDouble(text);
-        const QString tail = QStringLiteral("\r\nИзмените значение параметра \"") + QLatin1String(point.key) +
-                             QStringLiteral("\" в ini-файле и перезагрузите программу.");
-        const QString which = QString::fromUtf8(point.which);
-        if (!value) {
-            op.showMessage(QStringLiteral("Занчение ") + which + QStringLiteral(" калибровочной точки не является числом!") +
-                               tail,
-                           QStringLiteral("Ошибка"), MessageIcon::Error);
-            return true;
-        }
-        if (*value < 0.0 || *value > 10.0) {
-            op.showMessage(QStringLiteral("Занчение ") + which +
-                               QStringLiteral(" калибровочной точки должно лежать в пределах 0..10В!") + tail,
-                           QStringLiteral("Ошибка"), MessageIcon::Error);
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace velt

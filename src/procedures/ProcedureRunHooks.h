@@ -15,9 +15,5 @@ struct Settings;
 // the channels it works on and the restore of the device's parameters.
 RunHooks procedureRunHooks(Procedure& procedure, std::function<void(int percent)> calibrationProgress);
 
-// CheckACPCalibVoltage: CalibPointMin and CalibPointMax of the settings must
-// be numbers within 0..10 V. True (after its message) when they are not and
-// the procedure must not start.
-bool checkACPCalibVoltage(const Settings& settings, Operator& op);
 
 } // namespace velt

@@ -26,6 +26,7 @@
 #include "ui/pages/SettingsGroupActions.h"
 #include "ui/pages/VerificationActions.h"
 #include "ui/pages/VerificationPage.h"
+#include "procedures/CalibrationPages.h"
 #include "procedures/ProcedureRunHooks.h"
 #include "ui/widgets/KeyFilter.h"
 #include "ui/widgets/PageControl.h"
@@ -185,6 +186,8 @@ void MainWindow::wireControllers()
     });
     calibratorActions_ = std::make_unique<CalibratorActions>(*services_, *connection_);
     calibrationActions_ = std::make_unique<CalibrationActions>(*services_, *calibration_);
+    connect(calibrationActions_.get(), &CalibrationActions::memoryPagesRead, memoryActions_.get(),
+            &MemoryActions::showPages);
     connect(connectionActions_.get(), &ConnectionActions::connectFinished, calibrationActions_.get(),
             [this] { calibrationActions_->limitChannelButtons(); });
     readingsActions_ = std::make_unique<ReadingsActions>(

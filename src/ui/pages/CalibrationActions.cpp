@@ -5,6 +5,7 @@
 #include "procedures/CalibrationPages.h"
 #include "procedures/DacCalibration.h"
 #include "procedures/Procedure.h"
+#include "ui/services/WindowOperator.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "ui/pages/CalibrationPage.h"
@@ -137,7 +138,11 @@ void CalibrationActions::startRun(QAbstractButton* button, std::function<bool(Pr
     request.work = [this, run](Operator&) {
         services_.session.cancelRequested = false;
         services_.session.errorFlag = false;
-        Procedure procedure(services_.exchange);
+        ProcedureHooks hooks;
+        hooks.memoryRead = [this](const MemoryPages& pages) {
+            services_.window.onWindowThread([&] { Q_EMIT memoryPagesRead(pages); });
+        };
+        Procedure procedure(services_.exchange, std::move(hooks));
         run(procedure);
         OperationOutcome outcome;
         outcome.success = false; // the procedure reports its own result

@@ -10,6 +10,7 @@ class QAbstractButton;
 namespace velt {
 
 class CalibrationPage;
+struct MemoryPages;
 class Procedure;
 
 // The commands of the "Градуировка" tab: the ADC, DAC and all-channel
@@ -31,6 +32,10 @@ public:
     bool PageControl2Changing();
     // The channel buttons a device allows, after a connection or a run.
     void limitChannelButtons();
+
+Q_SIGNALS:
+    // A procedure's whole-memory read (its reconnect) filled these pages.
+    void memoryPagesRead(const velt::MemoryPages& pages);
 
 private:
     // The checked channel of a page (4 when none of 1..3 is).
