@@ -167,20 +167,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     lockPage(p, page);
 
     const auto finish = [&p] { finishCalibrACP(p); };
-    if (!reconnectSameKind(p, page, finish)) {
-        return false;
-    }
-    for (int n = 1; n <= 4; ++n) {
-        p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(n) + page.radioStem, false);
-    }
-    if (!runStep(p, page, 0, 4, kDacMode420, 0, finish, kAdcProgressStep)) {
-        return false;
-    }
-    for (const char* item : {"mnuEEPROMRead", "EEPROMToFile", "FileToEEPROM"}) {
-        p.op.setEnabled(QString::fromLatin1(item), false);
-    }
-    if (!runStep(p, page, 1, 1, 0, 0, finish, kAdcProgressStep) || !runStep(p, page, 2, 2, 0, 1, finish, kAdcProgressStep) ||
-        !runStep(p, page, 3, 1, 1, 0, finish, kAdcProgressStep) || !runStep(p, page, 4, 2, 1, 2, finish, kAdcProgressStep)) {
+    if (!measureInputPoints(p, page, finish, kAdcProgressStep)) {
         return false;
     }
     if (p.data.highPointValue == p.data.lowPointValue) {

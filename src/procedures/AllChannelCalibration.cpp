@@ -69,20 +69,7 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
     lockPage(p, page);
 
     const auto finish = [&p] { finishCalibrAll(p); };
-    if (!reconnectSameKind(p, page, finish)) {
-        return false;
-    }
-    for (int n = 1; n <= 4; ++n) {
-        p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(n) + page.radioStem, false);
-    }
-    if (!runStep(p, page, 0, 4, kDacMode420, 0, finish, kAllProgressStep)) {
-        return false;
-    }
-    for (const char* item : {"mnuEEPROMRead", "EEPROMToFile", "FileToEEPROM"}) {
-        p.op.setEnabled(QString::fromLatin1(item), false);
-    }
-    if (!runStep(p, page, 1, 1, 0, 0, finish, kAllProgressStep) || !runStep(p, page, 2, 2, 0, 1, finish, kAllProgressStep) ||
-        !runStep(p, page, 3, 1, 1, 0, finish, kAllProgressStep) || !runStep(p, page, 4, 2, 1, 2, finish, kAllProgressStep)) {
+    if (!measureInputPoints(p, page, finish, kAllProgressStep)) {
         return false;
     }
     // Equal means leave the coefficients the image holds; they are checked

@@ -1,5 +1,7 @@
 #include "procedures/CalibrationPages.h"
 
+#include "procedures/DacSteps.h"
+
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
 #include "shell/DeviceDescription.h"
@@ -215,6 +217,25 @@ bool runStep(Procedure& p, const CalibrationPageNames& page, int row, int action
     p.stepState(page.controls, row, 2);
     p.advanceCalibrationProgress(progressStep);
     return true;
+}
+
+bool measureInputPoints(Procedure& p, const CalibrationPageNames& page, const std::function<void()>& finish,
+                        double progressStep)
+{
+    if (!reconnectSameKind(p, page, finish)) {
+        return false;
+    }
+    for (int n = 1; n <= 4; ++n) {
+        p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(n) + page.radioStem, false);
+    }
+    if (!runStep(p, page, 0, 4, kDacMode420, 0, finish, progressStep)) {
+        return false;
+    }
+    for (const char* item : {"mnuEEPROMRead", "EEPROMToFile", "FileToEEPROM"}) {
+        p.op.setEnabled(QString::fromLatin1(item), false);
+    }
+    return runStep(p, page, 1, 1, 0, 0, finish, progressStep) && runStep(p, page, 2, 2, 0, 1, finish, progressStep) &&
+           runStep(p, page, 3, 1, 1, 0, finish, progressStep) && runStep(p, page, 4, 2, 1, 2, finish, progressStep);
 }
 
 void lockPage(Procedure& p, const CalibrationPageNames& page)

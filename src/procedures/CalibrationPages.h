@@ -64,6 +64,12 @@ bool reconnectSameKind(Procedure& procedure, const CalibrationPageNames& page, c
 // bar advanced. False when the run ended there.
 bool runStep(Procedure& procedure, const CalibrationPageNames& page, int row, int action, int parameter, int variant,
              const std::function<void()>& finish, double progressStep);
+// The input's two points, the first five steps of the ADC and all-channel
+// lists: the reconnect and its kind check, the device prepared (channel
+// buttons and the memory menu items off), then the calibrator's 4 and 20 mA
+// each measured by the device. False when the run ended (finish called).
+bool measureInputPoints(Procedure& procedure, const CalibrationPageNames& page, const std::function<void()>& finish,
+                        double progressStep);
 // The run's controls locked (start) or given back (finish).
 void lockPage(Procedure& procedure, const CalibrationPageNames& page);
 void unlockPage(Procedure& procedure, const CalibrationPageNames& page, int enabledChannels);
