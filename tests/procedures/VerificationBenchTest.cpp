@@ -5,7 +5,7 @@
 
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
-#include "procedures/ProcedureFixture.h"
+#include "procedures/VerificationBench.h"
 
 #include <atomic>
 #include <thread>
@@ -14,25 +14,6 @@ namespace velt {
 namespace {
 
 using namespace test;
-
-// Connects to a device of the model as the "Связь" page does: the kind and
-// family identified (the fixture's own connect leaves them out).
-void connectIdentified(ProcedureFixture& f, int model)
-{
-    f.connectModel(model);
-    const ConnectOutcome outcome = connectDevice(f.exchange, {1, 0, kDefaultSpeedIndex, true, false}, {});
-    ASSERT_TRUE(outcome.completed);
-    ASSERT_EQ(f.session.identity().kind, f.device->kind());
-    f.op.clear();
-}
-
-// A run's error figure back from the text its field shows ("0,6250%").
-double shownError(const VerificationResults& results, const QString& field)
-{
-    QString text = results.text(field);
-    text.chop(1);
-    return QLocale().toDouble(text);
-}
 
 struct BenchCase {
     const char* name;
@@ -72,32 +53,12 @@ protected:
         // A question here is a failed step: Yes ends the run instead of repeating it.
         f.op.queueAnswer(true);
         const QByteArray before = f.deviceParameters();
-        Procedure procedure(f.exchange);
-        VerificationRun run(f.session, f.settings, f.op, procedureRunHooks(procedure, {}), results);
-        const auto modes = run.precheck({true, true, true, true}, {});
-        EXPECT_TRUE(modes);
-        RunRequest request;
-        request.channel = GetParam().output;
-        request.modes = modes.value_or(VerificationModes{});
-        request.classIndex = 1;
-        request.classText = accuracyClassTexts().at(1);
-        request.coef07 = true;
-        const RunOutcome outcome = run.run(request);
+        const RunOutcome outcome = verifyEveryMode(f, results, GetParam().output);
         EXPECT_EQ(f.deviceParameters(), before) << "parameters not restored";
         return outcome;
     }
 
-    QStringList expectedFields() const
-    {
-        const BenchCase& c = GetParam();
-        QStringList fields{measuringField(c.input, QString())};
-        if (f.device->kind() != DeviceKind::Indicator) {
-            for (const OutputMode mode : kOutputModes) {
-                fields.append(conversionField(mode, c.output, QString()));
-            }
-        }
-        return fields;
-    }
+    QStringList expectedFields() const { return verifiedFields(f.device->kind(), GetParam().input, GetParam().output); }
 
     ProcedureFixture f;
     VerificationResults results;
@@ -209,7 +170,8 @@ TEST(VerificationBenchRunTest, CancelledRunRestoresTheParametersByteForByte)
     EXPECT_FALSE(outcome.evaluated);
     EXPECT_TRUE(f.op.messageTexts().contains(QStringLiteral("Завершить поверку?")));
     EXPECT_EQ(f.deviceParameters(), before);
-    EXPECT_TRUE(f.op.lines("MemoOtchetPoverka").join('\n').contains(QStringLiteral("Восстановление исходных параметров")));
+    EXPECT_TRUE(
+        f.op.lines("MemoOtchetPoverka").join('\n').contains(QStringLiteral("Восстановление исходных параметров")));
     EXPECT_FALSE(f.session.pagesLocked);
     EXPECT_FALSE(f.session.cancelRequested);
     EXPECT_EQ(results.text("edRelError2ACP"), QStringLiteral("--"));
