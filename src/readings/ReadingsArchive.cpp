@@ -8,10 +8,12 @@
 #include <QFileInfo>
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <optional>
 
 namespace velt {
 
@@ -33,6 +35,7 @@ struct ReadingsArchive::Workbook {
     QElapsedTimer sinceSave;
     std::future<QString> saving; // the error of a save in the background, empty when it worked
     bool failureReported = false;
+    std::optional<bool> finallySaved; // set by the last save
 };
 
 QByteArray archiveTextRow(const QStringList& items)
@@ -178,22 +181,33 @@ bool ReadingsArchive::writeRow(const QStringList& items)
                          QStringLiteral("Запись данных в файл"), MessageIcon::Question);
 }
 
+void ReadingsArchive::finishWorkbook()
+{
+    if (!workbook_ || workbook_->finallySaved) {
+        return;
+    }
+    Workbook& book = *workbook_;
+    finishThread_ = QThread::currentThread();
+    if (book.saving.valid()) {
+        book.saving.get();
+    }
+    QString error;
+    const bool saved = writeWorkbookFile(target_.path, book.rows, book.locale, &error);
+    book.journal.close();
+    if (saved) {
+        book.journal.remove();
+    }
+    book.finallySaved = saved;
+}
+
 void ReadingsArchive::close()
 {
     if (file_.isOpen()) {
         file_.close();
     }
     if (workbook_) {
-        Workbook& book = *workbook_;
-        if (book.saving.valid()) {
-            book.saving.get();
-        }
-        QString error;
-        const bool saved = writeWorkbookFile(target_.path, book.rows, book.locale, &error);
-        book.journal.close();
-        if (saved) {
-            book.journal.remove();
-        } else if (!book.failureReported) {
+        finishWorkbook();
+        if (!*workbook_->finallySaved && !workbook_->failureReported) {
             op_.showMessage(QStringLiteral("Ошибка закрытия Excel"), kWorkbookCaption, MessageIcon::Error);
         }
         workbook_.reset();

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
+
+class QThread;
+#include <atomic>
 #include <memory>
 
 namespace velt {
@@ -48,7 +51,14 @@ public:
     // stop the readings.
     bool writeRow(const QStringList& items);
 
-    // Closes the text file, or saves the workbook a last time.
+    // Saves the workbook a last time and removes its journal once that save
+    // worked. Safe on any thread while no row is being written: the readings
+    // worker runs it before it ends, so a long workbook never holds up the
+    // window. Does nothing for a text archive or when already done.
+    void finishWorkbook();
+
+    // Closes the text file, or finishes the workbook (when not yet done) and
+    // says when its last save failed.
     void close();
 
     bool isOpen() const { return open_; }
@@ -58,6 +68,8 @@ public:
     void setWorkbookSaveInterval(int ms) { workbookSaveIntervalMs_ = ms; }
     // Waits for a workbook save in the background to end.
     void waitForWorkbookSave();
+    // The thread the last finishing save of a workbook ran on (nothing before one).
+    QThread* finishThread() const { return finishThread_.load(); }
 
 private:
     bool openText(int channelCount, const QString& dateTime);
@@ -71,6 +83,7 @@ private:
     struct Workbook;
     std::unique_ptr<Workbook> workbook_;
     int workbookSaveIntervalMs_ = kWorkbookSaveIntervalMs;
+    std::atomic<QThread*> finishThread_{nullptr};
 };
 
 } // namespace velt

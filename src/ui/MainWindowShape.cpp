@@ -13,7 +13,6 @@
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/VerificationPage.h"
 #include "ui/widgets/PageControl.h"
-#include "ui/widgets/ParamKeyFilters.h"
 #include "ui/widgets/StatusPanels.h"
 #include "ui/widgets/Widgets.h"
 
@@ -162,7 +161,7 @@ void MainWindow::SetControlsToCurrentPriborType()
         }
     }
 
-    // Groups, captions, hints and the key filters of the calibration edits.
+    // Groups, captions and hints.
     const ControlShape controls = controlShape(kind, family);
     for (const QString& name : controls.shown) {
         setControlVisible(this, name, true);
@@ -177,10 +176,6 @@ void MainWindow::SetControlsToCurrentPriborType()
         if (auto* widget = findControl<QWidget>(this, name)) {
             widget->setToolTip(hint);
         }
-    }
-    for (const char* name : {"edNullDreyf1", "edScaleCorr1"}) {
-        setEditFilter(findControl<QLineEdit>(this, QLatin1String(name)),
-                      controls.realCalibrationEdits ? EditFilter::Real : EditFilter::Whole);
     }
 
     showDevicePicture();

@@ -204,7 +204,6 @@ ControlShape controlShape(DeviceKind kind, const QString& family)
     for (const char* name : {"edLCDBrightness", "updLCDBrightness", "edLEDsBrightness", "updLEDsBrightness"}) {
         shape.hints.append({QString::fromLatin1(name), brightness});
     }
-    shape.realCalibrationEdits = oneChannel;
     return shape;
 }
 

@@ -51,7 +51,6 @@ struct ControlShape {
     QStringList hidden;
     QList<std::pair<QString, QString>> hints;    // control, tool tip ("" clears it)
     QList<std::pair<QString, QString>> captions; // label or group, text
-    bool realCalibrationEdits;                   // edNullDreyf1, edScaleCorr1: real numbers, else whole
 };
 ControlShape controlShape(DeviceKind kind, const QString& family);
 

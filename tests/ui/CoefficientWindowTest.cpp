@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QTreeWidget>
 
 using namespace velt;
@@ -183,6 +184,40 @@ TEST_F(CoefficientWindowTest, PanelsTakeTheShapeOfEachKind)
                   c.secondScale ? QStringLiteral("Масштаб 1") : QStringLiteral("Масштаб"));
         EXPECT_EQ(find<QLabel>("lbK1")->text(), QString::fromUtf8(c.k1));
         EXPECT_EQ(!hidden("gbManualCorrection"), c.manual) << toInt(c.kind);
+    }
+}
+
+// What typing leaves in the coefficient edits of each kind: signed whole
+// numbers in the 16-bit and byte cells, digits alone in the DAC cells, reals
+// with the locale's separator in the ADC cells of the one-channel kinds; a
+// kind change switches the ADC edits back.
+TEST_F(CoefficientWindowTest, EachCoefficientEditTakesTheNumbersOfItsCell)
+{
+    MainWindow& window = open({QStringLiteral("/mxa")});
+    const QString dp = QLocale().decimalPoint();
+    struct Case {
+        DeviceKind kind;
+        const char* edit;
+        const char* typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {DeviceKind::OneChannel11, "edNullDreyf1", "-1.5E2x", QStringLiteral("-1") + dp + QStringLiteral("5e2")},
+        {DeviceKind::OneChannel12, "edScaleCorr1", "0,25", QStringLiteral("0") + dp + QStringLiteral("25")},
+        {DeviceKind::TwoChannel, "edNullDreyf1", "-1.5e", QStringLiteral("-15")},
+        {DeviceKind::FourChannel, "edScaleCorr4", "-3.2", QStringLiteral("-32")},
+        {DeviceKind::TwoChannel, "ed05NullDreif1", "-12.3a", QStringLiteral("123")},
+        {DeviceKind::OneChannel12, "ed420MasKoef2", "-65535", QStringLiteral("65535")},
+        {DeviceKind::Indicator, "edScaleCorrT2", "-9.9", QStringLiteral("-99")},
+        {DeviceKind::TwoChannel, "edGradTpart", "-25.5e", QStringLiteral("-255")},
+        {DeviceKind::OneChannel11, "edManualScaleFactor", "-7e.1", QStringLiteral("-71")},
+    };
+    for (const Case& c : cases) {
+        window.coefficientActions().panels().applyKind(c.kind, QString());
+        auto* edit = find<QLineEdit>(c.edit);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text(), c.expected) << toInt(c.kind) << " " << c.edit;
     }
 }
 

@@ -13,8 +13,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QThread>
 #include <cmath>
 
 using namespace velt;
@@ -249,6 +251,28 @@ TEST_F(ReadingsWindowTest, TheArchiveGetsTheHeaderAndOneRowPerCycle)
     const QString lastLine = lines.at(lines.size() - 2);
     EXPECT_EQ(lastLine.split(QLatin1Char('\t'), Qt::SkipEmptyParts), lastRow);
     EXPECT_EQ(lastRow.size(), 4); // time, two values, temperature
+    EXPECT_EQ(window.statusPanels()->pnOK->text(), QStringLiteral("ОК, прочитано!"));
+}
+
+// The stop's last workbook save runs off the window thread, and still leaves
+// the whole workbook and no journal.
+TEST_F(ReadingsWindowTest, TheLastWorkbookSaveRunsOffTheWindowThread)
+{
+    MainWindow& window = openConnected(QStringLiteral("1"));
+    const QString path = dir_.filePath(QStringLiteral("archive.xlsx"));
+    Q_EMIT window.TfrmFileSettings()->applied(ArchiveSettings{path, false, true});
+
+    ASSERT_TRUE(start(QStringLiteral("1")));
+    ASSERT_TRUE(waitCycles(2));
+    ASSERT_TRUE(stop());
+
+    QThread* saver = readings().archive().finishThread();
+    ASSERT_NE(saver, nullptr);
+    EXPECT_NE(saver, window.thread());
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".journal")));
+    EXPECT_FALSE(readings().archive().isOpen());
+    EXPECT_TRUE(op_.messages().isEmpty());
     EXPECT_EQ(window.statusPanels()->pnOK->text(), QStringLiteral("ОК, прочитано!"));
 }
 

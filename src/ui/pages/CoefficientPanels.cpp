@@ -2,6 +2,7 @@
 
 #include "procedures/CoefficientPages.h"
 #include "ui/widgets/PageControl.h"
+#include "ui/widgets/ParamKeyFilters.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QGridLayout>
@@ -24,7 +25,9 @@ struct Field {
     QString text;  // the label's caption
 };
 
-QGroupBox* fieldGroup(QWidget* parent, const QString& name, const QString& title, const QList<Field>& fields)
+// filter: the key filter of the group's edits, after the kind of their cells.
+QGroupBox* fieldGroup(QWidget* parent, const QString& name, const QString& title, const QList<Field>& fields,
+                      EditFilter filter)
 {
     QGroupBox* group = makeGroup(parent, name, title);
     auto* grid = new QGridLayout(group);
@@ -33,6 +36,7 @@ QGroupBox* fieldGroup(QWidget* parent, const QString& name, const QString& title
         grid->addWidget(makeLabel(group, field.label, field.text), row, 0);
         QLineEdit* edit = makeNumericEdit(group, field.edit);
         edit->setFixedWidth(kEditWidth);
+        setEditFilter(edit, filter);
         grid->addWidget(edit, row, 1);
     }
     grid->setColumnStretch(2, 1);
@@ -76,7 +80,8 @@ QWidget* buildAdcChannelGroup(QWidget* parent, int channel)
 {
     return fieldGroup(parent, QStringLiteral("gbADCGrad") + QString::number(channel),
                       QStringLiteral("Канал ") + QString::number(channel),
-                      {numbered("NullDreyf", channel, "Смещение нуля"), numbered("ScaleCorr", channel, "Масштаб")});
+                      {numbered("NullDreyf", channel, "Смещение нуля"), numbered("ScaleCorr", channel, "Масштаб")},
+                      EditFilter::Whole);
 }
 
 void buildAdcCoefficientControls(QWidget* panel, QVBoxLayout* column)
@@ -89,7 +94,8 @@ void buildAdcCoefficientControls(QWidget* panel, QVBoxLayout* column)
     column->addWidget(fieldGroup(panel, QStringLiteral("gbTdevice"), QStringLiteral("Температура прибора"),
                                  {{"lbNullDreyfT", "edNullDreyfT", QStringLiteral("Смещение нуля")},
                                   {"lbScaleCorrT1", "edScaleCorrT1", QStringLiteral("Масштаб")},
-                                  {"lbScaleCorrT2", "edScaleCorrT2", QStringLiteral("Масштаб 2")}}));
+                                  {"lbScaleCorrT2", "edScaleCorrT2", QStringLiteral("Масштаб 2")}},
+                                 EditFilter::Whole));
 }
 
 void buildDacChannelControls(QWidget* page, QVBoxLayout* column, int channel)
@@ -97,10 +103,12 @@ void buildDacChannelControls(QWidget* page, QVBoxLayout* column, int channel)
     auto* modes = new QHBoxLayout;
     modes->addWidget(fieldGroup(
         page, QStringLiteral("gb05Grad") + QString::number(channel), QStringLiteral("Режим 0-5 мА"),
-        {dacField("05", "NullDreif", channel, "Смещение нуля"), dacField("05", "MasKoef", channel, "Масштаб")}));
+        {dacField("05", "NullDreif", channel, "Смещение нуля"), dacField("05", "MasKoef", channel, "Масштаб")},
+        EditFilter::Unsigned));
     modes->addWidget(fieldGroup(
         page, QStringLiteral("gb420Grad") + QString::number(channel), QStringLiteral("Режим 4-20 мА"),
-        {dacField("420", "NullDreif", channel, "Смещение нуля"), dacField("420", "MasKoef", channel, "Масштаб")}));
+        {dacField("420", "NullDreif", channel, "Смещение нуля"), dacField("420", "MasKoef", channel, "Масштаб")},
+        EditFilter::Unsigned));
     column->addLayout(modes);
 }
 
@@ -114,7 +122,8 @@ void buildTemperatureCoefficientControls(QWidget* panel, QVBoxLayout* column)
                                   {"lbK1", "edAdcK1", QString::fromUtf8(kTwoChannelK[0])},
                                   {"lbK2", "edAdcK2", QString::fromUtf8(kTwoChannelK[1])},
                                   {"lbK3", "edDacK1", QString::fromUtf8(kTwoChannelK[2])},
-                                  {"lbK4", "edDacK2", QString::fromUtf8(kTwoChannelK[3])}}));
+                                  {"lbK4", "edDacK2", QString::fromUtf8(kTwoChannelK[3])}},
+                                 EditFilter::Whole));
 }
 
 CoefficientPanels::CoefficientPanels(QWidget* root, PageControl* pcCAPGrad) : root_(root), pcCAPGrad_(pcCAPGrad) {}
@@ -125,13 +134,17 @@ void CoefficientPanels::applyKind(DeviceKind kind, const QString& family)
     const bool wholeAdc = kind == DeviceKind::TwoChannel || kind == DeviceKind::FourChannel;
     const bool oneChannel = !wholeAdc;
 
+    // The ADC cells are signed 16-bit on the multi-channel converters and
+    // reals on the others.
+    const QString adcHint = wholeAdc ? QStringLiteral("0-32767") : QStringLiteral("-99.0 .. 99.0");
+    const EditFilter adcFilter = wholeAdc ? EditFilter::Whole : EditFilter::Real;
     for (int n = 1; n <= kMaxChannels; ++n) {
         const QString number = QString::number(n);
         setVisible<QWidget>(root_, QStringLiteral("gbADCGrad") + number, n <= adcChannelCount(kind));
-        setHint(root_, QStringLiteral("edNullDreyf") + number,
-                wholeAdc ? QStringLiteral("0-32767") : QStringLiteral("-99.0 .. 99.0"));
-        setHint(root_, QStringLiteral("edScaleCorr") + number,
-                wholeAdc ? QStringLiteral("0-32767") : QStringLiteral("-99.0 .. 99.0"));
+        for (const QString& name : {QStringLiteral("edNullDreyf") + number, QStringLiteral("edScaleCorr") + number}) {
+            setHint(root_, name, adcHint);
+            setEditFilter(findControl<QLineEdit>(root_, name), adcFilter);
+        }
         if (pcCAPGrad_ != nullptr) {
             const int index = pcCAPGrad_->indexOfPage(QStringLiteral("tsCAPGrad") + number);
             if (index >= 0) {

@@ -2,6 +2,7 @@
 
 #include "shell/DeviceDescription.h"
 #include "ui/widgets/KeyFilter.h"
+#include "ui/widgets/ParamKeyFilters.h"
 #include "ui/widgets/UpDown.h"
 #include "ui/widgets/Widgets.h"
 
@@ -52,9 +53,13 @@ MeasurementPage::MeasurementPage(QWidget* parent) : QWidget(parent)
     QGroupBox* manual = makeGroup(this, QStringLiteral("gbManualCorrection"), QStringLiteral("Ручная коррекция"));
     auto* manualGrid = new QGridLayout(manual);
     manualGrid->addWidget(makeLabel(manual, QStringLiteral("lbManualScaleFactor"), QStringLiteral("Масштаб")), 0, 0);
-    manualGrid->addWidget(makeNumericEdit(manual, QStringLiteral("edManualScaleFactor")), 0, 1);
+    // The manual correction cells are signed bytes: whole numbers with sign.
+    for (const auto& [row, name] : {std::pair{0, "edManualScaleFactor"}, std::pair{1, "edManualNullDreyf"}}) {
+        QLineEdit* edit = makeNumericEdit(manual, QLatin1String(name));
+        setEditFilter(edit, EditFilter::Whole);
+        manualGrid->addWidget(edit, row, 1);
+    }
     manualGrid->addWidget(makeLabel(manual, QStringLiteral("lbManualNullDreyf"), QStringLiteral("Смещение")), 1, 0);
-    manualGrid->addWidget(makeNumericEdit(manual, QStringLiteral("edManualNullDreyf")), 1, 1);
     manualGrid->addLayout(makeReadWriteRow(manual, QStringLiteral("btnManualCalibrationRead"),
                                            QStringLiteral("btnManualCalibrationWrite")),
                           2, 0, 1, 2);

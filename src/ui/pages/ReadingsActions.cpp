@@ -260,7 +260,14 @@ void ReadingsActions::startPolling(DeviceKind kind)
             manualWrite_(*memory_);
         }
     };
-    hooks.finish = [this](bool failed) { services_.window.onWindowThread([&] { finishOnWindow(failed); }); };
+    // The last workbook save runs here on the measurement thread, past the
+    // last row, so the window stays live however many rows there are.
+    hooks.finish = [this, archiving = archiving_](bool failed) {
+        if (archiving) {
+            archive_.finishWorkbook();
+        }
+        services_.window.onWindowThread([&] { finishOnWindow(failed); });
+    };
     poller_ = std::make_unique<ReadingsPoller>(kind, *periodMs, std::move(hooks));
 
     if (archiving_) {

@@ -79,6 +79,8 @@ KeyDecision filterTypedCharacter(EditFilter filter, QChar typed, const QString& 
         return {};
     case EditFilter::Whole:
         return isDigit(typed) || typed == QLatin1Char('-') ? KeyDecision{true, same} : KeyDecision{};
+    case EditFilter::Unsigned:
+        return isDigit(typed) ? KeyDecision{true, same} : KeyDecision{};
     case EditFilter::DigitCount:
         return typed >= QLatin1Char('0') && typed <= QLatin1Char('4') ? KeyDecision{true, same, true}
                                                                       : KeyDecision{};

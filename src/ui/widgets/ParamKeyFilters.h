@@ -7,10 +7,11 @@ class QLineEdit;
 
 namespace velt {
 
-// The key filters of the parameter and calibration edits.
+// The key filters of the parameter, calibration and coefficient edits.
 enum class EditFilter {
     Real,       // digits, the decimal separator ("." and "," become the locale's), "-", "e" ("E" becomes "e")
     Whole,      // digits and "-"
+    Unsigned,   // digits only
     DigitCount, // one digit 0-4 that replaces the whole content
     Averaging,  // digits, at most two (a third restarts the field); empty, "0" or "00" become "1" on leaving
 };
