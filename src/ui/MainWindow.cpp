@@ -85,6 +85,8 @@ void MainWindow::wireVerification()
                                          {}};
     verificationActions_ =
         std::make_unique<VerificationActions>(*services_, *verification_, *acceptance_, std::move(context));
+    connect(paramActions_.get(), &ParamActions::channelConfigChanged, verificationActions_.get(),
+            &VerificationActions::InOutChanelChange);
 }
 
 void MainWindow::wireArchiveSettings()

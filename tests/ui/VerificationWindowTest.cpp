@@ -4,6 +4,10 @@
 #include "shell/TextCodec.h"
 #include "ui/pages/CalibratorActions.h"
 #include "ui/pages/VerificationActions.h"
+#include "ui/dialogs/VerificationModesDialog.h"
+
+#include <QGroupBox>
+#include <QRadioButton>
 
 namespace velt::test {
 namespace {
@@ -102,6 +106,31 @@ TEST_F(VerificationWindowTest, InvalidCalibrationVoltageRefusesBeforeThePageLock
     EXPECT_TRUE(window.PageControl1Changing());
     EXPECT_TRUE(window.FormCloseQuery());
     EXPECT_TRUE(enabled("btnPoverka"));
+}
+
+// The channel group names outputs while a DAC mode is verified; with only
+// the measuring mode it offers the inputs the "2 - 4" configuration uses.
+TEST_F(VerificationWindowTest, ChannelGroupFollowsTheModesAndTheConfiguration)
+{
+    open({QStringLiteral("/mxa")}, kShortWaits);
+    ASSERT_TRUE(connectTo(QStringLiteral("3")));
+    find<QRadioButton>("rb24")->click();
+    auto* dialog = window_->findChild<VerificationModesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* group = find<QGroupBox>("gbChanalPoverka");
+
+    const VerificationModes measuringOnly{true, false, false, false};
+    Q_EMIT dialog->applied(measuringOnly);
+    EXPECT_EQ(group->title(), QStringLiteral("Входной"));
+    EXPECT_TRUE(find<QRadioButton>("rbChanal2Poverka")->isEnabled());
+    EXPECT_FALSE(find<QRadioButton>("rbChanal3Poverka")->isEnabled());
+    EXPECT_FALSE(find<QRadioButton>("rbChanal4Poverka")->isEnabled());
+
+    VerificationModes withOutput = measuringOnly;
+    withOutput.range420 = true;
+    Q_EMIT dialog->applied(withOutput);
+    EXPECT_EQ(group->title(), QStringLiteral("Выходной"));
+    EXPECT_TRUE(find<QRadioButton>("rbChanal4Poverka")->isEnabled());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/pages/VerificationActions.h"
 
+#include "device/ChannelMatrix.h"
+
 #include "procedures/AcceptanceRun.h"
 #include "procedures/Procedure.h"
 #include "procedures/ProcedureRunHooks.h"
@@ -108,6 +110,22 @@ void VerificationActions::applyModes(const VerificationModes& modes)
             setControlEnabled(&verification_, QStringLiteral("lbRelError") + suffix, on[column]);
             setControlEnabled(&verification_, QStringLiteral("edRelError") + suffix, on[column]);
         }
+    }
+    InOutChanelChange(channelConfig_);
+}
+
+void VerificationActions::InOutChanelChange(int config)
+{
+    channelConfig_ = config;
+    const Settings& s = context_.settings;
+    const bool outputs = s.verificationAdcDac05Mode || s.verificationAdcDac020Mode || s.verificationAdcDac420Mode;
+    if (auto* group = verification_.findChild<QGroupBox*>(QStringLiteral("gbChanalPoverka"))) {
+        group->setTitle(outputs ? QStringLiteral("Выходной") : QStringLiteral("Входной"));
+    }
+    const DeviceIdentity identity = services_.session.identity();
+    for (int n = 1; n <= 4; ++n) {
+        const bool enabled = outputs || calibrationChannelEnabled(identity.kind, identity.familyMajVer, config, n);
+        setControlEnabled(&verification_, QStringLiteral("rbChanal%1Poverka").arg(n), enabled);
     }
 }
 

@@ -44,6 +44,10 @@ public:
     void btnCancelPoverkaClick();
     void btnOtchetClick(bool acceptance);
     void mnuParamClick();
+    // InOutChanelChange: the verification channel group names outputs while a
+    // DAC mode is verified; otherwise it offers only the inputs the channel
+    // configuration (0 "1 - 4", 1 "2 - 4", 2 "4 - 4") of the device uses.
+    void InOutChanelChange(int config);
 
     const VerificationResults& results() const { return results_; }
 
@@ -72,6 +76,7 @@ private:
         bool coef07 = false;
     };
     RunChoice lastRun_[2];
+    int channelConfig_ = 2;
 };
 
 } // namespace velt
