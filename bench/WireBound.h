@@ -14,8 +14,7 @@ namespace velt::bench {
 // the request and reply bytes at 10 bits each (the simulated stations turn
 // around at once). The replies are those the replay bus, built as the line
 // was before the run, gives to the same requests in the same order.
-inline double wireBoundMs(const QList<QByteArray>& requests, sim::SimBus& replay, qint32 baud,
-                          const Settings& settings)
+inline double wireBoundMs(const QList<QByteArray>& requests, sim::SimBus& replay, qint32 baud, const Settings& settings)
 {
     replay.setWireTimeScale(0.0);
     double ms = 0.0;

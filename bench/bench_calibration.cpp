@@ -112,8 +112,8 @@ Waits waitsOf(const QStringList& log, const QList<QByteArray>& deviceRequests)
 {
     Waits waits;
     waits.settlings = linesWith(log, QStringLiteral("Формирование в КАЛМ выходного"), false);
-    waits.samplePauses = linesWith(log, QStringLiteral("Измерение №"), true) +
-                         linesWith(log, QStringLiteral("Измерен. КАЛМ №"), true);
+    waits.samplePauses =
+        linesWith(log, QStringLiteral("Измерение №"), true) + linesWith(log, QStringLiteral("Измерен. КАЛМ №"), true);
     waits.writePauses = closedWrites(deviceRequests);
     return waits;
 }
@@ -134,6 +134,7 @@ void BM_AdcCalibration(benchmark::State& state)
     const Settings settings = loadSettings(path, loadOp);
 
     std::vector<double> ratios;
+    std::vector<double> overheads; // ms per exchange beyond the bound
     Waits waits;
     double waitsMs = 0;
     double wireMs = 0;
@@ -190,10 +191,15 @@ void BM_AdcCalibration(benchmark::State& state)
         wireMs = bench::wireBoundMs(line.deviceBus->requests(), *replay.deviceBus, baud, settings) +
                  bench::wireBoundMs(line.calibratorBus->requests(), *replay.calibratorBus, kCalibratorBaud, settings);
         ratios.push_back(ms / (waitsMs + wireMs));
+        const auto exchanges =
+            static_cast<double>(line.deviceBus->requests().size() + line.calibratorBus->requests().size());
+        overheads.push_back((ms - waitsMs - wireMs) / exchanges);
         state.counters["device_exchanges"] = static_cast<double>(line.deviceBus->requests().size());
         state.counters["calibrator_exchanges"] = static_cast<double>(line.calibratorBus->requests().size());
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(overheads.begin(), overheads.end());
+    state.counters["overhead_ms_per_exchange_median"] = overheads[overheads.size() / 2];
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_worst"] = ratios.back();
     state.counters["waits_ms"] = waitsMs;
@@ -209,7 +215,9 @@ BENCHMARK(BM_AdcCalibration)
     ->Args({2, 38400})
     ->Args({0, 38400})
     ->Args({4, 115200})
-    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
