@@ -2,6 +2,7 @@
 // a simulated device that paces its replies at the line speed, against the
 // wire bound of the exchanges it made.
 #include "PtyDevice.h"
+#include "WireBound.h"
 #include "device/Connect.h"
 #include "device/MemoryPages.h"
 #include "link/Exchange.h"
@@ -46,22 +47,6 @@ std::shared_ptr<sim::SimBus> busWith(int model, qint32 baud, const Settings& set
     return bus;
 }
 
-// The wire bound of the requests: for each, the command delay and the
-// request and reply bytes at 10 bits each (the simulated device turns
-// around at once). The replies are those a fresh device gives to the same
-// requests in the same order.
-double wireBoundMs(const QList<QByteArray>& requests, int model, qint32 baud, const Settings& settings)
-{
-    auto replay = busWith(model, baud, settings);
-    replay->setWireTimeScale(0.0);
-    double ms = 0.0;
-    for (const QByteArray& frame : requests) {
-        const QByteArray reply = replay->respond(frame, baud);
-        ms += settings.delayBetweenCommands + 10.0 * 1000.0 * static_cast<double>(frame.size() + reply.size()) / baud;
-    }
-    return ms;
-}
-
 void BM_WholeMemoryRead(benchmark::State& state)
 {
     const auto model = static_cast<int>(state.range(0));
@@ -87,7 +72,7 @@ void BM_WholeMemoryRead(benchmark::State& state)
             state.SkipWithError("read failed");
             return;
         }
-        ratios.push_back(ms / wireBoundMs(bus->requests(), model, baud, settings));
+        ratios.push_back(ms / bench::wireBoundMs(bus->requests(), *busWith(model, baud, settings), baud, settings));
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
