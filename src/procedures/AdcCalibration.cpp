@@ -134,19 +134,9 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     p.data.settlingInterval = p.settings.settingTimeAdc;
-    if (!calibratorReady(p)) {
-        return false;
-    }
-    p.data.temperatureCalibration =
+    const bool temperature =
         request.temperatureCorrection && (kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator);
-    if (p.data.temperatureCalibration) {
-        const auto temperature = calibrationTemperature(request.temperatureText, p.op);
-        if (!temperature) {
-            return false;
-        }
-        p.data.calibrationTemperature = *temperature;
-    }
-    if (checkACPCalibVoltage(p.settings, p.op)) {
+    if (!inputCalibrationGuards(p, temperature, request.temperatureText)) {
         return false;
     }
     const int channel = std::clamp(request.channel, 1, 4);

@@ -28,18 +28,8 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     p.data.settlingInterval = p.settings.settingTimeAdc;
-    if (!calibratorReady(p)) {
-        return false;
-    }
-    p.data.temperatureCalibration = kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator;
-    if (p.data.temperatureCalibration) {
-        const auto temperature = calibrationTemperature(request.temperatureText, p.op);
-        if (!temperature) {
-            return false;
-        }
-        p.data.calibrationTemperature = *temperature;
-    }
-    if (checkACPCalibVoltage(p.settings, p.op)) {
+    if (!inputCalibrationGuards(p, kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator,
+                                request.temperatureText)) {
         return false;
     }
     const int output = std::clamp(request.channel, 1, enabledOutputChannels(kind));

@@ -219,6 +219,22 @@ bool runStep(Procedure& p, const CalibrationPageNames& page, int row, int action
     return true;
 }
 
+bool inputCalibrationGuards(Procedure& p, bool temperatureCalibration, const QString& temperatureText)
+{
+    if (!calibratorReady(p)) {
+        return false;
+    }
+    p.data.temperatureCalibration = temperatureCalibration;
+    if (temperatureCalibration) {
+        const auto temperature = calibrationTemperature(temperatureText, p.op);
+        if (!temperature) {
+            return false;
+        }
+        p.data.calibrationTemperature = *temperature;
+    }
+    return !checkACPCalibVoltage(p.settings, p.op);
+}
+
 bool measureInputPoints(Procedure& p, const CalibrationPageNames& page, const std::function<void()>& finish,
                         double progressStep)
 {

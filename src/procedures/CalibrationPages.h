@@ -64,6 +64,11 @@ bool reconnectSameKind(Procedure& procedure, const CalibrationPageNames& page, c
 // bar advanced. False when the run ended there.
 bool runStep(Procedure& procedure, const CalibrationPageNames& page, int row, int action, int parameter, int variant,
              const std::function<void()>& finish, double progressStep);
+// The guards of a run that calibrates an input: the calibrator connected,
+// the calibration temperature (when the run corrects for it) and the
+// calibration voltages of the settings. Sets the temperature data; false
+// after the message when the run must not start.
+bool inputCalibrationGuards(Procedure& procedure, bool temperatureCalibration, const QString& temperatureText);
 // The input's two points, the first five steps of the ADC and all-channel
 // lists: the reconnect and its kind check, the device prepared (channel
 // buttons and the memory menu items off), then the calibrator's 4 and 20 mA
