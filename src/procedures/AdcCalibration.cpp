@@ -180,16 +180,7 @@ void finishCalibrACP(Procedure& p)
     const CalibrationPageNames& page = adcPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
-    session.procedureRunning = true;
-    p.data.settlingInterval = 2000;
-    p.op.setText(c.code, QString());
-    p.op.setText(c.value, QString());
-    p.op.setText(page.start, QStringLiteral("Градуировать"));
-    for (int row = 0; row < 6; ++row) {
-        p.stepState(c, row, 0);
-    }
-    p.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
-    session.waitOutSettling();
+    beginInputFinish(p, page, 6);
     if (session.identity().connected) {
         p.hooks.readAdcCoefficients();
     }

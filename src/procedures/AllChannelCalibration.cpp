@@ -99,16 +99,7 @@ void finishCalibrAll(Procedure& p)
     const CalibrationPageNames& page = allChannelPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
-    session.procedureRunning = true;
-    p.data.settlingInterval = 2000;
-    p.op.setText(c.code, QString());
-    p.op.setText(c.value, QString());
-    p.op.setText(page.start, QStringLiteral("Градуировать"));
-    for (int row = 0; row < kAllSteps; ++row) {
-        p.stepState(c, row, 0);
-    }
-    p.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
-    session.waitOutSettling();
+    beginInputFinish(p, page, kAllSteps);
     const DeviceIdentity identity = session.identity();
     if (identity.connected) {
         p.hooks.readAdcCoefficients();

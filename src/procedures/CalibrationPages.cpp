@@ -235,6 +235,21 @@ bool inputCalibrationGuards(Procedure& p, bool temperatureCalibration, const QSt
     return !checkACPCalibVoltage(p.settings, p.op);
 }
 
+void beginInputFinish(Procedure& p, const CalibrationPageNames& page, int rows)
+{
+    const StepControls& c = page.controls;
+    p.session.procedureRunning = true;
+    p.data.settlingInterval = 2000;
+    p.op.setText(c.code, QString());
+    p.op.setText(c.value, QString());
+    p.op.setText(page.start, QStringLiteral("Градуировать"));
+    for (int row = 0; row < rows; ++row) {
+        p.stepState(c, row, 0);
+    }
+    p.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
+    p.session.waitOutSettling();
+}
+
 bool measureInputPoints(Procedure& p, const CalibrationPageNames& page, const std::function<void()>& finish,
                         double progressStep)
 {

@@ -75,6 +75,10 @@ bool inputCalibrationGuards(Procedure& procedure, bool temperatureCalibration, c
 // each measured by the device. False when the run ended (finish called).
 bool measureInputPoints(Procedure& procedure, const CalibrationPageNames& page, const std::function<void()>& finish,
                         double progressStep);
+// The start of a finish routine of an input calibration: the procedure
+// flag held, the shown code and value cleared, the start button's caption
+// back, the step list's rows unmarked, then the device's reboot waited out.
+void beginInputFinish(Procedure& procedure, const CalibrationPageNames& page, int rows);
 // The run's controls locked (start) or given back (finish).
 void lockPage(Procedure& procedure, const CalibrationPageNames& page);
 void unlockPage(Procedure& procedure, const CalibrationPageNames& page, int enabledChannels);
