@@ -2,6 +2,7 @@
 // fastest line speed, with the reference calibrator on a second pseudo-terminal, both
 // wired on the simulated bench, against the sum of the waits the run was
 // configured to make and the wire bound of every exchange it made.
+#include "BenchMain.h"
 #include "PtyDevice.h"
 #include "WireBound.h"
 #include "calibrator/CalibratorLink.h"
@@ -223,9 +224,5 @@ BENCHMARK(BM_AdcCalibration)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velt::bench::runCoreBenchmarks(argc, argv);
 }

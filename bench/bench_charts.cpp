@@ -5,6 +5,7 @@
 // points on the lines and repaints) runs every 100th cycle, and for each of
 // the last 20 cycles, which gives the window thread's cost of one cycle when
 // the lines are an hour long.
+#include "BenchMain.h"
 #include "StderrOperator.h"
 #include "ui/Translation.h"
 #include "ui/dialogs/ChartsWindow.h"
@@ -126,13 +127,5 @@ BENCHMARK(BM_ChartsHourOfReadings)->Iterations(1)->Repetitions(3)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    installQtRussianTranslation(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velt::bench::runWindowBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The whole-memory read of every device kind over a pseudo-terminal served by
 // a simulated device that paces its replies at the line speed, against the
 // wire bound of the exchanges it made.
+#include "BenchMain.h"
 #include "PtyDevice.h"
 #include "WireBound.h"
 #include "device/Connect.h"
@@ -89,9 +90,5 @@ BENCHMARK(BM_WholeMemoryRead)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velt::bench::runCoreBenchmarks(argc, argv);
 }

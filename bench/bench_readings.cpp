@@ -1,6 +1,7 @@
 // Live readings over a pseudo-terminal served by the simulator at 115200
 // bit/s: the achieved poll period and how late each cycle starts after its
 // tick, through the real serial path and the readings' own threads.
+#include "BenchMain.h"
 #include "PtyDevice.h"
 #include "device/Connect.h"
 #include "device/MemoryAccess.h"
@@ -169,9 +170,5 @@ BENCHMARK(BM_ReadingsPeriod115200)->Arg(600)->Iterations(3)->UseManualTime()->Un
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velt::bench::runCoreBenchmarks(argc, argv);
 }

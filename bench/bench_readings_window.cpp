@@ -6,6 +6,7 @@
 // timer on the window thread records every gap between its ticks; the target
 // is that no gap exceeds 50 ms. The gap that holds the finish call (which
 // closes the archive, saving a workbook a last time) is reported apart.
+#include "BenchMain.h"
 #include "StderrOperator.h"
 #include "shell/Settings.h"
 #include "sim/PtyServer.h"
@@ -242,13 +243,5 @@ BENCHMARK(BM_WindowThreadDuringReadings)->Arg(0)->Arg(1)->Iterations(3)->UseManu
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    installQtRussianTranslation(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velt::bench::runWindowBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Search and connection over a pseudo-terminal served by the simulator, through
 // the real serial path (QSerialPort), against the time budget of each.
+#include "BenchMain.h"
 #include "StderrOperator.h"
 #include "device/Connect.h"
 #include "device/Search.h"
@@ -131,9 +132,5 @@ BENCHMARK(BM_Connect115200)->Iterations(30)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velt::bench::runCoreBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The main window: how long from construction until it is on the screen, and
 // how long its thread is ever kept from its events while device work runs
 // (targets: shown within 1 s, never blocked for more than 50 ms).
+#include "BenchMain.h"
 #include "StderrOperator.h"
 #include "link/Exchange.h"
 #include "shell/Operator.h"
@@ -181,13 +182,5 @@ BENCHMARK(BM_WindowThreadDuringDeviceWork)->Unit(benchmark::kMillisecond)->UseMa
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    installQtRussianTranslation(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velt::bench::runWindowBenchmarks(argc, argv);
 }
