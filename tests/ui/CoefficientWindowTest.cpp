@@ -27,18 +27,6 @@ namespace {
 class CoefficientWindowTest : public DemoWindowFixture {
 protected:
     // Addresses on the demonstration line: kind 0 at 1, kind 1 at 2, kind 2 at 4, kind 4 at 6.
-    MainWindow& openConnected(const QString& address)
-    {
-        MainWindow& window = open({QStringLiteral("/mxa")});
-        window.session().waitScale = 0;
-        page().chbAutoEEPROMRead->setChecked(false);
-        bool completed = false;
-        EXPECT_TRUE(connectTo(address, &completed));
-        EXPECT_TRUE(completed);
-        op_.clear();
-        return window;
-    }
-
     // Clicks a button and waits for the framed operation to end.
     bool clickAndWait(const char* button)
     {
@@ -58,7 +46,7 @@ protected:
 
 TEST_F(CoefficientWindowTest, AdcReadFillsThePanelAndAWriteReachesTheDevice)
 {
-    MainWindow& window = openConnected(QStringLiteral("1")); // kind 0
+    MainWindow& window = openConnected(QStringLiteral("1"), false, {QStringLiteral("/mxa")}); // kind 0
     const QByteArray memory = deviceMemory(1);
     ASSERT_TRUE(clickAndWait("btnGradACPRead"));
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение параметров градуировки АЦП"),
@@ -86,7 +74,7 @@ TEST_F(CoefficientWindowTest, AdcReadFillsThePanelAndAWriteReachesTheDevice)
 
 TEST_F(CoefficientWindowTest, ARefusedValueKeepsTheMarkAndSendsNothing)
 {
-    MainWindow& window = openConnected(QStringLiteral("2")); // kind 1
+    MainWindow& window = openConnected(QStringLiteral("2"), false, {QStringLiteral("/mxa")}); // kind 1
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.parametersPage()->TreeView1->setCurrentItem(
@@ -114,7 +102,7 @@ TEST_F(CoefficientWindowTest, ARefusedValueKeepsTheMarkAndSendsNothing)
 
 TEST_F(CoefficientWindowTest, DacAndTemperaturePagesReadAndWriteOnTheOneInputTwoOutputConverter)
 {
-    openConnected(QStringLiteral("6")); // kind 4
+    openConnected(QStringLiteral("6"), false, {QStringLiteral("/mxa")}); // kind 4
     ASSERT_TRUE(clickAndWait("btnGradCapRead2"));
     EXPECT_EQ(op_.messages().value(0).caption, QStringLiteral("Чтение параметров градуировки ЦАП"));
     find<QLineEdit>("ed420MasKoef2")->setText(QStringLiteral("65535"));
@@ -134,7 +122,7 @@ TEST_F(CoefficientWindowTest, DacAndTemperaturePagesReadAndWriteOnTheOneInputTwo
 // caption on its button.
 TEST_F(CoefficientWindowTest, WhileAProcedureRunsOnlyTheDacReadShowsItsCaption)
 {
-    MainWindow& window = openConnected(QStringLiteral("1"));
+    MainWindow& window = openConnected(QStringLiteral("1"), false, {QStringLiteral("/mxa")});
     ASSERT_TRUE(window.messagesEnabled());
     window.session().procedureRunning = true;
     ASSERT_TRUE(enabled("btnGradCapRead1"));
@@ -244,7 +232,7 @@ protected:
 // segment; then Read comes back and the caption says it was written.
 TEST_F(ManualCorrectionDuringReadings, AWriteIsServedByTheNextCycle)
 {
-    MainWindow& window = openConnected(QStringLiteral("4")); // kind 2
+    MainWindow& window = openConnected(QStringLiteral("4"), false, {QStringLiteral("/mxa")}); // kind 2
     ASSERT_TRUE(clickAndWait("btnManualCalibrationRead"));
     ASSERT_TRUE(startReadings());
     CoefficientActions& actions = window.coefficientActions();
@@ -282,7 +270,7 @@ TEST_F(ManualCorrectionDuringReadings, AWriteIsServedByTheNextCycle)
 
 TEST_F(ManualCorrectionDuringReadings, ARefusedValueIsNotQueued)
 {
-    MainWindow& window = openConnected(QStringLiteral("4"));
+    MainWindow& window = openConnected(QStringLiteral("4"), false, {QStringLiteral("/mxa")});
     ASSERT_TRUE(clickAndWait("btnManualCalibrationRead"));
     ASSERT_TRUE(startReadings());
     find<QLineEdit>("edManualNullDreyf")->setText(QStringLiteral("100"));

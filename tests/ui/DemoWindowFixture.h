@@ -7,10 +7,12 @@
 #include "ui/MainWindow.h"
 #include "ui/pages/ConnectionActions.h"
 #include "ui/pages/ConnectionPage.h"
+#include "ui/services/OperationFraming.h"
 #include "ui/services/WindowOperator.h"
 #include "ui/widgets/StatusPanels.h"
 #include "ui/widgets/Widgets.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -137,6 +140,33 @@ protected:
             *completed = finished.first().first().toBool();
         }
         return true;
+    }
+
+    // Opens the window with these arguments and no waits, sets the automatic
+    // memory read after connecting and connects to the address. With
+    // forgetMessages the connection's messages are cleared from the operator.
+    MainWindow& openConnected(const QString& address, bool autoRead = false, const QStringList& arguments = {},
+                              bool forgetMessages = true)
+    {
+        MainWindow& window = open(arguments);
+        window.session().waitScale = 0;
+        page().chbAutoEEPROMRead->setChecked(autoRead);
+        bool completed = false;
+        EXPECT_TRUE(connectTo(address, &completed));
+        EXPECT_TRUE(completed);
+        if (forgetMessages) {
+            op_.clear();
+        }
+        return window;
+    }
+
+    // Clicks a button and waits for its operation to end; false when it did
+    // not end in time.
+    bool runOperation(const std::function<void()>& click)
+    {
+        QSignalSpy finished(&window_->framing(), &OperationFraming::operationFinished);
+        click();
+        return !finished.isEmpty() || finished.wait(10000);
     }
 
     QTemporaryDir dir_;

@@ -15,31 +15,12 @@ namespace {
 
 class MemoryWindowTest : public DemoWindowFixture {
 protected:
-    MainWindow& openConnected(const QString& address, bool autoRead)
-    {
-        MainWindow& window = open();
-        window.session().waitScale = 0;
-        page().chbAutoEEPROMRead->setChecked(autoRead);
-        bool completed = false;
-        EXPECT_TRUE(connectTo(address, &completed));
-        EXPECT_TRUE(completed);
-        return window;
-    }
-
-    // Clicks a button and waits for its operation to end.
-    bool run(const std::function<void()>& click)
-    {
-        QSignalSpy finished(&window_->framing(), &OperationFraming::operationFinished);
-        click();
-        return !finished.isEmpty() || finished.wait(10000);
-    }
-
     ParametersPage& parameters() const { return *window_->parametersPage(); }
 };
 
 TEST_F(MemoryWindowTest, AutomaticReadAfterConnectingShowsTheHeaderAndLocksTheDate)
 {
-    openConnected(QStringLiteral("3"), true);
+    openConnected(QStringLiteral("3"), true, {}, false);
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("Связь установлена. Параметры прочитаны."),
                            QStringLiteral("Установка связи"), MessageIcon::Information));
     EXPECT_EQ(parameters().edSerialNo1->text(), QStringLiteral("05"));
@@ -60,7 +41,7 @@ TEST_F(MemoryWindowTest, ReadButtonAndHeaderWriteThroughTheWindow)
 {
     openConnected(QStringLiteral("2"), false);
     op_.clear();
-    ASSERT_TRUE(run([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
+    ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
     EXPECT_TRUE(
         showedOnly(op_, QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение ППЗУ"), MessageIcon::Information));
     EXPECT_EQ(parameters().edSerialNo2->text(), QStringLiteral("0042"));
@@ -69,7 +50,7 @@ TEST_F(MemoryWindowTest, ReadButtonAndHeaderWriteThroughTheWindow)
     parameters().edSerialNo1->setText(QStringLiteral("7"));
     parameters().memNotes->setPlainText(QStringLiteral("Заметка"));
     EXPECT_EQ(find<QLineEdit>("edCharactersRemain")->text(), QStringLiteral("248"));
-    ASSERT_TRUE(run([this] { find<QPushButton>("btnZagolovokWrite")->click(); }));
+    ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnZagolovokWrite")->click(); }));
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("OK, записано!"), QStringLiteral("Запись заголовка прибора"),
                            MessageIcon::Information));
     EXPECT_EQ(parameters().edSerialNo1->text(), QStringLiteral("07"));
@@ -77,7 +58,7 @@ TEST_F(MemoryWindowTest, ReadButtonAndHeaderWriteThroughTheWindow)
     parameters().edSerialNo1->clear();
     parameters().memNotes->clear();
     op_.clear();
-    ASSERT_TRUE(run([this] { find<QPushButton>("btnZagolovokRead")->click(); }));
+    ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnZagolovokRead")->click(); }));
     EXPECT_EQ(parameters().edSerialNo1->text(), QStringLiteral("07"));
     EXPECT_EQ(parameters().memNotes->toPlainText(), QStringLiteral("Заметка"));
 }
@@ -88,13 +69,13 @@ TEST_F(MemoryWindowTest, MemoryFileFromTheMenu)
     const QString typed = dir_.filePath(QStringLiteral("copy"));
     window.memoryActions().chooseFile = [&typed](bool) { return typed; };
     op_.clear();
-    ASSERT_TRUE(run([&window] { window.menu().EEPROMToFile->trigger(); }));
+    ASSERT_TRUE(runOperation([&window] { window.menu().EEPROMToFile->trigger(); }));
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("ОК, записано!"), QStringLiteral("Сохранение памяти прибора в файл"),
                            MessageIcon::Information));
     EXPECT_EQ(QFile(typed + QStringLiteral(".bin")).size(), 96);
 
     op_.clear();
-    ASSERT_TRUE(run([&window] { window.menu().FileToEEPROM->trigger(); }));
+    ASSERT_TRUE(runOperation([&window] { window.menu().FileToEEPROM->trigger(); }));
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("ОК, прочитано!"), QStringLiteral("Загрузка памяти прибора из файла"),
                            MessageIcon::Information));
     EXPECT_EQ(page().edAdres->text(), QStringLiteral("1"));
@@ -112,7 +93,7 @@ TEST_F(MemoryWindowTest, ConnectionWriteMovesTheDeviceAndTheWindowFollows)
 
     op_.clear();
     page().edAdres->setText(QStringLiteral("300"));
-    ASSERT_TRUE(run([this] { page().btnConnectionWrite->click(); }));
+    ASSERT_TRUE(runOperation([this] { page().btnConnectionWrite->click(); }));
     ASSERT_EQ(op_.messages().size(), 1);
     EXPECT_EQ(op_.messages().first().caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(bus()->deviceAt(4)->address(), 4);
@@ -120,7 +101,7 @@ TEST_F(MemoryWindowTest, ConnectionWriteMovesTheDeviceAndTheWindowFollows)
     op_.clear();
     page().edAdres->setText(QStringLiteral("9"));
     page().cbSpeed->setCurrentIndex(7); // 38400
-    ASSERT_TRUE(run([this] { page().btnConnectionWrite->click(); }));
+    ASSERT_TRUE(runOperation([this] { page().btnConnectionWrite->click(); }));
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("OK, записано!"),
                            QStringLiteral("Запись параметров подключения прибора"), MessageIcon::Information));
     ASSERT_TRUE(bus()->deviceAt(9));
@@ -129,7 +110,7 @@ TEST_F(MemoryWindowTest, ConnectionWriteMovesTheDeviceAndTheWindowFollows)
     EXPECT_EQ(window.session().connectionSpeedIndex, 7);
 
     op_.clear();
-    ASSERT_TRUE(run([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
+    ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
     EXPECT_TRUE(
         showedOnly(op_, QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение ППЗУ"), MessageIcon::Information));
 }

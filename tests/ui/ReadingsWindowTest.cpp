@@ -27,18 +27,6 @@ namespace {
 class ReadingsWindowTest : public DemoWindowFixture {
 protected:
     // Addresses on the demonstration line: kind 0 at 1, kind 1 at 2, kind 2 at 4.
-    MainWindow& openConnected(const QString& address)
-    {
-        MainWindow& window = open();
-        window.session().waitScale = 0;
-        page().chbAutoEEPROMRead->setChecked(false);
-        bool completed = false;
-        EXPECT_TRUE(connectTo(address, &completed));
-        EXPECT_TRUE(completed);
-        op_.clear();
-        return window;
-    }
-
     MeasurementPage& measurement() const { return *window_->measurementPage(); }
     ReadingsActions& readings() const { return window_->readingsActions(); }
 

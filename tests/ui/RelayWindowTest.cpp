@@ -14,23 +14,6 @@ namespace {
 
 class RelayWindowTest : public DemoWindowFixture {
 protected:
-    MainWindow& openConnected(const QString& address)
-    {
-        MainWindow& window = open();
-        window.session().waitScale = 0;
-        bool completed = false;
-        EXPECT_TRUE(connectTo(address, &completed));
-        EXPECT_TRUE(completed);
-        return window;
-    }
-
-    bool run(const std::function<void()>& click)
-    {
-        QSignalSpy finished(&window_->framing(), &OperationFraming::operationFinished);
-        click();
-        return !finished.isEmpty() || finished.wait(10000);
-    }
-
     RelayPage& relays() const { return *window_->relayPage(); }
     QPushButton* cell(int row, int column) const
     {
@@ -50,7 +33,7 @@ TEST_F(RelayWindowTest, TheTableCellsCycleThroughTheirStates)
     EXPECT_EQ(relays().sgRelaysVsUsts->item(0, 6)->text(), QStringLiteral("Принудительно"));
     EXPECT_EQ(relays().sgRelaysVsUsts->item(7, 0)->text(), QStringLiteral("Тип уставки"));
 
-    ASSERT_TRUE(run([this] { relays().btnRelayRead->click(); }));
+    ASSERT_TRUE(runOperation([this] { relays().btnRelayRead->click(); }));
     QPushButton* type = cell(kTypeRow, 2);
     const QStringList typeCaptions{QStringLiteral("Отключена"), QStringLiteral("Понижение"), QStringLiteral("Повышение")};
     for (int i = 0; i < 3; ++i) {
@@ -86,11 +69,11 @@ TEST_F(RelayWindowTest, TheTableCellsCycleThroughTheirStates)
     }
     cell(2, kBreakColumn)->click();
     const RelayTableState written = relays().tableState();
-    ASSERT_TRUE(run([this] { relays().btnRelayWrite->click(); }));
+    ASSERT_TRUE(runOperation([this] { relays().btnRelayWrite->click(); }));
     EXPECT_TRUE(op_.messageTexts().filter(QStringLiteral("Уставка")).isEmpty());
     forced->click();
     type->click();
-    ASSERT_TRUE(run([this] { relays().btnRelayRead->click(); }));
+    ASSERT_TRUE(runOperation([this] { relays().btnRelayRead->click(); }));
     EXPECT_EQ(relays().tableState(), written);
     EXPECT_EQ(forced->text(), QStringLiteral("Вкл."));
     EXPECT_EQ(type->text(), QStringLiteral("Понижение"));
@@ -126,11 +109,11 @@ TEST_F(RelayWindowTest, EditingTheOtherSettingsMarksTheirTreeNode)
     pass->setText(QString());
     QTest::keyClicks(pass, QStringLiteral("12"));
     EXPECT_FALSE(window_->otherActions().marked()); // nothing read yet: the write button is off
-    ASSERT_TRUE(run([&] { find<QPushButton>("btnOtherRead")->click(); }));
+    ASSERT_TRUE(runOperation([&] { find<QPushButton>("btnOtherRead")->click(); }));
     QTest::keyClicks(pass, QStringLiteral("3"));
     EXPECT_TRUE(window_->otherActions().marked());
     EXPECT_TRUE(hasUnsavedMark(parameters.TreeView1, QStringLiteral("Разное")));
-    ASSERT_TRUE(run([&] { find<QPushButton>("btnOtherWrite")->click(); }));
+    ASSERT_TRUE(runOperation([&] { find<QPushButton>("btnOtherWrite")->click(); }));
     EXPECT_FALSE(window_->otherActions().marked());
     EXPECT_FALSE(hasUnsavedMark(parameters.TreeView1, QStringLiteral("Разное")));
 }
