@@ -168,15 +168,18 @@ bool readIndicationPage(MemoryAccess& memory, ControlState& state)
 
 bool writeIndicationPage(MemoryAccess& memory, ControlState& state)
 {
-    DeviceSession& session = memory.session();
-    const DeviceIdentity identity = session.identity();
-    QByteArray image = session.image(identity.kind);
+    const DeviceIdentity identity = memory.session().identity();
+    const bool xx = isXx(identity.kind, identity.familyMajVer);
     QByteArray notesBytes;
-    if (!encodeIndication(state, identity.kind, identity.familyMajVer, image, notesBytes, memory.op())) {
+    const auto encode = [&](QByteArray& image) {
+        return encodeIndication(state, identity.kind, identity.familyMajVer, image, notesBytes, memory.op());
+    };
+    const MemorySegment segment =
+        xx ? MemorySegment{kTimeSegment, kTimeSegmentLength} : MemorySegment{kLedSegment, kLedSegmentLength};
+    if (!memory.editSegments({segment}, encode)) {
         return false;
     }
-    session.setImage(identity.kind, image);
-    if (isXx(identity.kind, identity.familyMajVer)) {
+    if (xx) {
         if (!memory.writeSegment(kTimeSegment, kTimeSegmentLength, {0, 70}, Closing::None)) {
             return false;
         }

@@ -445,13 +445,13 @@ bool readParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState
 
 bool writeParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState& state)
 {
-    DeviceSession& session = memory.session();
-    const DeviceIdentity identity = session.identity();
-    QByteArray image = session.image(identity.kind);
-    if (!encodeParams(state, identity.kind, identity.familyMajVer, target, image, state, memory.op())) {
+    const DeviceIdentity identity = memory.session().identity();
+    const auto encode = [&](QByteArray& image) {
+        return encodeParams(state, identity.kind, identity.familyMajVer, target, image, state, memory.op());
+    };
+    if (!memory.editSegments(paramWriteSegments(identity.kind, identity.familyMajVer), encode)) {
         return false;
     }
-    session.setImage(identity.kind, image);
     return ParamWrite(memory, {0, 100});
 }
 

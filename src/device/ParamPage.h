@@ -74,10 +74,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
                   QByteArray& image, ControlState& shown, Operator& op);
 
 // One segment of the parameter memory: [position, position + length).
-struct ParamSegment {
-    int position;
-    int length;
-};
+using ParamSegment = MemorySegment;
 QList<ParamSegment> paramReadSegments(DeviceKind kind, const QString& family);
 QList<ParamSegment> paramWriteSegments(DeviceKind kind, const QString& family);
 
@@ -92,7 +89,8 @@ bool ParamWrite(MemoryAccess& memory, ProgressRange progress);
 // btnParamRead<n> / ParamReadProc: the segments, then the target's fields.
 bool readParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
 // btnParamWrite<n> / ParamWriteProc: the checks, the encoding, ParamWrite.
-// A refused value sends nothing and leaves the image unchanged.
+// A refused value sends nothing and leaves the image unchanged; segments
+// not held from this device are read before the encoding.
 bool writeParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
 
 } // namespace velt

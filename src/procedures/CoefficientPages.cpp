@@ -334,13 +334,14 @@ bool writeCoefficientPage(MemoryAccess& memory, CoefficientPage page, int channe
         closing = identity.kind == DeviceKind::OneChannel12 ? Closing::Close11One : finishing;
     }
     const bool procedure = session.procedureRunning;
-    if (!procedure || page == CoefficientPage::Dac) {
-        QByteArray image = session.image(identity.kind);
-        if (!encodeCoefficients(state, identity.kind, identity.familyMajVer, page, channel, image, memory.op(),
-                                !procedure)) {
-            return false;
-        }
-        session.setImage(identity.kind, image);
+    const bool encode = !procedure || page == CoefficientPage::Dac;
+    const auto change = [&](QByteArray& image) {
+        return !encode || encodeCoefficients(state, identity.kind, identity.familyMajVer, page, channel, image,
+                                             memory.op(), !procedure);
+    };
+    const auto segment = coefficientSegment(page, identity.kind);
+    if (!segment || !memory.editSegments({{segment->position, segment->length}}, change)) {
+        return false;
     }
     return writeCoefficientSegment(memory, page, progress, closing);
 }

@@ -72,6 +72,24 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     wireArchiveSettings();
     wireCharts();
     wireVerification();
+
+    // What the pages show before any device was read, for forgetDevice.
+    unread_.capture(this, deviceValueControls(),
+                    {QStringLiteral("edCurrent"), QStringLiteral("edAdc"), QStringLiteral("edCode"),
+                     QStringLiteral("edRelError"), QStringLiteral("edTpart"), QStringLiteral("edErr"),
+                     QStringLiteral("MemoOtchet"), QStringLiteral("Memo1")});
+    connect(connectionActions_.get(), &ConnectionActions::deviceForgotten, this, &MainWindow::forgetDevice);
+}
+
+void MainWindow::forgetDevice()
+{
+    unread_.restore();
+    memoryActions_->forgetPages();
+    verificationActions_->forgetResults();
+    paramActions_->forgetParametersRead();
+    parameters_->clearUnsavedMarks();
+    windowOperator_.setText(QStringLiteral("StatusBar:1"), QString());
+    windowOperator_.setText(QStringLiteral("StatusBar:2"), QString());
 }
 
 void MainWindow::wireVerification()

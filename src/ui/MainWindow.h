@@ -10,6 +10,7 @@
 #include "ui/services/OperationFraming.h"
 #include "ui/services/PageServices.h"
 #include "ui/services/RangeCheck.h"
+#include "ui/services/UnreadState.h"
 #include "ui/services/WindowMode.h"
 #include "ui/services/WindowOperator.h"
 
@@ -169,6 +170,8 @@ private:
     void applyWindowMode();
     void selectDemoPorts();
     void updateMenuForPage(PageType type);
+    // A connection began: every page shows nothing of the previous device.
+    void forgetDevice();
 
     StartOptions options_;
     Settings settings_;
@@ -183,6 +186,7 @@ private:
     QStringList indicatorErrors_;
     bool channelButtonPressed_ = false;
     bool settingsWritten_ = false;
+    UnreadState unread_;
 
     MainMenu menu_{};
     PageControl* pageControl_ = nullptr;

@@ -115,6 +115,26 @@ void MemoryActions::showState(const ControlState& state)
             showValue(widget, state.text(name));
         }
     }
+    if (const auto notes = state.value(QStringLiteral("memNotes"))) {
+        deviceNotes_ = *notes;
+        shownNotes_ = parameters_.memNotes->toPlainText();
+    }
+}
+
+void MemoryActions::forgetPages()
+{
+    pages_ = MemoryPages{};
+    deviceNotes_.clear();
+    shownNotes_ = parameters_.memNotes->toPlainText();
+}
+
+QString MemoryActions::notesForDevice() const
+{
+    QString text = parameters_.memNotes->toPlainText();
+    if (text == shownNotes_) {
+        return deviceNotes_;
+    }
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 void MemoryActions::showPages(const MemoryPages& pages)
@@ -152,7 +172,7 @@ void MemoryActions::showDateLock()
 void MemoryActions::memNotesChange()
 {
     const DeviceIdentity identity = services_.session.identity();
-    const int left = notesLimit(identity.kind, identity.familyMajVer) - parameters_.memNotes->toPlainText().size();
+    const int left = notesLimit(identity.kind, identity.familyMajVer) - notesForDevice().size();
     if (auto* counter = window()->findChild<QLineEdit*>(QStringLiteral("edCharactersRemain"))) {
         counter->setText(QString::number(left));
     }
@@ -166,7 +186,7 @@ ControlState MemoryActions::headerState() const
     state.set(QStringLiteral("edSerialNo2"), parameters_.edSerialNo2->text());
     state.set(QStringLiteral("chbTire"), parameters_.chbTire->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     state.set(QStringLiteral("DateTimePicker1"), parameters_.DateTimePicker1->date().toString(kDateFormat));
-    state.set(QStringLiteral("memNotes"), parameters_.memNotes->toPlainText());
+    state.set(QStringLiteral("memNotes"), notesForDevice());
     return state;
 }
 
