@@ -18,11 +18,19 @@ struct WireOption {
     int channel = 0;
 };
 
+// An injected reading of a wired device: "ADDRESS:MA:VALUE".
+struct BadReadingOption {
+    int address = 0;
+    double current = 0;
+    float reading = 0;
+};
+
 struct SimulateOptions {
     QString link;
     QList<sim::SimDeviceConfig> devices;
     std::optional<sim::SimCalibratorConfig> calibrator;
     QList<WireOption> wires;
+    QList<BadReadingOption> badReadings;
     bool tuned = false; // the wired devices well calibrated instead of a few percent off
 };
 
@@ -42,11 +50,32 @@ std::optional<WireOption> parseWireOption(const QString& text)
     return wire;
 }
 
+// VALUE may be "nan", "inf" or "-inf" (or any number).
+std::optional<BadReadingOption> parseBadReadingOption(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    bool addressOk = false;
+    bool currentOk = false;
+    bool readingOk = false;
+    BadReadingOption bad;
+    bad.address = parts[0].toInt(&addressOk);
+    bad.current = parts[1].toDouble(&currentOk);
+    bad.reading = parts[2].toFloat(&readingOk);
+    if (!addressOk || !currentOk || !readingOk) {
+        return std::nullopt;
+    }
+    return bad;
+}
+
 std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Settings& settings)
 {
     const auto parsed = parseCommandOptions(words,
                                             {QStringLiteral("--link"), QStringLiteral("--device"),
-                                             QStringLiteral("--calibrator"), QStringLiteral("--wire")},
+                                             QStringLiteral("--calibrator"), QStringLiteral("--wire"),
+                                             QStringLiteral("--bad-reading")},
                                             {QStringLiteral("--tuned")});
     if (!parsed || !parsed->value(QStringLiteral("--link"))) {
         return std::nullopt;
@@ -77,6 +106,15 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
             return std::nullopt;
         }
         options.wires.append(*wire);
+    }
+    for (const QString& option : parsed->all(QStringLiteral("--bad-reading"))) {
+        const auto bad = parseBadReadingOption(option);
+        if (!bad || !options.calibrator) {
+            std::fprintf(stderr, "bad reading \"%s\": ADDRESS:MA:VALUE of a wired device, with --calibrator\n",
+                         option.toUtf8().constData());
+            return std::nullopt;
+        }
+        options.badReadings.append(*bad);
     }
     options.tuned = parsed->has(QStringLiteral("--tuned"));
     return options;
@@ -110,6 +148,13 @@ int runSimulate(CliContext& context, const QStringList& words)
             if (!device || !bench->wire(device, wire.channel) || (options->tuned && !bench->tune(device))) {
                 std::fprintf(stderr, "bad wire %d:%d: no such device or channel on the bench\n", wire.address,
                              wire.channel);
+                return printUsage();
+            }
+        }
+        for (const auto& bad : options->badReadings) {
+            const auto device = bus->deviceAt(bad.address);
+            if (!device || !bench->spoilReading(device, bad.current, bad.reading)) {
+                std::fprintf(stderr, "bad reading of %d: no such device wired on the bench\n", bad.address);
                 return printUsage();
             }
         }
