@@ -5,6 +5,7 @@
 #include "sim/SimCalibrator.h"
 #include "sim/SimSetup.h"
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -54,20 +55,31 @@ std::optional<WireOption> parseWireOption(const QString& text)
 std::optional<BadReadingOption> parseBadReadingOption(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 3) {
-        return std::nullopt;
-    }
-    bool addressOk = false;
-    bool currentOk = false;
-    bool readingOk = false;
+    std::array<bool, 3> ok{};
     BadReadingOption bad;
-    bad.address = parts[0].toInt(&addressOk);
-    bad.current = parts[1].toDouble(&currentOk);
-    bad.reading = parts[2].toFloat(&readingOk);
-    if (!addressOk || !currentOk || !readingOk) {
-        return std::nullopt;
+    if (parts.size() == 3) {
+        bad.address = parts[0].toInt(&ok[0]);
+        bad.current = parts[1].toDouble(&ok[1]);
+        bad.reading = parts[2].toFloat(&ok[2]);
     }
-    return bad;
+    return ok[0] && ok[1] && ok[2] ? std::optional<BadReadingOption>(bad) : std::nullopt;
+}
+
+// Every value of an option of the calibrator's bench, parsed; false after
+// saying which is wrong (or that the bench needs --calibrator).
+template <typename Option>
+bool benchOptions(const CommandOptions& parsed, const char* name, std::optional<Option> (*parse)(const QString&),
+                  bool bench, const char* form, QList<Option>& out)
+{
+    for (const QString& option : parsed.all(QLatin1String(name))) {
+        const auto value = parse(option);
+        if (!value || !bench) {
+            std::fprintf(stderr, "bad %s \"%s\": %s, with --calibrator\n", name, option.toUtf8().constData(), form);
+            return false;
+        }
+        out.append(*value);
+    }
+    return true;
 }
 
 std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Settings& settings)
@@ -98,23 +110,11 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
             return std::nullopt;
         }
     }
-    for (const QString& option : parsed->all(QStringLiteral("--wire"))) {
-        const auto wire = parseWireOption(option);
-        if (!wire || !options.calibrator) {
-            std::fprintf(stderr, "bad wire \"%s\": ADDRESS:CHANNEL of a device, with --calibrator\n",
-                         option.toUtf8().constData());
-            return std::nullopt;
-        }
-        options.wires.append(*wire);
-    }
-    for (const QString& option : parsed->all(QStringLiteral("--bad-reading"))) {
-        const auto bad = parseBadReadingOption(option);
-        if (!bad || !options.calibrator) {
-            std::fprintf(stderr, "bad reading \"%s\": ADDRESS:MA:VALUE of a wired device, with --calibrator\n",
-                         option.toUtf8().constData());
-            return std::nullopt;
-        }
-        options.badReadings.append(*bad);
+    const bool bench = options.calibrator.has_value();
+    if (!benchOptions(*parsed, "--wire", parseWireOption, bench, "ADDRESS:CHANNEL of a device", options.wires) ||
+        !benchOptions(*parsed, "--bad-reading", parseBadReadingOption, bench, "ADDRESS:MA:VALUE of a wired device",
+                      options.badReadings)) {
+        return std::nullopt;
     }
     options.tuned = parsed->has(QStringLiteral("--tuned"));
     return options;
