@@ -125,6 +125,9 @@ public:
     bool measureCurrentProc(int point, bool accumulate, const StepControls& controls, bool* tooSmall = nullptr);
     // GetMeasureData: the device's measurement block; nothing on failure.
     std::optional<QByteArray> getMeasureData();
+    // The calibrator current of a measurement point, mA: points 0 and 2 the
+    // low reference, 3 the middle, 1 and 4 the high.
+    double pointReference(int point) const;
 
     // The finish question ("Завершить градуировку?" / "Завершить поверку?");
     // true for Yes. The caption is "Внимание!" after Cancel, "Ошибка" after
@@ -191,11 +194,13 @@ QString rawCodeText(double code);
 constexpr double kTooSmallCode = -11500.0;
 
 // The raw code, measured value and temperature code of a channel in a
-// measurement block; nothing when the block is too short.
+// measurement block (decoded as the readings decode it); nothing when the
+// block is too short.
 struct ChannelReading {
     double raw = 0;
     double value = 0;
     std::optional<int> temperatureCode; // kinds 2 and 3
+    bool isNumber = true;               // false: the value or the code came as no number
 };
 std::optional<ChannelReading> channelReading(DeviceKind kind, const QByteArray& block, int channel);
 
