@@ -20,11 +20,22 @@ QtSerialLine::~QtSerialLine()
 
 OpenStep QtSerialLine::open(const QString& name, qint32 baud, QString* errorText)
 {
+    const OpenStep opened = openDevice(name, errorText);
+    return opened != OpenStep::None ? opened : configure(baud, errorText);
+}
+
+OpenStep QtSerialLine::openDevice(const QString& name, QString* errorText)
+{
     port_.setPortName(name);
     if (!port_.open(QIODevice::ReadWrite)) {
         *errorText = port_.errorString();
         return OpenStep::Open;
     }
+    return OpenStep::None;
+}
+
+OpenStep QtSerialLine::configure(qint32 baud, QString* errorText)
+{
     const bool configured = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
                             port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
                             port_.setFlowControl(QSerialPort::NoFlowControl);

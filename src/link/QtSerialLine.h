@@ -14,6 +14,10 @@ public:
     ~QtSerialLine() override;
 
     OpenStep open(const QString& name, qint32 baud, QString* errorText) override;
+    // The two halves of open, apart for the benchmark that times them:
+    // opening the device, then setting the line on it.
+    OpenStep openDevice(const QString& name, QString* errorText);
+    OpenStep configure(qint32 baud, QString* errorText);
     bool purge(QString* errorText) override;
     IoStatus write(const QByteArray& frame, int timeoutMs, qint64* written) override;
     IoStatus waitForCr(int timeoutMs) override;
