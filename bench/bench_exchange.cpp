@@ -7,6 +7,7 @@
 #include "BenchMain.h"
 #include "StderrOperator.h"
 #include "link/Exchange.h"
+#include "link/LinuxSerialLine.h"
 #include "link/QtSerialLine.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
@@ -179,6 +180,14 @@ BENCHMARK_TEMPLATE(BM_ExchangeSteps, QtSerialLine)
     ->Iterations(50)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+#ifdef Q_OS_LINUX
+BENCHMARK_TEMPLATE(BM_ExchangeSteps, LinuxSerialLine)
+    ->Apply(speeds)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 } // namespace
 

@@ -27,8 +27,21 @@ OpenStep QtSerialLine::open(const QString& name, qint32 baud, QString* errorText
 OpenStep QtSerialLine::openDevice(const QString& name, QString* errorText)
 {
     port_.setPortName(name);
+    fault_ = OpenFault::None;
     if (!port_.open(QIODevice::ReadWrite)) {
         *errorText = port_.errorString();
+        // QSerialPort reports a port another program holds as a permission error, too.
+        switch (port_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            fault_ = OpenFault::Missing;
+            break;
+        case QSerialPort::PermissionError:
+            fault_ = OpenFault::NoPermission;
+            break;
+        default:
+            fault_ = OpenFault::Other;
+            break;
+        }
         return OpenStep::Open;
     }
     return OpenStep::None;
@@ -161,12 +174,6 @@ void QtSerialLine::close()
         port_.close();
     }
     received_.clear();
-}
-
-std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName)
-{
-    (void)portName;
-    return std::make_unique<QtSerialLine>();
 }
 
 } // namespace velt
