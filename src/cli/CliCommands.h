@@ -31,6 +31,8 @@ int runFactorySettings(CliContext& context, const QStringList& words);
 int runVerify(CliContext& context, const QStringList& words);
 int runAccept(CliContext& context, const QStringList& words);
 int runCalibrate(CliContext& context, const QStringList& words);
+int runHistory(CliContext& context, const QStringList& words);
+int runCertificate(CliContext& context, const QStringList& words);
 
 // Port list as the window shows it: system ports plus the settings' extra paths.
 QStringList cliPortList(const Settings& settings);
