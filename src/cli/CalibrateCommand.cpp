@@ -150,7 +150,7 @@ int runCalibrate(CliContext& context, const QStringList& words)
         return link.lastResult() == ObmenResult::NoAnswer ? kExitNoAnswer : kExitFailed;
     }
 
-    StoreRecorder recorder(context.settings, op);
+    StoreRecorder recorder(context.history, op);
     ProcedureHooks hooks;
     hooks.recorder = &recorder;
     Procedure procedure(exchange, hooks);

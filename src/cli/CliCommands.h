@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliArgs.h"
+#include "records/HistorySettings.h"
 #include "shell/Settings.h"
 
 namespace velt {
@@ -12,6 +13,7 @@ class Operator;
 struct CliContext {
     Settings settings;
     Operator& op;
+    HistorySettings history; // [History] of the same file
 };
 
 int runPorts(CliContext& context, const QStringList& words);

@@ -21,7 +21,7 @@ int runFactorySettings(CliContext& context, const QStringList& words)
     if (const auto exit = command.connect()) {
         return *exit;
     }
-    StoreRecorder recorder(context.settings, command.op);
+    StoreRecorder recorder(context.history, command.op);
     RunRecording recording(&recorder, command.session, context.settings);
     const RunIdLine runIdLine(recording);
     MemoryPages pages;

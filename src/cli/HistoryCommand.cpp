@@ -61,7 +61,7 @@ int listRuns(CliContext& context, const CommandOptions& options)
     if (format != QLatin1String("table") && format != QLatin1String("csv") && format != QLatin1String("json")) {
         return printUsage();
     }
-    auto store = openConfiguredHistory(context.settings, context.op);
+    auto store = openConfiguredHistory(context.history, context.op);
     if (!store) {
         return kExitFailed;
     }
@@ -84,7 +84,7 @@ int listRuns(CliContext& context, const CommandOptions& options)
 // there is none.
 std::optional<RunRecord> loadRun(CliContext& context, const QString& id)
 {
-    auto store = openConfiguredHistory(context.settings, context.op);
+    auto store = openConfiguredHistory(context.history, context.op);
     if (!store) {
         return std::nullopt;
     }
@@ -122,7 +122,7 @@ int runHistory(CliContext& context, const QStringList& words)
         return 0;
     }
     if (positional.first() == QLatin1String("push") && positional.size() == 1) {
-        const PushOutcome outcome = pushLocalRuns(context.settings, context.op);
+        const PushOutcome outcome = pushLocalRuns(context.history, context.op);
         if (!outcome.done) {
             return kExitFailed;
         }

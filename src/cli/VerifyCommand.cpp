@@ -114,7 +114,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     // Everything the run and its step runner say goes through the log printer.
     const ProcedurePageNames& names = acceptance ? acceptancePageNames() : verificationPageNames();
     RunLogOperator op(cliContext.op, names.runLog);
-    CliContext context{cliContext.settings, op};
+    CliContext context{cliContext.settings, op, cliContext.history};
     DeviceCommand command(context);
     const QStringList valued{QStringLiteral("--calibrator-port"), QStringLiteral("--calibrator-speed"),
                              QStringLiteral("--calibrator-address"), QStringLiteral("--channel"),
@@ -194,7 +194,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     procedureHooks.reconnect = [&command, reconnect] {
         return connectDevice(*command.exchange, reconnect, ConnectHooks{}).completed;
     };
-    StoreRecorder recorder(s, command.op);
+    StoreRecorder recorder(context.history, command.op);
     procedureHooks.recorder = &recorder;
     Procedure procedure(*command.exchange, procedureHooks);
     const RunIdLine runIdLine(procedure.recording);

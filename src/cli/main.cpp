@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     const QString commandName = words.takeFirst();
     for (const Command& command : kCommands) {
         if (commandName == QLatin1String(command.name)) {
-            CliContext context{loadSettings(settingsPath, op), op};
+            CliContext context{loadSettings(settingsPath, op), op, readHistorySettings(settingsPath)};
             return command.run(context, words);
         }
     }

@@ -5,7 +5,7 @@ namespace velt {
 namespace {
 
 struct KindNames {
-    RunKind kind;
+    RunKind key;
     const char* name;
     const char* title;
 };
@@ -20,7 +20,7 @@ constexpr KindNames kKindNames[] = {
 };
 
 struct ResultNames {
-    RunResult result;
+    RunResult key;
     const char* name;
     const char* title;
 };
@@ -31,66 +31,63 @@ constexpr ResultNames kResultNames[] = {
     {RunResult::Error, "error", "Ошибка"},
 };
 
+// The row of a table whose key is key, or null.
+template <class Row, std::size_t N, class Key> const Row* rowOf(const Row (&rows)[N], Key key)
+{
+    for (const Row& row : rows) {
+        if (row.key == key) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The key of the row named name, or nothing.
+template <class Row, std::size_t N> auto keyNamed(const Row (&rows)[N], const QString& name)
+    -> std::optional<decltype(rows[0].key)>
+{
+    for (const Row& row : rows) {
+        if (name == QLatin1String(row.name)) {
+            return row.key;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString runKindName(RunKind kind)
 {
-    for (const KindNames& k : kKindNames) {
-        if (k.kind == kind) {
-            return QString::fromLatin1(k.name);
-        }
-    }
-    return {};
+    const KindNames* row = rowOf(kKindNames, kind);
+    return row ? QString::fromLatin1(row->name) : QString();
 }
 
 QString runKindTitle(RunKind kind)
 {
-    for (const KindNames& k : kKindNames) {
-        if (k.kind == kind) {
-            return QString::fromUtf8(k.title);
-        }
-    }
-    return {};
+    const KindNames* row = rowOf(kKindNames, kind);
+    return row ? QString::fromUtf8(row->title) : QString();
 }
 
 std::optional<RunKind> runKindFromName(const QString& name)
 {
-    for (const KindNames& k : kKindNames) {
-        if (name == QLatin1String(k.name)) {
-            return k.kind;
-        }
-    }
-    return std::nullopt;
+    return keyNamed(kKindNames, name);
 }
 
 QString runResultName(RunResult result)
 {
-    for (const ResultNames& r : kResultNames) {
-        if (r.result == result) {
-            return QString::fromLatin1(r.name);
-        }
-    }
-    return {};
+    const ResultNames* row = rowOf(kResultNames, result);
+    return row ? QString::fromLatin1(row->name) : QString();
 }
 
 QString runResultTitle(RunResult result)
 {
-    for (const ResultNames& r : kResultNames) {
-        if (r.result == result) {
-            return QString::fromUtf8(r.title);
-        }
-    }
-    return {};
+    const ResultNames* row = rowOf(kResultNames, result);
+    return row ? QString::fromUtf8(row->title) : QString();
 }
 
 std::optional<RunResult> runResultFromName(const QString& name)
 {
-    for (const ResultNames& r : kResultNames) {
-        if (name == QLatin1String(r.name)) {
-            return r.result;
-        }
-    }
-    return std::nullopt;
+    return keyNamed(kResultNames, name);
 }
 
 } // namespace velt

@@ -24,6 +24,8 @@ constexpr const char* kAdcCoefficients[] = {"NullDreyf", "ScaleCorr", "NullDreyf
                                             "GradTpart"};
 constexpr const char* kDacCoefficients[] = {"NullDreif05", "MasKoef05", "NullDreif420", "MasKoef420"};
 
+} // namespace
+
 QString loginName()
 {
     for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
@@ -35,6 +37,8 @@ QString loginName()
     const passwd* entry = getpwuid(getuid());
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
+
+namespace {
 
 void addCoefficients(QList<RunCoefficient>& out, const RunRecord& record, const QByteArray& before,
                      const QByteArray& after, std::initializer_list<const char*> names, int channel)
@@ -66,11 +70,6 @@ void addCoefficients(QList<RunCoefficient>& out, const RunRecord& record, const 
 }
 
 } // namespace
-
-QString operatorName(const Settings& settings)
-{
-    return settings.historyOperator.isEmpty() ? loginName() : settings.historyOperator;
-}
 
 QString serialText(const QByteArray& image, int deviceKind)
 {
@@ -134,7 +133,7 @@ void RunRecording::begin(RunKind kind, int inputChannel, int outputChannel)
     r.settlingDacMode = settings_.settingTimeDacMode;
     r.timeBetweenMeasurements = settings_.timeBetweenMeasurements;
     r.measurementSamples = settings_.measurementSamples;
-    r.operatorName = operatorName(settings_);
+    r.operatorName = loginName();
     r.computer = QSysInfo::machineHostName();
     r.programVersion = QStringLiteral(VELT_VERSION);
     record_ = r;

@@ -53,8 +53,8 @@ private:
 // two images ("NullDreyf[2]" for channel 2 of a per-channel cell).
 QList<RunCoefficient> runCoefficients(const RunRecord& record, const QByteArray& before, const QByteArray& after);
 
-// [History] Operator, else the login name.
-QString operatorName(const Settings& settings);
+// The login name of the person running the program.
+QString loginName();
 // The serial number of an image as the header page shows it.
 QString serialText(const QByteArray& image, int deviceKind);
 

@@ -4,6 +4,7 @@
 #include "shell/FileWrite.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -22,6 +23,17 @@ QString esc(const QString& text)
 QString cell(const QString& text, const QString& style = QString())
 {
     return QStringLiteral("<td%1>%2</td>").arg(style.isEmpty() ? QString() : QStringLiteral(" style=\"") + style + QLatin1Char('"'), esc(text));
+}
+
+// Currents and errors with a fixed number of decimals, as a table reads best.
+QString fixed(const std::optional<double>& value, int decimals)
+{
+    if (!value) {
+        return QStringLiteral("—");
+    }
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(*value, 'f', decimals);
 }
 
 QString number(const std::optional<double>& value)
@@ -106,13 +118,17 @@ QString certificateHtml(const RunRecord& run)
 
     if (!run.points.isEmpty()) {
         h += QStringLiteral("<h3>Результаты измерений</h3>");
-        h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-                            "<tr><th>Путь</th><th>Канал</th><th>Вход, мА</th><th>КАЛМ, мА</th><th>Прибор</th>"
-                            "<th>Погрешность, %</th><th>Допуск, %</th><th>Суждение</th></tr>");
+        h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                            "style=\"font-size:8pt\"><tr><th width=\"30%\">Путь</th><th width=\"7%\">Канал</th>"
+                            "<th width=\"9%\">Вход, мА</th><th width=\"11%\">КАЛМ, мА</th><th width=\"11%\">Прибор</th>"
+                            "<th width=\"12%\">Погрешность, %</th><th width=\"9%\">Допуск, %</th>"
+                            "<th width=\"11%\">Суждение</th></tr>");
         for (const RunPoint& p : run.points) {
+            // Raw codes of the ADC points are whole numbers; readings in mA.
+            const int deviceDecimals = p.error ? 4 : 1;
             h += QStringLiteral("<tr>") + cell(p.path) + cell(QString::number(p.channel)) + cell(recordNumber(p.nominal)) +
-                 cell(number(p.calibratorValue)) + cell(number(p.deviceValue)) + cell(number(p.error)) +
-                 cell(number(p.admissible)) + verdictCell(p.passed) + QStringLiteral("</tr>");
+                 cell(fixed(p.calibratorValue, 4)) + cell(fixed(p.deviceValue, deviceDecimals)) +
+                 cell(fixed(p.error, 4)) + cell(number(p.admissible)) + verdictCell(p.passed) + QStringLiteral("</tr>");
         }
         h += QStringLiteral("</table>");
     }

@@ -1,7 +1,7 @@
 #include "records/HistoryAccess.h"
 
 #include "shell/Operator.h"
-#include "shell/Settings.h"
+#include "records/HistorySettings.h"
 
 namespace velt {
 
@@ -27,12 +27,12 @@ std::unique_ptr<HistoryStore> openLocal(Operator& op)
 
 } // namespace
 
-std::unique_ptr<HistoryStore> openConfiguredHistory(const Settings& settings, Operator& op, bool* fellBack)
+std::unique_ptr<HistoryStore> openConfiguredHistory(const HistorySettings& settings, Operator& op, bool* fellBack)
 {
     if (fellBack) {
         *fellBack = false;
     }
-    const auto address = parseDatabaseAddress(settings.historyDatabase);
+    const auto address = parseDatabaseAddress(settings.database);
     if (!address) {
         op.showMessage(QStringLiteral("Адрес журнала в настройках ([History] Database) не распознан."), kCaption,
                        MessageIcon::Error);
@@ -58,10 +58,10 @@ std::unique_ptr<HistoryStore> openConfiguredHistory(const Settings& settings, Op
     return openLocal(op);
 }
 
-PushOutcome pushLocalRuns(const Settings& settings, Operator& op)
+PushOutcome pushLocalRuns(const HistorySettings& settings, Operator& op)
 {
     PushOutcome outcome;
-    const auto address = parseDatabaseAddress(settings.historyDatabase);
+    const auto address = parseDatabaseAddress(settings.database);
     if (!address || !address->server) {
         op.showMessage(QStringLiteral("В настройках ([History] Database) не задан сервер журнала."), kCaption,
                        MessageIcon::Error);

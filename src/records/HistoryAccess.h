@@ -7,14 +7,15 @@
 namespace velt {
 
 class Operator;
-struct Settings;
+struct HistorySettings;
 
 // The history the settings name ([History] Database). When it is a server
 // that cannot be reached, the local file instead, after one message
 // (caption "Журнал") that names the server without its password; fellBack
 // then says so. Nothing, after a message, when neither opens or the setting
 // is malformed.
-std::unique_ptr<HistoryStore> openConfiguredHistory(const Settings& settings, Operator& op, bool* fellBack = nullptr);
+std::unique_ptr<HistoryStore> openConfiguredHistory(const HistorySettings& settings, Operator& op,
+                                                    bool* fellBack = nullptr);
 
 // What a push did.
 struct PushOutcome {
@@ -26,6 +27,6 @@ struct PushOutcome {
 // Sends the local file's runs that the server has not had to the server the
 // settings name, each once: a run the server holds already is not sent
 // again, and every run sent or found there is marked sent locally.
-PushOutcome pushLocalRuns(const Settings& settings, Operator& op);
+PushOutcome pushLocalRuns(const HistorySettings& settings, Operator& op);
 
 } // namespace velt

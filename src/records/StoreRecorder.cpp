@@ -5,7 +5,7 @@
 
 namespace velt {
 
-StoreRecorder::StoreRecorder(const Settings& settings, Operator& op) : settings_(settings), op_(op) {}
+StoreRecorder::StoreRecorder(HistorySettings settings, Operator& op) : settings_(std::move(settings)), op_(op) {}
 
 StoreRecorder::~StoreRecorder() = default;
 
@@ -29,7 +29,11 @@ void StoreRecorder::started(const RunRecord& record)
         return;
     }
     stored_ = true;
-    if (!store_->insertStarted(record)) {
+    RunRecord named = record;
+    if (!settings_.operatorName.isEmpty()) {
+        named.operatorName = settings_.operatorName;
+    }
+    if (!store_->insertStarted(named)) {
         failed(store_->lastError());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "procedures/RunRecord.h"
+#include "records/HistorySettings.h"
 
 #include <memory>
 
@@ -8,16 +9,16 @@ namespace velt {
 
 class HistoryStore;
 class Operator;
-struct Settings;
 
 // The recorder the window and the command line give the procedures: a run
 // goes to the configured history, opened when the run starts on the thread
 // that runs it (the server, or the local file after one message when the
 // server cannot be reached) and kept until the run completes. A history
-// that cannot be written is reported once per run; the run goes on.
+// that cannot be written is reported once per run; the run goes on. The
+// run's operator is [History] Operator when the settings name one.
 class StoreRecorder : public RunRecorder {
 public:
-    StoreRecorder(const Settings& settings, Operator& op);
+    StoreRecorder(HistorySettings settings, Operator& op);
     ~StoreRecorder() override;
 
     void started(const RunRecord& record) override;
@@ -31,7 +32,7 @@ public:
 private:
     void failed(const QString& what);
 
-    const Settings& settings_;
+    HistorySettings settings_;
     Operator& op_;
     std::unique_ptr<HistoryStore> store_;
     QString lastRunId_;

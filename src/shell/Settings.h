@@ -101,12 +101,6 @@ struct Settings {
     bool enableMessages = true;
     std::array<std::uint32_t, 4> graphColor{0xFF0000u, 0u, 0x8000u, 255u};
 
-    // [History] (read only): where runs are kept (empty: the file in the
-    // user's data folder; a file path; a postgresql:// address) and who runs
-    // them (empty: the login name).
-    QString historyDatabase;
-    QString historyOperator;
-
     // [ExtraUnits], raw lines "name=factor" in file order, and the parsed list.
     QStringList extraUnitLines;
     QList<ExtraUnit> extraUnits;

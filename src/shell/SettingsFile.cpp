@@ -207,10 +207,6 @@ void readProcedures(const Reader& r, Settings& s)
     s.verificationAdcDac420Mode = r.flag(param, "VerificationADCDAC420Mode", s.verificationAdcDac420Mode);
     s.temperGrad = r.flag(param, "TemperGrad", s.temperGrad);
     s.factoryPassword = r.ranged(param, "FactoryPassword", s.factoryPassword, 0, 9999, 1234);
-
-    const QString history = QStringLiteral("History");
-    s.historyDatabase = r.text(history, "Database", QString()).trimmed();
-    s.historyOperator = r.text(history, "Operator", QString()).trimmed();
 }
 
 void readDisplay(const Reader& r, Settings& s)

@@ -8,7 +8,7 @@
 #include "records/HistoryStore.h"
 #include "records/RunRecordSamples.h"
 #include "records/StoreRecorder.h"
-#include "shell/Settings.h"
+#include "records/HistorySettings.h"
 #include "support/PostgresCluster.h"
 #include "support/ScriptedOperator.h"
 
@@ -70,8 +70,8 @@ TEST_F(PostgresHistoryTest, RunReadsBackWholeFromTheServer)
     auto store = server();
     ASSERT_TRUE(store);
     EXPECT_EQ(store->schemaVersion(), HistoryStore::kSchemaVersion);
-    Settings settings;
-    settings.historyDatabase = cluster->address();
+    HistorySettings settings;
+    settings.database = cluster->address();
     ScriptedOperator op;
     StoreRecorder recorder(settings, op);
     const RunRecord run = sampleRun(QStringLiteral("pg-roundtrip"), t0);
@@ -97,9 +97,9 @@ TEST_F(PostgresHistoryTest, ThreeBenchesAtOnceRecordEveryRun)
     std::vector<std::thread> benches;
     for (int b = 0; b < kBenches; ++b) {
         benches.emplace_back([this, b] {
-            Settings settings;
-            settings.historyDatabase = cluster->address();
-            settings.historyOperator = QStringLiteral("bench-%1").arg(b);
+            HistorySettings settings;
+            settings.database = cluster->address();
+            settings.operatorName = QStringLiteral("bench-%1").arg(b);
             ScriptedOperator op;
             for (int r = 0; r < kRunsEach; ++r) {
                 StoreRecorder recorder(settings, op);
@@ -135,8 +135,8 @@ TEST_F(PostgresHistoryTest, ThreeBenchesAtOnceRecordEveryRun)
 
 TEST_F(PostgresHistoryTest, UnreachableServerFallsBackAndPushSendsEachRunOnce)
 {
-    Settings settings;
-    settings.historyDatabase = cluster->unreachableAddress();
+    HistorySettings settings;
+    settings.database = cluster->unreachableAddress();
     ScriptedOperator op;
     DatabaseAddress local;
     local.filePath = defaultHistoryFile();
@@ -157,7 +157,7 @@ TEST_F(PostgresHistoryTest, UnreachableServerFallsBackAndPushSendsEachRunOnce)
     EXPECT_TRUE(messages.at(0).contains(defaultHistoryFile()));
     EXPECT_EQ(localCount(), before + 2);
 
-    settings.historyDatabase = cluster->address();
+    settings.database = cluster->address();
     const PushOutcome first = pushLocalRuns(settings, op);
     EXPECT_TRUE(first.done) << op.messageTexts().join('|').toStdString();
     EXPECT_GE(first.sent, 2);
@@ -178,8 +178,8 @@ TEST_F(PostgresHistoryTest, UnreachableServerFallsBackAndPushSendsEachRunOnce)
 TEST_F(PostgresHistoryTest, PasswordIsNeverShown)
 {
     const QString secret = QStringLiteral("s3cr3t-w0rd");
-    Settings settings;
-    settings.historyDatabase = QStringLiteral("postgresql://postgres:") + secret +
+    HistorySettings settings;
+    settings.database = QStringLiteral("postgresql://postgres:") + secret +
                                QStringLiteral("@127.0.0.1:1/postgres"); // nothing listens on port 1
     ScriptedOperator op;
     StoreRecorder recorder(settings, op);

@@ -275,13 +275,14 @@ TEST(StoreRecorderTest, VerificationLandsInTheConfiguredFile)
     ASSERT_TRUE(dir.isValid());
     ProcedureFixture f;
     f.settings.settingTimeDacMode = 40;
-    f.settings.historyDatabase = dir.filePath(QStringLiteral("bench.sqlite"));
-    f.settings.historyOperator = QStringLiteral("Петров");
+    HistorySettings history;
+    history.database = dir.filePath(QStringLiteral("bench.sqlite"));
+    history.operatorName = QStringLiteral("Петров");
     connectIdentified(f, 0);
     ASSERT_TRUE(f.bench.wire(f.device, 1));
     f.op.queueAnswer(true);
 
-    StoreRecorder recorder(f.settings, f.op);
+    StoreRecorder recorder(history, f.op);
     ProcedureHooks hooks;
     hooks.recorder = &recorder;
     Procedure p(f.exchange, hooks);
@@ -299,7 +300,7 @@ TEST(StoreRecorderTest, VerificationLandsInTheConfiguredFile)
     EXPECT_TRUE(recorder.lastRunStored());
 
     DatabaseAddress address;
-    address.filePath = f.settings.historyDatabase;
+    address.filePath = history.database;
     auto store = HistoryStore::open(address, nullptr);
     ASSERT_TRUE(store);
     const auto run = store->load(recorder.lastRunId());

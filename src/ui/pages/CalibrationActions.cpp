@@ -139,7 +139,7 @@ void CalibrationActions::startRun(QAbstractButton* button, std::function<bool(Pr
     request.work = [this, run](Operator& op) {
         services_.session.cancelRequested = false;
         services_.session.errorFlag = false;
-        StoreRecorder recorder(services_.settings, op);
+        StoreRecorder recorder(services_.history, op);
         ProcedureHooks hooks;
         hooks.recorder = &recorder;
         hooks.memoryRead = [this](const MemoryPages& pages) {

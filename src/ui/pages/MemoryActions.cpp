@@ -364,7 +364,7 @@ void MemoryActions::btnFactorySettingsClick(QAbstractButton* pressed)
     operation.messageCaption = QStringLiteral("Запись заводских параметров");
     operation.work = [this, pages](Operator& op) {
         OperationOutcome outcome;
-        StoreRecorder recorder(services_.settings, op);
+        StoreRecorder recorder(services_.history, op);
         RunRecording recording(&recorder, services_.session, services_.settings);
         const FactoryOutcome factory =
             recordedFactorySettings(services_.exchange, services_.settings.factoryPassword, *pages, recording);

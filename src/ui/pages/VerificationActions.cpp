@@ -183,7 +183,7 @@ void VerificationActions::start(bool acceptance)
         return true;
     };
     operation.work = [this, request, outcome, acceptance](Operator& op) {
-        StoreRecorder recorder(context_.settings, op);
+        StoreRecorder recorder(services_.history, op);
         ProcedureHooks procedureHooks;
         procedureHooks.recorder = &recorder;
         procedureHooks.reconnect = context_.reconnect;
