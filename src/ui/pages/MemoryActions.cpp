@@ -3,6 +3,7 @@
 #include "device/Connect.h"
 #include "device/FactorySettings.h"
 #include "procedures/ProcedureRecording.h"
+#include "procedures/RunRecording.h"
 #include "records/StoreRecorder.h"
 #include "device/HeaderPage.h"
 #include "device/MemoryFile.h"
