@@ -8,6 +8,7 @@
 #include "procedures/CoefficientPages.h"
 #include "procedures/DacSteps.h"
 #include "procedures/DevicePreparation.h"
+#include "procedures/ProcedureRecording.h"
 #include "readings/MeasurementBlock.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -80,7 +81,7 @@ std::optional<ChannelReading> channelReading(DeviceKind kind, const QByteArray& 
 
 Procedure::Procedure(Exchange& exchange_, ProcedureHooks hooks_)
     : exchange(exchange_), session(exchange_.session()), settings(exchange_.settings()), op(exchange_.op()),
-      memory(exchange_), calibrator(exchange_), hooks(std::move(hooks_))
+      memory(exchange_), calibrator(exchange_), hooks(std::move(hooks_)), recording(hooks.recorder, session, settings)
 {
     calibrator.setEnableMessages(settings.enableMessages);
     data.settlingInterval = settings.settingTimeAdc;
@@ -221,6 +222,8 @@ StepOutcome Procedure::kalibrActionProc(int action, int parameter, const std::fu
             }
         }
         if (finishNow) {
+            recording.ending(session.cancelRequested ? RunResult::Cancelled : RunResult::Error,
+                             stepEndingText(action, session.cancelRequested));
             if (session.cancelRequested && !controls.cancel.isEmpty()) {
                 op.setText(controls.cancel, kCancelling);
                 op.setEnabled(controls.cancel, false);
@@ -253,7 +256,11 @@ bool Procedure::performAction(int action, int parameter, const StepControls& con
         if (variant >= 1 && variant <= 5) {
             *accumulators[variant - 1] = 0;
         }
-        return measureCurrent(parameter, controls);
+        const bool measured = measureCurrent(parameter, controls);
+        if (measured && !session.verificationRunning) {
+            recordDevicePoint(*this, parameter);
+        }
+        return measured;
     }
     case 3: {
         int slot = -1;
@@ -273,7 +280,11 @@ bool Procedure::performAction(int action, int parameter, const StepControls& con
         if (slot < 0 || slot >= DeviceSession::kCalibratorSlots) {
             return true;
         }
-        return calibrator.measureCurrentKALM(slot, controls.status, controls.value, controls.log);
+        const bool measured = calibrator.measureCurrentKALM(slot, controls.status, controls.value, controls.log);
+        if (measured && !session.verificationRunning) {
+            recordCalibratorPoint(*this, slot);
+        }
+        return measured;
     }
     case 4:
         return ustneobhZnachDoKalibrovkiACP(*this, parameter, controls);
@@ -515,6 +526,7 @@ bool Procedure::readCurrentParameters(const StepControls& controls, bool markSav
         return false;
     }
     data.savedImage = session.image(session.identity().kind);
+    recording.memoryRead(data.savedImage);
     if (markSaved) {
         data.parametersSaved = true;
     }

@@ -3,6 +3,7 @@
 #include "calibrator/CalibratorLink.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryPages.h"
+#include "procedures/RunRecording.h"
 #include "shell/Operator.h"
 
 #include <QByteArray>
@@ -89,6 +90,8 @@ struct ProcedureHooks {
     std::function<bool()> writeOtherSettings;
     // Step action 3 during a verification run: the verification step list moves on.
     std::function<void()> advanceVerificationSteps;
+    // Where the run is recorded; none: not recorded.
+    RunRecorder* recorder = nullptr;
 };
 
 // What a step of the step runner leads to.
@@ -172,6 +175,7 @@ public:
     CalibratorLink calibrator;
     ProcedureHooks hooks;
     ProcedureData data;
+    RunRecording recording;
 
 private:
     bool performAction(int action, int parameter, const StepControls& controls, int variant);
