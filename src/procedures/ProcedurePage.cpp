@@ -1,6 +1,7 @@
 #include "procedures/ProcedurePage.h"
 
 #include "readings/ReadingsCycle.h"
+#include "shell/DateTimeLocale.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
@@ -82,7 +83,7 @@ ProcedurePageRun::ProcedurePageRun(const ProcedurePageNames& names, DeviceSessio
 void ProcedurePageRun::log(const QString& text)
 {
     op_.appendLine(names_.runLog,
-                   QLatin1Char('[') + timeOfDayText(QTime::currentTime(), QLocale()) + QLatin1Char(']') + text);
+                   QLatin1Char('[') + timeOfDayText(QTime::currentTime(), dateTimeLocale()) + QLatin1Char(']') + text);
 }
 
 void ProcedurePageRun::setInstruction(const QString& text)
@@ -219,6 +220,8 @@ void ProcedurePageRun::finish()
     op_.setProgress(0);
     op_.setEnabled(QStringLiteral("mnuParam"), true);
     op_.setEnabled(names_.report, true);
+    // The running state took "Завод. уст." away; the idle page has it again.
+    op_.setEnabled(names_.factory, true);
 }
 
 } // namespace velt

@@ -12,6 +12,11 @@ namespace {
 
 enum ErrorIndex { kErr = 0, kAdc = 1, kNotReady = 2, kLow = 3, kHigh = 4, kCut = 5, kFlash = 6 };
 
+QString errorTextOf(int index)
+{
+    return measurementErrorTexts().at(index);
+}
+
 // The devices keep every number little-endian.
 template <typename T> T read(const QByteArray& block, int offset)
 {
@@ -36,19 +41,19 @@ void decodeTwoChannel(const QByteArray& block, Measurement& m)
     m.channels = 2;
     const auto status = read<std::uint8_t>(block, 0);
     for (int ch = 0; ch < 2; ++ch) {
-        std::optional<int>& text = m.errorText.at(static_cast<std::size_t>(ch));
+        std::optional<QString>& text = m.errorText.at(static_cast<std::size_t>(ch));
         const int range = (status >> (2 * ch)) & 0x3;
         if (range != 0) {
-            text = range == 1 ? kLow : range == 2 ? kHigh : kCut;
+            text = errorTextOf(range == 1 ? kLow : range == 2 ? kHigh : kCut);
         }
         if ((status & (0x10 << ch)) != 0) {
-            text = kNotReady;
+            text = errorTextOf(kNotReady);
         }
         if ((status & 0x80) != 0) {
-            text = kAdc;
+            text = errorTextOf(kAdc);
         }
         if ((status & 0x40) != 0) {
-            text = kErr;
+            text = errorTextOf(kErr);
         }
     }
     m.values = {f32(block, 1), f32(block, 5), 0, 0};
@@ -66,16 +71,18 @@ void decodeFourChannel(const QByteArray& block, Measurement& m)
     const auto notReady = read<std::uint8_t>(block, 4);
     const auto error = read<std::uint8_t>(block, 5);
     for (int ch = 0; ch < 4; ++ch) {
-        std::optional<int>& text = m.errorText.at(static_cast<std::size_t>(ch));
+        std::optional<QString>& text = m.errorText.at(static_cast<std::size_t>(ch));
+        // States 1-4 are "Lo", "Hi", "Cut" and "-FL-"; a later firmware's
+        // state without a text shows its number rather than nothing.
         const int range = read<std::uint8_t>(block, ch);
         if (range != 0) {
-            text = range + 2;
+            text = range + 2 <= kFlash ? errorTextOf(range + 2) : QString::number(range);
         }
         if ((notReady & (1 << ch)) != 0) {
-            text = kNotReady;
+            text = errorTextOf(kNotReady);
         }
         if ((error & 0x01) != 0) {
-            text = kErr;
+            text = errorTextOf(kErr);
         }
         m.values.at(static_cast<std::size_t>(ch)) = f32(block, 6 + 4 * ch);
         m.adc.at(static_cast<std::size_t>(ch)) = read<std::int16_t>(block, 22 + 2 * ch);
@@ -92,7 +99,7 @@ void decodeOneChannel(DeviceKind kind, const QByteArray& block, Measurement& m)
                                                 {'4', kHigh}, {'5', kFlash},    {'6', kErr}};
     for (const auto& [character, text] : kStates) {
         if (state == character) {
-            m.errorText[0] = text;
+            m.errorText[0] = errorTextOf(text);
         }
     }
     m.values[0] = f32(block, 1);
@@ -163,10 +170,9 @@ ShownCycle showCycle(DeviceKind kind, const Measurement& measurement, const std:
     const bool oneChannel = measurement.channels == 1;
     for (int ch = 0; ch < measurement.channels; ++ch) {
         const auto index = static_cast<std::size_t>(ch);
-        const std::optional<int>& error = measurement.errorText.at(index);
-        const QString text = showErrors && error
-                                 ? measurementErrorTexts().value(*error)
-                                 : formatReading(measurement.values.at(index), digits.at(index), locale);
+        const std::optional<QString>& error = measurement.errorText.at(index);
+        const QString text = showErrors && error ? *error
+                                                 : formatReading(measurement.values.at(index), digits.at(index), locale);
         shown.channelTexts.append(text);
         shown.rowItems.append(text);
         shown.adcTexts.append(oneChannel ? plain(locale).toString(measurement.adc.at(index), 'f', 4)

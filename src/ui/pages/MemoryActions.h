@@ -43,8 +43,10 @@ public:
     // Shows control states in the widgets of the window that carry their names.
     void showState(const ControlState& state);
 
-    // The folder the memory file dialogs open in.
+    // The folder the memory file dialogs open in before any file was chosen,
+    // and the settings' last dialog folder, which a choice updates.
     void setFileFolder(const QString& folder) { fileFolder_ = folder; }
+    void setLastFolder(QString* lastFolder) { lastFolder_ = lastFolder; }
 
     // The name a file dialog's choice is used under (tests replace the dialog).
     std::function<QString(bool save)> chooseFile;
@@ -68,6 +70,7 @@ private:
     ConnectionPage& connection_;
     MemoryPages pages_;
     QString fileFolder_;
+    QString* lastFolder_ = nullptr;
 };
 
 } // namespace velt
