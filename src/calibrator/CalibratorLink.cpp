@@ -4,6 +4,7 @@
 #include "shell/DeviceSession.h"
 #include "shell/NumberText.h"
 #include "shell/Operator.h"
+#include "shell/StepStatus.h"
 #include "shell/Settings.h"
 
 #include <QDeadlineTimer>
@@ -428,6 +429,7 @@ bool CalibratorLink::measureCurrentKALM(int slot, const QString& statusControl, 
         if (!statusControl.isEmpty()) {
             op_.setText(statusControl, text);
         }
+        op_.setText(kStepStatusName, text);
     };
     const auto show = [&](double value) {
         if (!valueControl.isEmpty()) {
@@ -435,9 +437,9 @@ bool CalibratorLink::measureCurrentKALM(int slot, const QString& statusControl, 
         }
     };
 
-    // While the output settles the readings are only shown.
-    status(QStringLiteral("Ожидание окончания переходных процессов"));
+    // While the output settles the readings are only shown, the seconds left counted down.
     while (session_.settling()) {
+        status(settlingStatusText(session_.settlingRemainingMs()));
         if (token.cancelled()) {
             session_.errorFlag = true;
             return false;

@@ -4,6 +4,7 @@
 #include "cli/CliCommands.h"
 #include "cli/NoAnswerOperator.h"
 #include "device/Connect.h"
+#include "device/WritePauseRecord.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
@@ -21,6 +22,17 @@ constexpr int kExitNoAnswer = 2;
 // made first, then the session and exchange the command works with.
 struct DeviceCommand {
     explicit DeviceCommand(CliContext& cliContext) : context(cliContext), op(cliContext.op) {}
+    // A pause after a closed write that is still running is left for the next command.
+    ~DeviceCommand()
+    {
+        if (exchange) {
+            keepWritePause(port(), session);
+        }
+    }
+    DeviceCommand(const DeviceCommand&) = delete;
+    DeviceCommand& operator=(const DeviceCommand&) = delete;
+
+    QString port() const { return options.value(QStringLiteral("--port")).value_or(QString()); }
 
     // Parses --port, --speed, --address and the command's own options.
     // Nothing after the usage was printed.
@@ -53,7 +65,9 @@ struct DeviceCommand {
             }
             address = *value;
         }
-        session.portList = QStringList{*options.value(QStringLiteral("--port"))};
+        session.portList = QStringList{port()};
+        // The previous command's closed write on this port may still be pausing.
+        waitOutKeptWritePause(port());
         session.waitScale = 1.0;
         exchange = std::make_unique<Exchange>(session, context.settings, op, makeSystemSerialLine);
         // Success is what the exit status says; the command prints no message box text.

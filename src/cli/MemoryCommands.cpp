@@ -3,6 +3,7 @@
 #include "cli/NoAnswerOperator.h"
 #include "device/Connect.h"
 #include "device/ControlInput.h"
+#include "device/HeaderPage.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryFile.h"
 #include "device/MemoryPages.h"
@@ -80,7 +81,8 @@ int runMemoryRead(CliContext& context, const QStringList& words)
         return command.failure();
     }
     printPages(pages);
-    return 0;
+    // What was read is printed; a notes read that failed still fails the command.
+    return notesUnread(command.session.identity().kind, pages.header) ? command.failure() : 0;
 }
 
 namespace {
@@ -121,12 +123,14 @@ int runMemoryLoad(CliContext& context, const QStringList& words)
         return *exit;
     }
     MemoryPages pages;
-    if (!loadMemoryFromFile(*command.exchange, path, pages)) {
+    const MemoryLoad load = loadMemoryFromFile(*command.exchange, path, pages);
+    if (!load.written) {
         return command.failure();
     }
+    // The device has moved even when the read-back failed: say where it is.
     std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
                 baudOfSpeedIndex(command.session.connectionSpeedIndex));
-    return 0;
+    return load.readBack ? 0 : command.failure();
 }
 
 int runConnectionWrite(CliContext& context, const QStringList& words)
@@ -295,7 +299,9 @@ int runPageRead(CliContext& context, const QStringList& words)
         return printUsage();
     }
     printState(state, state.names());
-    return 0;
+    const bool headerWithoutNotes =
+        page == findPage(QStringLiteral("header")) && notesUnread(command.session.identity().kind, state);
+    return headerWithoutNotes ? command.failure() : 0;
 }
 
 int runPageWrite(CliContext& context, const QStringList& words)

@@ -10,6 +10,7 @@
 #include "readings/ReadingsArchive.h"
 #include "readings/ReadingsCycle.h"
 #include "readings/ReadingsPoller.h"
+#include "shell/DateTimeLocale.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
@@ -110,7 +111,7 @@ int runReadings(CliContext& context, const QStringList& words)
     ReadingsHooks hooks;
     hooks.readBlock = measurementReader(memory, identity.kind);
     hooks.showCycle = [&](const Measurement& measurement, int cycle) {
-        QStringList row{timeOfDayText(QTime::currentTime(), QLocale())};
+        QStringList row{timeOfDayText(QTime::currentTime(), dateTimeLocale())};
         row += showCycle(identity.kind, measurement, context.settings.numSignesToDisplay,
                          context.settings.measureDiagnostics, QLocale())
                    .rowItems;

@@ -43,7 +43,7 @@ int printUsage()
                "      poll the live readings N times, one tab-separated row per cycle (Ctrl+C stops)\n"
                "  verify|accept --port PORT [--speed BAUD] [--address A] --calibrator-port PORT\n"
                "           [--calibrator-speed BAUD] [--calibrator-address A] --channel N\n"
-               "           [--modes adc,05,020,420] [--class 0.1] [--coef07] [--report FILE] [--yes|--no]\n"
+               "           [--modes adc,05,020,420] [--class 0.1] [--coef07|--no-coef07] [--report FILE] [--yes|--no]\n"
                "      verify a channel (accept: the acceptance test of output channel N), print the run log,\n"
                "      NAME=VALUE per result field filled and the conclusion; exit 0 when every checked\n"
                "      path passed, 3 when one failed; --yes ends the run at the first failed step, --no\n"

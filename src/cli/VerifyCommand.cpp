@@ -109,7 +109,13 @@ std::optional<int> parseClass(QString text)
 
 int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
 {
-    const bool coef07 = words.removeAll(QStringLiteral("--coef07")) > 0;
+    // The settings' "Коэф. 0.7" unless the line says otherwise.
+    const bool coef07On = words.removeAll(QStringLiteral("--coef07")) > 0;
+    const bool coef07Off = words.removeAll(QStringLiteral("--no-coef07")) > 0;
+    if (coef07On && coef07Off) {
+        return printUsage();
+    }
+    const bool coef07 = coef07On || (cliContext.settings.coef07 && !coef07Off);
     words.removeAll(QStringLiteral("--no")); // the default answer
     // Everything the run and its step runner say goes through the log printer.
     const ProcedurePageNames& names = acceptance ? acceptancePageNames() : verificationPageNames();
@@ -247,7 +253,8 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
         source.coef07 = coef07;
         source.fieldTail = names.tail;
         source.fieldText = [&results](const QString& field) { return results.text(field); };
-        if (!saveReport(*path, reportLines(source, QDateTime::currentDateTime()), command.op)) {
+        // The report dialog's rule for its first filter: ".rep" unless the name ends in it.
+        if (!saveReport(reportFileName(*path, true), reportLines(source, QDateTime::currentDateTime()), command.op)) {
             return kExitFailed;
         }
     }

@@ -84,6 +84,11 @@ bool readHeaderPage(MemoryAccess& memory, ControlState& state)
     return true;
 }
 
+bool notesUnread(DeviceKind kind, const ControlState& state)
+{
+    return hasNotes(kind) && !state.value(kNotes);
+}
+
 bool writeHeaderPage(MemoryAccess& memory, ControlState& state)
 {
     Operator& op = memory.op();

@@ -22,7 +22,12 @@ void decodeHeader(const QByteArray& image, DeviceKind kind, ControlState& state)
 void showNotes(const QString& text, DeviceKind kind, const QString& family, ControlState& state);
 
 // btnZagolovokRead: the header segment, then the notes on kinds 1-4.
+// A notes read that fails leaves memNotes out and still succeeds, as the
+// window goes on without the notes.
 bool readHeaderPage(MemoryAccess& memory, ControlState& state);
+
+// Whether the kind keeps notes and a read left them out of the state.
+bool notesUnread(DeviceKind kind, const ControlState& state);
 
 // btnZagolovokWrite: the serial number checked and encoded (the edits
 // rewritten as shown), the notes length checked, the date stored, the header

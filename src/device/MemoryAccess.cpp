@@ -8,6 +8,7 @@
 #include "shell/Operator.h"
 #include "shell/TextCodec.h"
 
+#include <QDateTime>
 #include <algorithm>
 
 namespace velt {
@@ -267,6 +268,7 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     position += step;
     progress(position);
     session_.startSettling(kWritePauseMs);
+    session_.writePauseEndsAtMs = QDateTime::currentMSecsSinceEpoch() + kWritePauseMs;
     if (statusCharacter(reply) == '1') {
         op_.showMessage(QStringLiteral("Ошибка закрытия файла после записи данных"), QStringLiteral("Закрытие файла"),
                         MessageIcon::Error);

@@ -57,7 +57,7 @@ bool saveMemoryToFile(Exchange& exchange, const QString& path)
     return true;
 }
 
-bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pages)
+MemoryLoad loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pages)
 {
     Operator& op = exchange.op();
     DeviceSession& session = exchange.session();
@@ -69,12 +69,12 @@ bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pa
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         op.showMessage(file.errorString(), QStringLiteral("Открытие файла"), MessageIcon::Error);
-        return false;
+        return {};
     }
     const QByteArray contents = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         op.showMessage(file.errorString(), readCaption, MessageIcon::Error);
-        return false;
+        return {};
     }
     // Only a file of exactly this device's size is written: a short file
     // lacks bytes, and one saved from another kind has another layout.
@@ -85,7 +85,7 @@ bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pa
                            .arg(contents.size())
                            .arg(expected),
                        readCaption, MessageIcon::Error);
-        return false;
+        return {};
     }
 
     MemoryAccess memory(exchange);
@@ -93,12 +93,12 @@ bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pa
     if (!memory.writeMemoryBlock(parameters, 0, {0, withNotes ? 30.0 : 60.0},
                                  withNotes ? Closing::None : Closing::Close44, SpaceParameters)) {
         op.setProgress(0);
-        return false;
+        return {};
     }
     if (withNotes && !memory.writeMemoryBlock(contents.mid(layout.totalSize, kNotesFileBytes), 0, {30, 60},
                                               Closing::Close44, SpaceNotes)) {
         op.setProgress(0);
-        return false;
+        return {};
     }
 
     // The device now answers at the address and speed of the file.
@@ -110,7 +110,7 @@ bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pa
         session.connectionSpeedIndex = speedIndex;
         session.shownSpeedIndex = speedIndex;
     }
-    return eepromRead(exchange, {60, 100}, pages);
+    return {true, eepromRead(exchange, {60, 100}, pages)};
 }
 
 } // namespace velt

@@ -20,6 +20,10 @@ bool saveMemoryToFile(Exchange& exchange, const QString& path);
 // written to the device as it is, the session taking over the address and
 // speed the file holds, then the whole memory read back into the pages.
 // A file of any other size is refused before anything is sent.
-bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pages);
+struct MemoryLoad {
+    bool written = false;  // the file is in the device, which answers at the file's address and speed
+    bool readBack = false; // and the whole memory was read back afterwards
+};
+MemoryLoad loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pages);
 
 } // namespace velt

@@ -31,6 +31,7 @@ bool eepromRead(Exchange& exchange, ProgressRange progress, MemoryPages& pages)
     MemoryPages read = pages;
     decodeHeader(image, identity.kind, read.header);
     decodeFields(image, identity.kind, identity.familyMajVer, read.fields);
+    applyChannelConfig(image, identity.kind, identity.familyMajVer, read.fields);
     if (identity.kind == DeviceKind::OneChannel12) {
         decodeRelays(image, identity.kind, read.fields); // the setpoint and relay table
     }

@@ -224,6 +224,34 @@ QString sourceMessage(int config, int page)
     return QStringLiteral("Источник сигнала - вход %1!").arg(sourceInput(config, page));
 }
 
+const QStringList& inputSideStems()
+{
+    static const QStringList stems{QStringLiteral("edNumChars"), QStringLiteral("edNumUsred"),
+                                   QStringLiteral("edInputMin"), QStringLiteral("edInputMax"),
+                                   QStringLiteral("chbSQRT")};
+    return stems;
+}
+
+void applyChannelConfig(const QByteArray& image, DeviceKind kind, const QString& family, ControlState& state)
+{
+    if (!isXx(kind, family)) {
+        return;
+    }
+    const int config = storedConfig(image, kind, family);
+    for (int page = 1; page <= inputCount(kind); ++page) {
+        if (sourceInput(config, page) == page) {
+            continue;
+        }
+        // The page's own decode already takes its input side from the source input.
+        ControlState fed;
+        decodeParams(image, kind, family, ParamTarget::page(page), fed);
+        for (const QString& stem : inputSideStems()) {
+            const QString name = stem + QString::number(page);
+            state.set(name, fed.text(name));
+        }
+    }
+}
+
 QStringList paramControls(DeviceKind kind, const QString& family, const ParamTarget& target)
 {
     QStringList names{named("edNumChars", target), named("edNumUsred", target)};

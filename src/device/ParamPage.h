@@ -65,6 +65,12 @@ CountValue countRule(double typed);
 int sourceInput(int config, int page);
 // lbChanel<n>ChangeMessage under a configuration.
 QString sourceMessage(int config, int page);
+// The input-side control stems a shared input copies to the pages it feeds.
+const QStringList& inputSideStems();
+// The XX variant's channel configuration applied to decoded controls: the
+// input-side controls of every page fed by another input show that input's
+// values, as the window shows them. Nothing changes on other devices.
+void applyChannelConfig(const QByteArray& image, DeviceKind kind, const QString& family, ControlState& state);
 
 // The control names of a target on a device, in page order.
 QStringList paramControls(DeviceKind kind, const QString& family, const ParamTarget& target);

@@ -145,7 +145,7 @@ bool generateCurrent(Procedure& p, int point, const StepControls& controls)
         return false;
     }
     p.setProgress(50);
-    if (!p.waitSettlingOrCancel()) {
+    if (!p.waitSettlingOrCancel(controls)) {
         session.errorFlag = true;
         return false;
     }

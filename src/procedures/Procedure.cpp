@@ -13,6 +13,7 @@
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
+#include "shell/StepStatus.h"
 
 #include <QLocale>
 #include <QTime>
@@ -23,6 +24,9 @@
 namespace velt {
 
 namespace {
+
+// The settling countdown's step.
+constexpr int kCountdownStepMs = 1000;
 
 QString fixed4(double value)
 {
@@ -138,6 +142,7 @@ void Procedure::status(const StepControls& controls, const QString& text)
     if (!controls.status.isEmpty()) {
         op.setText(controls.status, text);
     }
+    op.setText(kStepStatusName, text);
 }
 
 void Procedure::stepState(const StepControls& controls, int row, int state)
@@ -163,11 +168,13 @@ bool Procedure::pause(int ms)
     return session.wait(ms, session.operationToken(), [this] { return session.cancelRequested.load(); });
 }
 
-bool Procedure::waitSettlingOrCancel()
+bool Procedure::waitSettlingOrCancel(const StepControls& controls)
 {
     const CancelToken token = session.operationToken();
     while (session.settling() && !session.cancelRequested) {
-        if (!session.wait(settings.timeBetweenMeasurements + 10, token,
+        // A second at a time, counting down what is left.
+        status(controls, settlingStatusText(session.settlingRemainingMs()));
+        if (!session.wait(kCountdownStepMs, token,
                           [this] { return session.cancelRequested.load() || !session.settling(); })) {
             return false;
         }
@@ -440,7 +447,7 @@ bool Procedure::measureCurrent(int point, const StepControls& controls)
         setProgress(0);
         status(controls, QStringLiteral("Ожидание окончания переходных процессов"));
         while (session.settling()) {
-            if (!waitSettlingOrCancel()) {
+            if (!waitSettlingOrCancel(controls)) {
                 session.errorFlag = true;
                 return false;
             }

@@ -146,9 +146,10 @@ public:
     void stepState(const StepControls& controls, int row, int state);
     // The settling timer started with the procedure's interval.
     void startSettling();
-    // Waits until the settling timer ran out or Cancel was pressed; false
-    // when the operation was stopped (the window closing).
-    bool waitSettlingOrCancel();
+    // Waits until the settling timer ran out or Cancel was pressed, the
+    // step's status counting down the seconds left; false when the
+    // operation was stopped (the window closing).
+    bool waitSettlingOrCancel(const StepControls& controls);
     // Waits ms (scaled) or until Cancel; false when the operation was stopped.
     bool pause(int ms);
 

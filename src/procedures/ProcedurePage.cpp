@@ -1,6 +1,7 @@
 #include "procedures/ProcedurePage.h"
 
 #include "readings/ReadingsCycle.h"
+#include "shell/DateTimeLocale.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
@@ -117,7 +118,7 @@ void ProcedurePageRun::noteVerdict(const RunOutcome& outcome)
 void ProcedurePageRun::log(const QString& text)
 {
     op_.appendLine(names_.runLog,
-                   QLatin1Char('[') + timeOfDayText(QTime::currentTime(), QLocale()) + QLatin1Char(']') + text);
+                   QLatin1Char('[') + timeOfDayText(QTime::currentTime(), dateTimeLocale()) + QLatin1Char(']') + text);
 }
 
 void ProcedurePageRun::setInstruction(const QString& text)
@@ -256,6 +257,8 @@ void ProcedurePageRun::finish()
     op_.setEnabled(QStringLiteral("mnuParam"), true);
     op_.setEnabled(names_.report, true);
     recording_.complete();
+    // The running state took "Завод. уст." away; the idle page has it again.
+    op_.setEnabled(names_.factory, true);
 }
 
 } // namespace velt

@@ -3,6 +3,7 @@
 #include "device/SerialNumber.h"
 #include "procedures/VerificationMath.h"
 #include "readings/ArchiveName.h"
+#include "shell/DateTimeLocale.h"
 #include "shell/Operator.h"
 #include "shell/TextCodec.h"
 
@@ -76,7 +77,7 @@ QStringList reportLines(const ReportSource& source, const QDateTime& when, const
     if (source.coef07) {
         classText += QStringLiteral(", коэффициент 0.7");
     }
-    QStringList lines{first, localDateTimeText(when, locale), QStringLiteral("Класс точности ") + classText,
+    QStringList lines{first, localDateTimeText(when, dateTimeLocale()), QStringLiteral("Класс точности ") + classText,
                       QStringLiteral("Погрешности:"), QStringLiteral("АЦП\t\t0-5 мА\t\t0-20 мА\t\t4-20 мА")};
     const QString absent = QStringLiteral("Нет");
     int channel = 1;

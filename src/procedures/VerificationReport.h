@@ -33,7 +33,8 @@ QString reportDeviceNumber(std::uint32_t serialWord);
 // The report's first line title by device kind (ending in "№").
 QString reportTitle(DeviceKind kind, const QString& family);
 
-// The report's lines: title and number (and firmware), date and time, class,
+// The report's lines: title and number (and firmware), date and time (in
+// the Russian formats), class (with the locale's decimal separator),
 // "Погрешности:", the column heads, one row per channel with "Нет" where the
 // device has no such path.
 QStringList reportLines(const ReportSource& source, const QDateTime& when, const QLocale& locale = QLocale());

@@ -14,6 +14,11 @@ namespace {
 
 enum ErrorIndex { kErr = 0, kAdc = 1, kNotReady = 2, kLow = 3, kHigh = 4, kCut = 5, kFlash = 6 };
 
+QString errorTextOf(int index)
+{
+    return measurementErrorTexts().at(index);
+}
+
 // The devices keep every number little-endian.
 template <typename T> T read(const QByteArray& block, int offset)
 {
@@ -38,19 +43,19 @@ void decodeTwoChannel(const QByteArray& block, Measurement& m)
     m.channels = 2;
     const auto status = read<std::uint8_t>(block, 0);
     for (int ch = 0; ch < 2; ++ch) {
-        std::optional<int>& text = m.errorText.at(static_cast<std::size_t>(ch));
+        std::optional<QString>& text = m.errorText.at(static_cast<std::size_t>(ch));
         const int range = (status >> (2 * ch)) & 0x3;
         if (range != 0) {
-            text = range == 1 ? kLow : range == 2 ? kHigh : kCut;
+            text = errorTextOf(range == 1 ? kLow : range == 2 ? kHigh : kCut);
         }
         if ((status & (0x10 << ch)) != 0) {
-            text = kNotReady;
+            text = errorTextOf(kNotReady);
         }
         if ((status & 0x80) != 0) {
-            text = kAdc;
+            text = errorTextOf(kAdc);
         }
         if ((status & 0x40) != 0) {
-            text = kErr;
+            text = errorTextOf(kErr);
         }
     }
     m.values = {f32(block, 1), f32(block, 5), 0, 0};
@@ -68,16 +73,18 @@ void decodeFourChannel(const QByteArray& block, Measurement& m)
     const auto notReady = read<std::uint8_t>(block, 4);
     const auto error = read<std::uint8_t>(block, 5);
     for (int ch = 0; ch < 4; ++ch) {
-        std::optional<int>& text = m.errorText.at(static_cast<std::size_t>(ch));
+        std::optional<QString>& text = m.errorText.at(static_cast<std::size_t>(ch));
+        // States 1-4 are "Lo", "Hi", "Cut" and "-FL-"; a later firmware's
+        // state without a text shows its number rather than nothing.
         const int range = read<std::uint8_t>(block, ch);
         if (range != 0) {
-            text = range + 2;
+            text = range + 2 <= kFlash ? errorTextOf(range + 2) : QString::number(range);
         }
         if ((notReady & (1 << ch)) != 0) {
-            text = kNotReady;
+            text = errorTextOf(kNotReady);
         }
         if ((error & 0x01) != 0) {
-            text = kErr;
+            text = errorTextOf(kErr);
         }
         m.values.at(static_cast<std::size_t>(ch)) = f32(block, 6 + 4 * ch);
         m.adc.at(static_cast<std::size_t>(ch)) = read<std::int16_t>(block, 22 + 2 * ch);
@@ -94,7 +101,7 @@ void decodeOneChannel(DeviceKind kind, const QByteArray& block, Measurement& m)
                                                 {'4', kHigh}, {'5', kFlash},    {'6', kErr}};
     for (const auto& [character, text] : kStates) {
         if (state == character) {
-            m.errorText[0] = text;
+            m.errorText[0] = errorTextOf(text);
         }
     }
     m.values[0] = f32(block, 1);
@@ -148,7 +155,7 @@ std::optional<Measurement> decodeMeasurement(DeviceKind kind, const QByteArray& 
             m.noNumber.at(ch) = true;
             m.values.at(ch) = std::numeric_limits<double>::quiet_NaN();
             m.adc.at(ch) = std::numeric_limits<double>::quiet_NaN();
-            m.errorText.at(ch) = kErr;
+            m.errorText.at(ch) = errorTextOf(kErr);
         }
     }
     return m;
@@ -174,10 +181,10 @@ ShownCycle showCycle(DeviceKind kind, const Measurement& measurement, const std:
     const bool oneChannel = measurement.channels == 1;
     for (int ch = 0; ch < measurement.channels; ++ch) {
         const auto index = static_cast<std::size_t>(ch);
-        const std::optional<int>& error = measurement.errorText.at(index);
+        const std::optional<QString>& error = measurement.errorText.at(index);
         const bool noNumber = measurement.noNumber.at(index);
         const QString text = (showErrors || noNumber) && error
-                                 ? measurementErrorTexts().value(*error)
+                                 ? *error
                                  : formatReading(measurement.values.at(index), digits.at(index), locale);
         shown.channelTexts.append(text);
         shown.rowItems.append(text);

@@ -18,7 +18,7 @@ struct Measurement {
     int temperature = 0;                           // degrees Celsius
     std::optional<int> temperatureAdc;             // temperature sensor code (not kind 1)
     std::optional<int> errorField;                 // what edErr shows (kinds 0, 2-4)
-    std::array<std::optional<int>, 4> errorText{}; // index into the error texts, per channel
+    std::array<std::optional<QString>, 4> errorText{}; // what a channel in error shows in place of its value
     // A channel whose value or ADC value came as no finite number: a failed
     // measurement. Both are NaN then and the channel shows "Err".
     std::array<bool, 4> noNumber{};
@@ -31,7 +31,8 @@ int measurementBlockSize(DeviceKind kind);
 // than the kind's block. The error text of a channel is the one that applies
 // last in the kind's order (kind 0: range state, not ready, ADC fault, error;
 // kind 1: range state, not ready, error for every channel; kinds 2-4: the
-// state character), and "Err" for a channel whose numbers are no numbers.
+// state character), "Err" for a channel whose numbers are no numbers. A kind 1
+// range state without a text of its own shows its number.
 std::optional<Measurement> decodeMeasurement(DeviceKind kind, const QByteArray& block);
 
 // The texts the indicator shows for its error states, indexes 0-6:

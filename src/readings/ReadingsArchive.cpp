@@ -2,6 +2,7 @@
 
 #include "readings/WorkbookFile.h"
 
+#include "shell/DateTimeLocale.h"
 #include "shell/Operator.h"
 #include "shell/TextCodec.h"
 
@@ -73,7 +74,7 @@ bool ReadingsArchive::open(const QString& typedPath, bool addDate, int channelCo
 {
     close();
     const auto target =
-        archiveTarget(typedPath, addDate, now, locale, [](const QString& path) { return QFileInfo::exists(path); });
+        archiveTarget(typedPath, addDate, now, dateTimeLocale(), [](const QString& path) { return QFileInfo::exists(path); });
     if (!target) {
         op_.showMessage(QStringLiteral("Все имена файла архива заняты."), kCreateCaption, MessageIcon::Error);
         return false;
@@ -83,7 +84,7 @@ bool ReadingsArchive::open(const QString& typedPath, bool addDate, int channelCo
         !op_.askYesNo(QStringLiteral("Указанный файл существует. Заменить?"), kCreateCaption, MessageIcon::Question)) {
         return false;
     }
-    const QString dateTime = localDateTimeText(now, locale);
+    const QString dateTime = localDateTimeText(now, dateTimeLocale());
     open_ = target_.spreadsheet ? openWorkbook(dateTime, locale) : openText(channelCount, dateTime);
     return open_;
 }

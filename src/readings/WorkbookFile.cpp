@@ -27,6 +27,15 @@ std::optional<double> numberIn(const QString& text, const QLocale& locale)
 bool writeWorkbookFile(const QString& path, const QList<QStringList>& rows, const QLocale& locale, QString* error)
 {
     const QString partial = path + QStringLiteral(".part");
+    // The library prints its own line on stderr when it cannot create the
+    // file: a file that cannot be created is found here first, quietly.
+    {
+        QFile probe(partial);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = probe.errorString();
+            return false;
+        }
+    }
     lxw_workbook* book = workbook_new(QFile::encodeName(partial).constData());
     lxw_worksheet* sheet = book != nullptr ? workbook_add_worksheet(book, nullptr) : nullptr;
     if (sheet == nullptr) {

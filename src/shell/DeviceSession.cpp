@@ -174,6 +174,12 @@ bool DeviceSession::settling() const
     return settlingUntil_ && !settlingUntil_->hasExpired();
 }
 
+qint64 DeviceSession::settlingRemainingMs() const
+{
+    QMutexLocker lock(&mutex_);
+    return settlingUntil_ ? std::max<qint64>(settlingUntil_->remainingTime(), 0) : 0;
+}
+
 bool DeviceSession::waitOutSettling() const
 {
     const CancelToken token = operationToken();

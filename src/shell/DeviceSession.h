@@ -106,8 +106,14 @@ public:
     // measuring and before the next memory request. Its interval is scaled by
     // waitScale like every wait.
     void startSettling(int ms);
+    // When the post-write pause of the last closed memory write ends, in
+    // wall-clock milliseconds since the epoch (0: no write yet), so that a
+    // command can hand the rest of it on to the next one on the port.
+    std::atomic<qint64> writePauseEndsAtMs{0};
     void stopSettling();
     bool settling() const;
+    // Milliseconds until the settling timer runs out (0 when it is not running).
+    qint64 settlingRemainingMs() const;
     // Waits until the settling timer has run out; false when the operation
     // was cancelled meanwhile.
     bool waitOutSettling() const;

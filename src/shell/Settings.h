@@ -99,6 +99,8 @@ struct Settings {
 
     // [Interface], colours as 0x00BBGGRR
     bool enableMessages = true;
+    // The folder of the last file chosen in a file dialog (empty: none yet).
+    QString lastFolder;
     std::array<std::uint32_t, 4> graphColor{0xFF0000u, 0u, 0x8000u, 255u};
 
     // [ExtraUnits], raw lines "name=factor" in file order, and the parsed list.

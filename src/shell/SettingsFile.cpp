@@ -228,6 +228,7 @@ void readDisplay(const Reader& r, Settings& s)
 
     const QString iface = QStringLiteral("Interface");
     s.enableMessages = r.flag(iface, "EnableMessages", s.enableMessages);
+    s.lastFolder = r.text(iface, "LastFolder", s.lastFolder);
     for (int ch = 0; ch < 4; ++ch) {
         const QString key = QStringLiteral("Graph%1Color").arg(ch + 1);
         s.graphColor[ch] = r.colour(iface, key, s.graphColor[ch]);
@@ -274,6 +275,10 @@ void writeSettings(IniFile& ini, const Settings& s)
         // Windows colour values are written as signed integers.
         const QString key = QStringLiteral("Graph%1Color").arg(ch + 1);
         ini.setValue(iface, key, QString::number(static_cast<std::int32_t>(s.graphColor[ch])));
+    }
+    // Kept once a file dialog has been used.
+    if (!s.lastFolder.isEmpty()) {
+        ini.setValue(iface, "LastFolder", s.lastFolder);
     }
 
     ini.setValue(measure, "MeasureDiagnostics", flag(s.measureDiagnostics));

@@ -2,7 +2,9 @@
 
 #include "shell/DeviceDescription.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 
 namespace velt {
@@ -43,6 +45,20 @@ Front frontOf(DeviceKind kind, const QString& family)
 
 } // namespace
 
+int fittingPointSize(QFont font, const QString& text, const QSizeF& box, int largest)
+{
+    constexpr int kSmallest = 4;
+    int size = std::max(largest, kSmallest);
+    for (; size > kSmallest; --size) {
+        font.setPointSize(size);
+        const QSizeF needed = QFontMetricsF(font).size(Qt::TextSingleLine, text);
+        if (needed.width() <= box.width() && needed.height() <= box.height()) {
+            break;
+        }
+    }
+    return size;
+}
+
 QPixmap devicePicture(DeviceKind kind, const QString& family)
 {
     const Front front = frontOf(kind, family);
@@ -74,10 +90,11 @@ QPixmap devicePicture(DeviceKind kind, const QString& family)
         p.drawRoundedRect(display, 2, 2);
         p.setPen(QColor(255, 60, 40));
         QFont digits = p.font();
-        digits.setPointSize(front.wide ? 14 : (count > 2 ? 8 : 11));
         digits.setBold(true);
+        const QString shown = front.wide ? QStringLiteral("8888") : QStringLiteral("88.8");
+        digits.setPointSize(fittingPointSize(digits, shown, display.size() - QSizeF(4, 4), front.wide ? 14 : 11));
         p.setFont(digits);
-        p.drawText(display, Qt::AlignCenter, front.wide ? QStringLiteral("8888") : QStringLiteral("88.8"));
+        p.drawText(display, Qt::AlignCenter, shown);
         p.setPen(Qt::NoPen);
     }
 

@@ -69,10 +69,15 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     frmParam_ = new VerificationModesDialog(this);
     frmAbout_ = new AboutBox(this);
     frmFileSettings_ = new FileSettingsDialog(this);
+    // Every file dialog opens where the last file was chosen.
+    form4_->setLastFolder(&settings_.lastFolder);
+    frmFileSettings_->lastFolder = &settings_.lastFolder;
     wireArchiveSettings();
     wireCharts();
     wireVerification();
 
+    // Before any connection the window takes the shape of the kind the type box shows.
+    connectionActions_->chbSetPriborTypeChange(connection_->chbSetPriborType->currentIndex());
     // What the pages show before any device was read, for forgetDevice.
     unread_.capture(this, deviceValueControls(),
                     {QStringLiteral("edCurrent"), QStringLiteral("edAdc"), QStringLiteral("edCode"),
@@ -183,6 +188,8 @@ void MainWindow::buildServices()
     framing.op = op_;
     framing.session = &session_;
     framing_ = new OperationFraming(std::move(framing), this);
+    // A procedure's step stays in the status bar only while it runs.
+    connect(framing_, &OperationFraming::operationFinished, status_, &StatusPanels::endStep);
     services_ = std::make_unique<PageServices>(
         PageServices{session_, settings_, exchange_, *framing_, *op_, windowOperator_, *rangeCheck_, options_.mode,
                      [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); },
@@ -195,6 +202,7 @@ void MainWindow::wireControllers()
     connect(connectionActions_.get(), &ConnectionActions::kindChanged, this,
             [this] { SetControlsToCurrentPriborType(); });
     memoryActions_ = std::make_unique<MemoryActions>(*services_, *parameters_, *connection_);
+    memoryActions_->setLastFolder(&settings_.lastFolder);
     paramActions_ = std::make_unique<ParamActions>(*services_, *parameters_);
     wireParamActions();
     connect(connectionActions_.get(), &ConnectionActions::memoryPagesRead, memoryActions_.get(),

@@ -6,6 +6,7 @@
 #include "ui/dialogs/ChartsWindow.h"
 #include "ui/pages/ConnectionActions.h"
 #include "ui/pages/ReadingsActions.h"
+#include "ui/widgets/ScreenPlacement.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,8 @@ void MainWindow::wireCharts()
     if (auto* toggle = findControl<QAbstractButton>(this, QStringLiteral("btnFormGraph"))) {
         connect(toggle, &QAbstractButton::toggled, form4_, [this](bool down) {
             if (down) {
+                // Wholly on the screen, however small it is or wherever the main window stands.
+                placeOnScreen(form4_, this);
                 form4_->show();
                 form4_->raise();
             } else {

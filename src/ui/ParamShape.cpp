@@ -172,6 +172,9 @@ ControlShape controlShape(DeviceKind kind, const QString& family)
     put(kind != DeviceKind::TwoChannel, {"gbNotes"}); // kind 0 has no notes memory
     put(!fourChannel, {"gbTdevice", "edErr", "lbErr", "edTpartADC", "lbTpartADC"});
     put(oneChannel, {"edScaleCorrT2", "lbScaleCorrT2"});
+    // Only the Т12-11 and the indicator calibrate with a temperature.
+    put(kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator,
+        {"chbNeedGradT", "lbCalibrTemperACP", "edCalibrTemperACP"});
     put(false, {"gbRegime", "gbFactoryCorrection", "gbExtraUnits"});
     // The per-channel indicator groups of the four-channel converter, or
     // with "41"/"42" its indication time, mode and channel.

@@ -2,6 +2,10 @@
 // process, the commands run by another through QSerialPort.
 #include "support/SimulatorProcess.h"
 
+#include "device/MemoryAccess.h"
+#include "device/WritePauseRecord.h"
+
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
@@ -53,11 +57,14 @@ QStringList lines(const QString& text)
 TEST_F(CliMemoryTest, SaveLoadCopiesOneDeviceOntoAnother)
 {
     ASSERT_TRUE(simulator->ready());
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
     const CliRun written =
         run(QStringLiteral("page-write"), QStringLiteral("1"),
             {QStringLiteral("header"), QStringLiteral("edSerialNo2=777"), QStringLiteral("memNotes=a\\\\b\\nc")});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_TRUE(lines(written.out).contains(QStringLiteral("edSerialNo2=0777")));
+    // The write ended closed: its pause is left where the next command on the port finds it.
+    EXPECT_EQ(velt::keptWritePauseLeft(simulator->link(), started), velt::kWritePauseMs);
 
     const CliRun first = run(QStringLiteral("memory-read"), QStringLiteral("1"));
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();

@@ -103,6 +103,9 @@ TEST_F(CliReadingsTest, RefusesABadPeriodOrAMissingFolder)
         {"1", {QStringLiteral("--period"), QStringLiteral("0.05")}, "Период опроса должен быть не меньше 0.1 с!"},
         {"1", {QStringLiteral("--period"), QStringLiteral("x")}, "Период опроса должен быть не меньше 0.1 с!"},
         {"1", {QStringLiteral("--archive"), dir.filePath(QStringLiteral("none/a.dat"))}, "[Создание файла]"},
+        {"1",
+         {QStringLiteral("--archive"), dir.filePath(QStringLiteral("none/a.xlsx"))},
+         "[Установка связи с Microsoft Excel] Не удалось открыть книгу"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -111,6 +114,8 @@ TEST_F(CliReadingsTest, RefusesABadPeriodOrAMissingFolder)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+        // Only our own message: one line, no library's line beside it.
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
     }
 }
 

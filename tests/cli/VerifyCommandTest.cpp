@@ -53,13 +53,15 @@ protected:
     std::unique_ptr<SimulatorProcess> simulator;
 };
 
+// The coefficient 0.7 comes from the settings (on unless they say otherwise);
+// the report name gets ".rep" as the report dialog gives it.
 TEST_F(CliVerifyTest, WellCalibratedPassesAndWritesItsReport)
 {
     serve(true);
     const QString report = dir.filePath(QStringLiteral("r.rep"));
-    const CliRun verify = run(QStringLiteral("verify"), {QStringLiteral("--modes"), QStringLiteral("adc,420"),
-                                                         QStringLiteral("--class"), QStringLiteral("0,1"),
-                                                         QStringLiteral("--coef07"), QStringLiteral("--report"), report});
+    const CliRun verify = run(QStringLiteral("verify"),
+                              {QStringLiteral("--modes"), QStringLiteral("adc,420"), QStringLiteral("--class"),
+                               QStringLiteral("0,1"), QStringLiteral("--report"), dir.filePath(QStringLiteral("r"))});
     ASSERT_EQ(verify.exitCode, 0) << verify.err.toStdString();
     const QStringList lines = verify.out.split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral("]  Поверка канала 2 началась.")));
@@ -70,6 +72,7 @@ TEST_F(CliVerifyTest, WellCalibratedPassesAndWritesItsReport)
     EXPECT_TRUE(fields.at(1).startsWith(QStringLiteral("edRelError2CAP420=0")));
     EXPECT_TRUE(verify.out.contains(QStringLiteral("Канал преобразования режима 4-20 мА: Прибор успешно прошёл поверку\nrun=")));
 
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r"))));
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList reportLines = velt::fromCp1251(file.readAll()).split(QStringLiteral("\r\n"));
@@ -88,8 +91,12 @@ TEST_F(CliVerifyTest, MiscalibratedDeviceFailsWithItsOwnExitStatus)
     EXPECT_EQ(verify.exitCode, 3) << verify.err.toStdString();
     EXPECT_TRUE(verify.out.contains(QStringLiteral("Канал измерения: Прибор не прошёл поверку\nrun=")));
 
-    const CliRun accept = run(QStringLiteral("accept"), {QStringLiteral("--class"), QStringLiteral("0.5")});
+    EXPECT_TRUE(verify.out.contains(QStringLiteral(", коэффициент 0.7\n")));
+
+    const CliRun accept =
+        run(QStringLiteral("accept"), {QStringLiteral("--class"), QStringLiteral("0.5"), QStringLiteral("--no-coef07")});
     EXPECT_EQ(accept.exitCode, 3) << accept.err.toStdString();
+    EXPECT_FALSE(accept.out.contains(QStringLiteral("коэффициент 0.7")));
     EXPECT_EQ(accept.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^edRelError2.*OTK="))).size(), 4);
 
     // A channel the device does not have, and no calibrator on the line.

@@ -11,6 +11,7 @@
 #include "support/ScriptedOperator.h"
 
 #include <QMap>
+#include <functional>
 #include <memory>
 
 namespace velt::test {
@@ -35,6 +36,26 @@ private:
     int address_;
     qint32 baud_;
     QMap<int, QByteArray> replies_;
+};
+
+// A simulated device that stays silent to every request the rule picks (the
+// rule may keep state: "everything after the closing request").
+class SilencedStation : public sim::SimStation {
+public:
+    SilencedStation(std::shared_ptr<sim::SimDevice> device, std::function<bool(const sim::SimRequest&)> silent)
+        : device_(std::move(device)), silent_(std::move(silent))
+    {
+    }
+    int address() const override { return device_->address(); }
+    qint32 baud() const override { return device_->baud(); }
+    std::optional<QByteArray> answer(const sim::SimRequest& request) override
+    {
+        return silent_(request) ? std::nullopt : device_->answer(request);
+    }
+
+private:
+    std::shared_ptr<sim::SimDevice> device_;
+    std::function<bool(const sim::SimRequest&)> silent_;
 };
 
 // A frame "!" + fields + checksum + CR with raw field text.

@@ -63,7 +63,7 @@ TEST(MemoryFile, SaveAndLoadRoundTripPerModel)
         sealSegment(other, 0, other.size(), target.kind()); // break the layout's own checksums: overwritten anyway
         target.device->writeMemory(0, 0, other);
         MemoryPages pages;
-        ASSERT_TRUE(loadMemoryFromFile(target.exchange, path, pages)) << model;
+        ASSERT_TRUE(loadMemoryFromFile(target.exchange, path, pages).readBack) << model;
         EXPECT_EQ(target.device->memory(0), source.device->memory(0)) << model;
         if (notes) {
             EXPECT_EQ(target.device->memory(2), source.device->memory(2)) << model;
@@ -88,10 +88,37 @@ TEST(MemoryFile, LoadTakesOverTheFilesSpeed)
 
     MemoryFixture target(2, 40, 1);
     MemoryPages pages;
-    ASSERT_TRUE(loadMemoryFromFile(target.exchange, path, pages));
+    ASSERT_TRUE(loadMemoryFromFile(target.exchange, path, pages).readBack);
     EXPECT_EQ(target.session.connectionSpeedIndex, 7);
     EXPECT_EQ(target.device->baud(), 38400);
     EXPECT_TRUE(target.session.memoryReadDone);
+}
+
+// The file is written but the device does not answer afterwards: the load
+// says so apart from a failed write, the session following the device to
+// the file's address all the same (the command line prints where it is).
+TEST(MemoryFile, AFailedReadBackStillFollowsTheDevice)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("moved.bin"));
+    MemoryFixture source(2, 40, 3);
+    ASSERT_TRUE(saveMemoryToFile(source.exchange, path));
+
+    MemoryFixture target(2, 40, 9);
+    auto config = sim::configForModel(2, 5, 9600, typeCodeOf(DeviceKind::OneChannel11, target.settings));
+    bool closed = false;
+    target.bus->addStation(std::make_shared<SilencedStation>(std::make_shared<sim::SimDevice>(*config),
+                                                             [&closed](const sim::SimRequest& request) {
+                                                                 const bool silent = closed;
+                                                                 closed = closed || request.command == 44;
+                                                                 return silent;
+                                                             }));
+    target.session.address = 5;
+    MemoryPages pages;
+    const MemoryLoad load = loadMemoryFromFile(target.exchange, path, pages);
+    EXPECT_TRUE(load.written);
+    EXPECT_FALSE(load.readBack);
+    EXPECT_EQ(target.session.address, 3);
 }
 
 // A file of any size but this device's is refused before anything is sent.
@@ -120,7 +147,7 @@ TEST(MemoryFile, WrongSizeIsRefusedAndNothingIsWritten)
         MemoryFixture f(c.model, 40, 1);
         const QByteArray before = f.device->memory(0);
         MemoryPages pages;
-        EXPECT_FALSE(loadMemoryFromFile(f.exchange, path, pages));
+        EXPECT_FALSE(loadMemoryFromFile(f.exchange, path, pages).written);
         EXPECT_TRUE(f.bus->requests().isEmpty());
         EXPECT_EQ(f.device->memory(0), before);
         ASSERT_EQ(f.op.messages().size(), 1);
@@ -134,7 +161,7 @@ TEST(MemoryFile, UnopenableFilesAreReportedWithTheSystemsText)
     QTemporaryDir dir;
     MemoryFixture f(2, 40, 1);
     MemoryPages pages;
-    EXPECT_FALSE(loadMemoryFromFile(f.exchange, dir.filePath(QStringLiteral("missing.bin")), pages));
+    EXPECT_FALSE(loadMemoryFromFile(f.exchange, dir.filePath(QStringLiteral("missing.bin")), pages).written);
     EXPECT_EQ(f.op.messages().value(0).caption, QStringLiteral("Открытие файла"));
     EXPECT_FALSE(saveMemoryToFile(f.exchange, dir.filePath(QStringLiteral("no/such/folder.bin"))));
     EXPECT_EQ(f.op.messages().value(1).caption, QStringLiteral("Создание файла"));

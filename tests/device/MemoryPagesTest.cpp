@@ -3,6 +3,8 @@
 #include "device/MemoryFixture.h"
 #include "device/MemoryImage.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 using namespace velt;
@@ -79,6 +81,42 @@ TEST(EepromRead, ProgressSplitsBetweenImageAndNotes)
     }
 }
 
+// The XX variant with shared inputs: every page fed by another input shows
+// that input's values, whatever its own channel holds, as the window does.
+TEST(EepromRead, SharedInputsShowTheirSourceOnTheXxVariant)
+{
+    struct Case {
+        int config;
+        std::array<int, 4> source; // the input each page takes its input side from
+    };
+    for (const Case& c : {Case{0, {1, 1, 1, 1}}, Case{1, {1, 1, 2, 2}}, Case{2, {1, 2, 3, 4}}}) {
+        SCOPED_TRACE(c.config);
+        MemoryFixture f(41, 40);
+        const QString family = f.session.identity().familyMajVer;
+        QByteArray image = f.device->memory(SpaceParameters);
+        setFieldValue(image, f.kind(), family, "ChanelConfig", 1, c.config);
+        for (int channel = 1; channel <= 4; ++channel) {
+            setFieldValue(image, f.kind(), family, "InputMin", channel, -10 * channel);
+            setFieldValue(image, f.kind(), family, "InputMax", channel, 100 * channel);
+        }
+        const MemoryLayout& layout = memoryLayout(f.kind(), family);
+        for (int i = 0; i < layout.segmentCount(); ++i) {
+            sealSegment(image, layout.segmentStart(i), layout.segmentEnd(i) - layout.segmentStart(i), f.kind());
+        }
+        f.device->writeMemory(SpaceParameters, 0, image);
+
+        MemoryPages pages;
+        ASSERT_TRUE(eepromRead(f.exchange, {0, 100}, pages));
+        for (int page = 1; page <= 4; ++page) {
+            const int source = c.source.at(static_cast<std::size_t>(page - 1));
+            EXPECT_EQ(pages.fields.text(QStringLiteral("edInputMin%1").arg(page)), QString::number(-10 * source))
+                << page;
+            EXPECT_EQ(pages.fields.text(QStringLiteral("edInputMax%1").arg(page)), QString::number(100 * source))
+                << page;
+        }
+    }
+}
+
 TEST(EepromRead, FailureLeavesImageAndPagesAsTheyWere)
 {
     MemoryFixture f(2, 40);
@@ -129,6 +167,39 @@ TEST(HeaderPage, WriteEncodesChecksAndReadsBack)
         EXPECT_EQ(again.text(QStringLiteral("edSerialNo2")), QStringLiteral("0123"));
         EXPECT_EQ(again.text(QStringLiteral("DateTimePicker1")), QStringLiteral("2007-03-15"));
         EXPECT_EQ(again.text(QStringLiteral("memNotes")), model == 0 ? QString() : QStringLiteral("Поверен"));
+    }
+}
+
+// The header is read even when the notes do not answer, as the window goes
+// on without them; the read leaves the notes out, so a caller can tell.
+TEST(HeaderPage, NotesThatDoNotAnswerAreLeftOut)
+{
+    // The device at address 1 does not answer the selection of its notes memory.
+    MemoryFixture f(2, 40, 9);
+    auto config = sim::configForModel(2, 1, 9600, typeCodeOf(DeviceKind::OneChannel11, f.settings));
+    f.bus->addStation(std::make_shared<SilencedStation>(
+        std::make_shared<sim::SimDevice>(*config),
+        [](const sim::SimRequest& request) { return request.command == 40 && request.args.value(0) == "2"; }));
+    f.session.address = 1;
+
+    ControlState state;
+    ASSERT_TRUE(readHeaderPage(f.memory, state));
+    EXPECT_EQ(state.text(QStringLiteral("edSerialNo1")), QStringLiteral("05"));
+    EXPECT_FALSE(state.contains(QStringLiteral("memNotes")));
+    EXPECT_TRUE(notesUnread(f.kind(), state));
+    EXPECT_TRUE(showedOnly(f.op, QStringLiteral("Прибор не ответил"), QStringLiteral("Проверка связи"),
+                           MessageIcon::Error));
+
+    MemoryPages pages;
+    ASSERT_TRUE(eepromRead(f.exchange, {0, 100}, pages));
+    EXPECT_TRUE(notesUnread(f.kind(), pages.header));
+
+    // Notes that were read, and a kind that keeps none, are never unread.
+    for (const int model : {2, 0}) {
+        MemoryFixture answered(model, 40);
+        ControlState read;
+        ASSERT_TRUE(readHeaderPage(answered.memory, read));
+        EXPECT_FALSE(notesUnread(answered.kind(), read)) << model;
     }
 }
 

@@ -3,7 +3,9 @@
 #include "procedures/ProcedureFixture.h"
 
 #include "shell/DeviceSession.h"
+#include "shell/StepStatus.h"
 
+#include <QMutex>
 #include <gtest/gtest.h>
 
 #include <QtEndian>
@@ -162,6 +164,39 @@ TEST_F(MeasurementTest, AveragesTheSamplesAfterSettlingAndLogsEachReading)
     EXPECT_EQ(stepper.lastText(QStringLiteral("MemoStatus")), QStringLiteral("Измерение №3"));
     EXPECT_EQ(stepper.progress().last(), 0);
     EXPECT_TRUE(stepper.messages().isEmpty());
+}
+
+// The settling wait counts down the seconds left, on the page and in the
+// status bar's step panel, which follows every step of the run.
+TEST_F(MeasurementTest, SettlingCountsDownTheSecondsLeftInTheStatusBar)
+{
+    struct Recorder : ScriptedOperator {
+        QStringList status, bar;
+        void setText(const QString& name, const QString& text) override
+        {
+            ScriptedOperator::setText(name, text);
+            QMutexLocker lock(&mutex);
+            (name == QStringLiteral("MemoStatus") ? status : name == kStepStatusName ? bar : ignored) << text;
+        }
+        QStringList ignored;
+        QMutex mutex;
+    };
+    Recorder recorder;
+    Exchange recorded{session, settings, recorder, [this](const QString& name) { return maker(name); }};
+    Procedure measuring(recorded);
+    showReading(4.0f, 6000);
+    session.waitScale = 0.001;
+    measuring.data.settlingInterval = 1'200'000; // 1.2 s at this scale
+    measuring.startSettling();
+    ASSERT_TRUE(measuring.measureCurrent(0, kControls));
+
+    const QString waiting = QStringLiteral("Ожидание окончания переходных процессов: осталось %1 с");
+    EXPECT_TRUE(recorder.status.contains(waiting.arg(2)));
+    EXPECT_TRUE(recorder.status.contains(waiting.arg(1)));
+    EXPECT_LT(recorder.status.indexOf(waiting.arg(2)), recorder.status.lastIndexOf(waiting.arg(1)));
+    EXPECT_FALSE(recorder.status.contains(waiting.arg(3)));
+    EXPECT_EQ(recorder.bar, recorder.status);
+    EXPECT_EQ(recorder.bar.last(), QStringLiteral("Измерение №3"));
 }
 
 TEST_F(MeasurementTest, TooSmallCodeWarnsAndMeasuresAnewAfterSettling)

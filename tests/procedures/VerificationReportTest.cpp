@@ -37,6 +37,12 @@ TEST(VerificationReportTest, LinesOfATwoChannelConverter)
                                   "Класс точности 0,1, коэффициент 0.7", "Погрешности:",
                                   "АЦП\t\t0-5 мА\t\t0-20 мА\t\t4-20 мА", "0,1250%\t\t--\t\t--\t\t0,0310%",
                                   "--\t\t1,5%\t\t--\t\t--"}));
+
+    // On a system without a Russian locale the date stays Russian; the class
+    // takes the system's decimal separator.
+    const QStringList plain = reportLines(s, kWhen, QLocale::c());
+    EXPECT_EQ(plain.at(1), QStringLiteral("04.03.2026 09:05:07"));
+    EXPECT_EQ(plain.at(2), QStringLiteral("Класс точности 0.1, коэффициент 0.7"));
 }
 
 TEST(VerificationReportTest, TitlesAndChannelRowsPerKind)

@@ -94,6 +94,24 @@ TEST(MeasurementBlock, FourChannelRangeStatesNotReadyAndError)
               QStringList(4, QStringLiteral("Err")));
 }
 
+// States 1-4 have texts; a state past them shows (and archives) its number
+// rather than an empty cell.
+TEST(MeasurementBlock, FourChannelStatesWithoutATextShowTheirNumber)
+{
+    QByteArray block(31, '\0');
+    const int states[] = {4, 5, 9, 255};
+    for (int ch = 0; ch < 4; ++ch) {
+        block[ch] = static_cast<char>(states[ch]);
+        putF32(block, 6 + 4 * ch, 1.5f);
+    }
+    const auto m = decodeMeasurement(DeviceKind::FourChannel, block);
+    ASSERT_TRUE(m);
+    const ShownCycle shown = showCycle(DeviceKind::FourChannel, *m, {1, 1, 1, 1}, true, kRussian);
+    const QStringList expected{QStringLiteral("-FL-"), QStringLiteral("5"), QStringLiteral("9"), QStringLiteral("255")};
+    EXPECT_EQ(shown.channelTexts, expected);
+    EXPECT_EQ(shown.rowItems.mid(0, 4), expected);
+}
+
 TEST(MeasurementBlock, OneChannelStatesAndTheKind4Extras)
 {
     QByteArray block(15, '\0');

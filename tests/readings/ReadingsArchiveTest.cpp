@@ -115,10 +115,15 @@ TEST(ReadingsArchiveTest, TextArchiveHeaderRowsAndReplacement)
     EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Создание файла"));
     EXPECT_EQ(readAll(path), written);
 
+    // Dates are written the Russian way whatever the system's locale (here C).
     op.queueAnswer(true);
-    ASSERT_TRUE(again.open(path, false, 2, kEvening, kRussian));
+    ASSERT_TRUE(again.open(path, false, 2, kEvening, QLocale::c()));
     again.close();
     EXPECT_EQ(readAll(path), archiveTextHeader(QStringLiteral("11.12.2026 22:25:18"), 2));
+    ReadingsArchive dated(op);
+    ASSERT_TRUE(dated.open(dir.filePath(QStringLiteral("mes2.dat")), true, 1, kEvening, QLocale::c()));
+    dated.close();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("mes2 11.12.2026 22.25.18.dat"))));
 }
 
 TEST(ReadingsArchiveTest, FilesThatCannotBeWrittenStopTheStart)

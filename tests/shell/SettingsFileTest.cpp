@@ -316,6 +316,7 @@ Settings changedSettings()
     s.advancedSearch = true;
     s.enableMessages = false;
     s.graphColor = {0x123456u, 0u, 0xFF00000Fu, 255u};
+    s.lastFolder = QStringLiteral("/home/инженер/отчёты");
     s.measureDiagnostics = false;
     s.addDateToFileName = true;
     s.enableSavingToFile = true;
@@ -359,7 +360,8 @@ TEST_F(SettingsFileTest, NewFileHoldsTheWrittenKeysInOrder)
                                                      "Graph1Color=1193046\r\n"
                                                      "Graph2Color=0\r\n"
                                                      "Graph3Color=-16777201\r\n"
-                                                     "Graph4Color=255\r\n"));
+                                                     "Graph4Color=255\r\n"
+                                                     "LastFolder=/home/инженер/отчёты\r\n"));
 }
 
 TEST_F(SettingsFileTest, FileIsWindows1251OnDisk)
@@ -394,6 +396,7 @@ TEST_F(SettingsFileTest, WrittenValuesReadBackEqual)
     EXPECT_EQ(read.advancedSearch, written.advancedSearch);
     EXPECT_EQ(read.enableMessages, written.enableMessages);
     EXPECT_EQ(read.graphColor, written.graphColor);
+    EXPECT_EQ(read.lastFolder, written.lastFolder);
     EXPECT_EQ(read.measureDiagnostics, written.measureDiagnostics);
     EXPECT_EQ(read.addDateToFileName, written.addDateToFileName);
     EXPECT_EQ(read.enableSavingToFile, written.enableSavingToFile);

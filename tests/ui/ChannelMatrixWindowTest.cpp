@@ -62,6 +62,8 @@ TEST_F(ChannelMatrixWindowTest, TheSharedInputVariantFollowsItsConfiguration)
 {
     MainWindow& window = connectAndShowParameters(kXxAddress);
     ParametersPage* params = window.parametersPage();
+    // Nothing read yet: the status bar shows no configuration rather than a guess.
+    EXPECT_TRUE(window.statusPanels()->panel4Text().isEmpty());
     EXPECT_FALSE(params->matrix->isHidden());
     EXPECT_FALSE(params->gbRegime->isHidden());
     EXPECT_TRUE(params->pnParam->isHidden());
@@ -72,6 +74,8 @@ TEST_F(ChannelMatrixWindowTest, TheSharedInputVariantFollowsItsConfiguration)
     matrixButton("btn_1_1")->click();
     ASSERT_TRUE(done.wait(10000));
     EXPECT_GT(bus()->requests().size(), before);
+    // Read: the device's own configuration, "4 - 4".
+    EXPECT_EQ(window.statusPanels()->panel4Text(), QStringLiteral("Режим 4-4"));
 
     // "1 - 4": every output fed by input 1, all buttons in column 1.
     find<QRadioButton>("rb14")->click();

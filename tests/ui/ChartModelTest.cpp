@@ -125,13 +125,40 @@ TEST(ChartNavigation, VerticalZoomHalvesOrDoublesTheSpanAboutASinglePrecisionCen
     EXPECT_NE(fine.left().minimum, 0.05);
 }
 
+// An automatic left axis puts the data on 1 % to 99 % of its height: a
+// margin of 1/98 of the data's span either side.
+double margin(double low, double high)
+{
+    return (high - low) / 98.0;
+}
+
+TEST(ChartAutoScale, FlatLinesLieInsideThePlotNotOnItsFrame)
+{
+    ChartModel model;
+    for (int k = 0; k < 5; ++k) {
+        model.plotPoint(0, 1000.0 * k, 4.0, true);
+        model.plotPoint(1, 1000.0 * k, 20.0, true);
+    }
+    const AxisLimits& left = model.left();
+    EXPECT_NEAR((4.0 - left.minimum) / left.span(), 0.01, 1e-12);
+    EXPECT_NEAR((left.maximum - 20.0) / left.span(), 0.01, 1e-12);
+
+    // One flat line alone has no span to take a share of: it gets ±0.1.
+    ChartModel single;
+    for (int k = 0; k < 5; ++k) {
+        single.plotPoint(0, 1000.0 * k, 12.0, true);
+    }
+    EXPECT_DOUBLE_EQ(single.left().minimum, 11.9);
+    EXPECT_DOUBLE_EQ(single.left().maximum, 12.1);
+}
+
 TEST(ChartAutoScale, AutoScaleButtonsFollowTheDataUnlessTheFirstPointIsPending)
 {
     ChartModel model;
     model.plotPoint(0, 1000.0, 1.0, true);
     model.plotPoint(1, 3000.0, 5.0, true);
-    EXPECT_DOUBLE_EQ(model.left().minimum, 1.0);
-    EXPECT_DOUBLE_EQ(model.left().maximum, 5.0);
+    EXPECT_DOUBLE_EQ(model.left().minimum, 1.0 - margin(1, 5));
+    EXPECT_DOUBLE_EQ(model.left().maximum, 5.0 + margin(1, 5));
     EXPECT_DOUBLE_EQ(model.bottom().minimum, 1000.0);
     EXPECT_DOUBLE_EQ(model.bottom().maximum, 3000.0);
 
@@ -139,11 +166,11 @@ TEST(ChartAutoScale, AutoScaleButtonsFollowTheDataUnlessTheFirstPointIsPending)
     model.scrollHorizontal(+1);
     // A new point while auto-scale mode is off leaves the scrolled axis.
     model.plotPoint(0, 4000.0, 9.0, true);
-    EXPECT_DOUBLE_EQ(model.left().maximum, 5.4);
+    EXPECT_DOUBLE_EQ(model.left().maximum, 5.0 + margin(1, 5) + (4.0 + 2 * margin(1, 5)) / 10);
 
     model.autoScaleVertical();
     EXPECT_TRUE(model.autoScale());
-    EXPECT_DOUBLE_EQ(model.left().maximum, 9.0);
+    EXPECT_DOUBLE_EQ(model.left().maximum, 9.0 + margin(1, 9));
     EXPECT_FALSE(model.bottom().automatic);
     model.autoScaleHorizontal();
     EXPECT_DOUBLE_EQ(model.bottom().maximum, 4000.0);
@@ -174,8 +201,8 @@ TEST(ChartAutoScale, FirstPointFitsTheAxisAroundItselfUntilTheCounterMovesOn)
     EXPECT_FALSE(model.firstPoint());
     // Cycle 2: auto-scale mode makes the axis follow all the data.
     model.plotPoint(0, 200.0, 5.0, true);
-    EXPECT_DOUBLE_EQ(model.left().minimum, 4.0);
-    EXPECT_DOUBLE_EQ(model.left().maximum, 7.0);
+    EXPECT_DOUBLE_EQ(model.left().minimum, 4.0 - margin(4, 7));
+    EXPECT_DOUBLE_EQ(model.left().maximum, 7.0 + margin(4, 7));
 }
 
 TEST(ChartAutoScale, AfterClearingTheNextPointRefitsOnlyAnAutomaticAxis)
@@ -191,8 +218,8 @@ TEST(ChartAutoScale, AfterClearingTheNextPointRefitsOnlyAnAutomaticAxis)
     EXPECT_FALSE(model.firstPoint());
     // The cleared points no longer count once the axis follows the data.
     model.plotPoint(0, 30.0, 52.0, true);
-    EXPECT_DOUBLE_EQ(model.left().minimum, 50.0);
-    EXPECT_DOUBLE_EQ(model.left().maximum, 52.0);
+    EXPECT_DOUBLE_EQ(model.left().minimum, 50.0 - margin(50, 52));
+    EXPECT_DOUBLE_EQ(model.left().maximum, 52.0 + margin(50, 52));
 
     ChartModel scrolled = withLeft(0.0, 10.0);
     scrolled.clearAll();
@@ -206,9 +233,9 @@ TEST(ChartAutoScale, ARemovedSlotsPointsLeaveTheAutomaticRange)
     model.plotPoint(0, 0.0, 1.0, true);
     model.plotPoint(1, 0.0, 100.0, true);
     model.plotPoint(0, 10.0, 2.0, true);
-    EXPECT_DOUBLE_EQ(model.left().maximum, 100.0);
+    EXPECT_DOUBLE_EQ(model.left().maximum, 100.0 + margin(1, 100));
     model.forgetSlot(1);
-    EXPECT_DOUBLE_EQ(model.left().maximum, 2.0);
+    EXPECT_DOUBLE_EQ(model.left().maximum, 2.0 + margin(1, 2));
 }
 
 TEST(ChartFormat, ValuesShowGroupsAndAtMostFourDecimalsWithoutTrailingZeros)
@@ -232,6 +259,45 @@ TEST(ChartFormat, ValuesShowGroupsAndAtMostFourDecimalsWithoutTrailingZeros)
         // The Russian group separator is a no-break space.
         EXPECT_EQ(formatAxisValue(k.value, ru), QString::fromUtf8(k.ru).replace(u' ', QChar(0x00A0))) << k.value;
     }
+}
+
+// Time labels: the time of day with the locale's separator, on whole steps,
+// none twice, however short or long the visible range.
+TEST(ChartFormat, TimeLabelsAreTimesOfDayOnWholeStepsAndNeverRepeat)
+{
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    constexpr double kMidnight = 1.0e12; // any X for the day's 00:00:00
+    const auto at = [](int h, int m, double s) { return kMidnight + ((h * 60 + m) * 60 + s) * 1000; };
+    const struct {
+        double from, to;
+        QStringList labels;
+    } cases[] = {
+        // Four seconds: one label a second.
+        {at(6, 42, 30.4), at(6, 42, 34.4),
+         {"06:42:31", "06:42:32", "06:42:33", "06:42:34"}},
+        // Half a second: one whole second inside.
+        {at(6, 42, 31.8), at(6, 42, 32.3), {"06:42:32"}},
+        // A minute: ten seconds apart.
+        {at(23, 59, 0), at(23, 59, 59), {"23:59:00", "23:59:10", "23:59:20", "23:59:30", "23:59:40", "23:59:50"}},
+        // Three hours: every half hour.
+        {at(9, 0, 0.5), at(12, 0, 0), {"09:30:00", "10:00:00", "10:30:00", "11:00:00", "11:30:00", "12:00:00"}},
+    };
+    for (const auto& c : cases) {
+        QStringList labels;
+        double last = c.from;
+        for (const TimeTick& tick : timeAxisTicks(c.from, c.to, kMidnight, ru)) {
+            EXPECT_GE(tick.x, c.from);
+            EXPECT_LE(tick.x, c.to);
+            EXPECT_GE(tick.x, last);
+            last = tick.x;
+            labels << tick.label;
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_LE(labels.size(), 7);
+        EXPECT_EQ(labels.removeDuplicates(), 0);
+    }
+    // An empty or reversed range has none.
+    EXPECT_TRUE(timeAxisTicks(at(1, 0, 0), at(1, 0, 0), kMidnight, ru).isEmpty());
 }
 
 TEST(ChartColors, SettingsFormIsBlueGreenRed)

@@ -9,7 +9,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
-#include <QDateTimeAxis>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
@@ -24,6 +24,12 @@
 
 namespace velt::test {
 namespace {
+
+// The time of day of a time axis position (milliseconds since the epoch).
+QTime timeOf(double x)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x))).time();
+}
 
 class ChartsWindowTest : public ::testing::Test {
 protected:
@@ -48,9 +54,9 @@ protected:
     {
         return qobject_cast<QCategoryAxis*>(window_.chart()->axes(Qt::Vertical).value(0));
     }
-    QDateTimeAxis* timeAxis() const
+    QCategoryAxis* timeAxis() const
     {
-        return qobject_cast<QDateTimeAxis*>(window_.chart()->axes(Qt::Horizontal).value(0));
+        return qobject_cast<QCategoryAxis*>(window_.chart()->axes(Qt::Horizontal).value(0));
     }
 
     ScriptedOperator op_;
@@ -68,9 +74,9 @@ TEST_F(ChartsWindowTest, ToggleAddsAnEmptyLineAndReleasingItLosesThePoints)
     button(QStringLiteral("btnAddCurrent2"))->click();
     ASSERT_NE(series(1), nullptr);
     ASSERT_NE(series(2), nullptr);
+    // The lines take the stored colours, shown or not.
     EXPECT_EQ(series(1)->color(), QColor(Qt::blue));
-    EXPECT_EQ(series(2)->color(), QColor(Qt::red));
-    EXPECT_EQ(timeAxis()->format(), QStringLiteral("h/mm/ss"));
+    EXPECT_EQ(series(2)->color(), QColor(Qt::black));
 
     window_.addPoint(1, QTime(10, 0, 0), 1.0, 0);
     window_.addPoint(2, QTime(10, 0, 0), 2.0, 0);
@@ -91,6 +97,8 @@ TEST_F(ChartsWindowTest, ToggleAddsAnEmptyLineAndReleasingItLosesThePoints)
     QCoreApplication::processEvents();
     EXPECT_EQ(series(1)->count(), 1);
     EXPECT_EQ(series(2)->count(), 1);
+    // The time axis: times of day with seconds, one label a second here.
+    EXPECT_EQ(timeAxis()->categoriesLabels(), (QStringList{QStringLiteral("10:00:01"), QStringLiteral("10:00:02")}));
 }
 
 TEST_F(ChartsWindowTest, SlotsFollowTheDeviceAndTitleTheSetpointLines)
@@ -148,30 +156,37 @@ TEST_F(ChartsWindowTest, NavigationButtonsMoveTheChartsAxes)
     EXPECT_EQ(series(1)->count(), 0);
     window_.flushPoints();
     EXPECT_EQ(series(1)->count(), 2);
-    EXPECT_DOUBLE_EQ(valueAxis()->min(), 1000.0);
-    EXPECT_DOUBLE_EQ(valueAxis()->max(), 3000.0);
-    EXPECT_EQ(valueAxis()->categoriesLabels(), (QStringList{"1,500", "2,000", "2,500", "3,000"}));
-    EXPECT_EQ(timeAxis()->min().time(), QTime(10, 0, 0));
-    EXPECT_EQ(timeAxis()->max().time(), QTime(10, 0, 10));
+    // The data take 1 % to 99 % of the automatic axis: 1/98 of their span either side.
+    const double margin = 2000.0 / 98;
+    double low = 1000.0 - margin, high = 3000.0 + margin;
+    EXPECT_DOUBLE_EQ(valueAxis()->min(), low);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), high);
+    EXPECT_EQ(valueAxis()->categoriesLabels(), (QStringList{"1,000", "1,500", "2,000", "2,500", "3,000"}));
+    EXPECT_EQ(timeOf(timeAxis()->min()), QTime(10, 0, 0));
+    EXPECT_EQ(timeOf(timeAxis()->max()), QTime(10, 0, 10));
 
     button(QStringLiteral("SpeedButton3"))->click();
-    EXPECT_DOUBLE_EQ(valueAxis()->min(), 1200.0);
-    EXPECT_DOUBLE_EQ(valueAxis()->max(), 3200.0);
+    const double step = (high - low) / 10;
+    low += step, high += step;
+    EXPECT_DOUBLE_EQ(valueAxis()->min(), low);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), high);
     button(QStringLiteral("SpeedButton2"))->click();
-    EXPECT_DOUBLE_EQ(valueAxis()->min(), 1700.0);
-    EXPECT_DOUBLE_EQ(valueAxis()->max(), 2700.0);
+    const double centre = (low + high) / 2;
+    low = centre - (centre - low) / 2, high = centre + (high - centre) / 2;
+    EXPECT_NEAR(valueAxis()->min(), low, 1e-3);
+    EXPECT_NEAR(valueAxis()->max(), high, 1e-3);
     button(QStringLiteral("SpeedButton7"))->click();
-    EXPECT_EQ(timeAxis()->min().time(), QTime(10, 0, 1));
+    EXPECT_EQ(timeOf(timeAxis()->min()), QTime(10, 0, 1));
     button(QStringLiteral("SpeedButton8"))->click();
-    EXPECT_EQ(timeAxis()->min().time(), QTime(9, 59, 56));
-    EXPECT_EQ(timeAxis()->max().time(), QTime(10, 0, 16));
+    EXPECT_EQ(timeOf(timeAxis()->min()), QTime(9, 59, 56));
+    EXPECT_EQ(timeOf(timeAxis()->max()), QTime(10, 0, 16));
 
     // Auto-scale mode is off: new points leave the vertical axis alone until "A".
     window_.addPoint(1, QTime(10, 0, 20), 5000.0, 3);
-    EXPECT_DOUBLE_EQ(valueAxis()->max(), 2700.0);
+    EXPECT_NEAR(valueAxis()->max(), high, 1e-3);
     button(QStringLiteral("SpeedButton9"))->click();
-    EXPECT_DOUBLE_EQ(valueAxis()->max(), 5000.0);
-    EXPECT_EQ(timeAxis()->max().time(), QTime(10, 0, 20));
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 5000.0 + 4000.0 / 98);
+    EXPECT_EQ(timeOf(timeAxis()->max()), QTime(10, 0, 20));
 }
 
 TEST_F(ChartsWindowTest, AnHourLongLineReachesTheChartThinnedAndZoomingShowsEveryPoint)
@@ -198,8 +213,8 @@ TEST_F(ChartsWindowTest, AnHourLongLineReachesTheChartThinnedAndZoomingShowsEver
     for (int i = 0; i < 6; ++i) {
         button(QStringLiteral("SpeedButton6"))->click();
     }
-    const double from = double(timeAxis()->min().toMSecsSinceEpoch());
-    const double to = double(timeAxis()->max().toMSecsSinceEpoch());
+    const double from = timeAxis()->min();
+    const double to = timeAxis()->max();
     shown = series(1)->points();
     const auto inView = [&](const QPointF& p) { return p.x() >= from && p.x() <= to; };
     const auto viewed = std::count_if(shown.begin(), shown.end(), inView);
@@ -306,6 +321,20 @@ TEST_F(ChartsInMainWindow, ColoursChosenInTheChartsWindowAreWrittenBackAtExit)
     ScriptedOperator quiet;
     const Settings settings = loadSettings(settingsPath_, quiet);
     EXPECT_EQ(settings.graphColor, (std::array<std::uint32_t, 4>{0xFF0000u, 0u, 0x8000u, 0x332211u}));
+}
+
+// Sessions that never open the charts window write back the colours they read.
+TEST_F(ChartsInMainWindow, ColoursStayAsSavedOverSessionsThatNeverShowTheCharts)
+{
+    writeSettings("[Connection]\r\nExtraPorts=/dev/ttyVELTA\r\n[Interface]\r\nGraph1Color=255\r\n"
+                  "Graph2Color=65280\r\nGraph3Color=16711680\r\nGraph4Color=1193046\r\n");
+    const std::array<std::uint32_t, 4> saved{0x0000FFu, 0x00FF00u, 0xFF0000u, 0x123456u};
+    for (int session = 0; session < 2; ++session) {
+        open();
+        closeWindow();
+        ScriptedOperator quiet;
+        EXPECT_EQ(loadSettings(settingsPath_, quiet).graphColor, saved) << session;
+    }
 }
 
 } // namespace

@@ -35,7 +35,18 @@ TEST_F(KeyFilterTest, ALetterTypedIntoTheAddressChangesNothing)
     const QString before = edit->text();
     QTest::keyClick(edit, Qt::Key_Q);
     QTest::keyClick(edit, Qt::Key_Z, Qt::ShiftModifier);
+    // Alt+letter and AltGr+letter carry text an edit would type.
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::AltModifier),
+                                                   Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier),
+                                                   Qt::KeyboardModifiers(Qt::GroupSwitchModifier)}) {
+        QKeyEvent withAlt(QEvent::KeyPress, Qt::Key_Q, modifiers, QStringLiteral("q"));
+        QCoreApplication::sendEvent(edit, &withAlt);
+    }
     EXPECT_EQ(edit->text(), before);
+    // Alt with a digit types the digit, as the digit alone does.
+    QKeyEvent altDigit(QEvent::KeyPress, Qt::Key_7, Qt::AltModifier, QStringLiteral("7"));
+    QCoreApplication::sendEvent(edit, &altDigit);
+    EXPECT_EQ(edit->text(), before + QStringLiteral("7"));
 }
 
 TEST_F(KeyFilterTest, OtherEditsAreNotFiltered)

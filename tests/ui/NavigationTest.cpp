@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QTabBar>
+#include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -36,6 +37,14 @@ protected:
     }
 
     QString currentCaption() const { return window_->PageControl1()->tabText(window_->PageControl1()->currentIndex()); }
+
+    // Picks an entry of the type box as the user does (the window takes its shape).
+    void pickKind(int entry)
+    {
+        auto* combo = find<QComboBox>("chbSetPriborType");
+        combo->setCurrentIndex(entry == 0 ? 1 : entry - 1);
+        QTest::keyClick(combo, entry == 0 ? Qt::Key_Up : Qt::Key_Down);
+    }
 };
 
 struct MenuCase {
@@ -46,6 +55,7 @@ struct MenuCase {
 TEST_F(NavigationTest, EachPageTypeEnablesItsMenuItems)
 {
     openShown();
+    pickKind(2); // the Т12-11: a kind with the relay page
     const MenuCase cases[] = {
         {"Измерение", false, false, true, false},       {"Поверка", false, false, false, true},
         {"Параметры", true, true, false, false},        {"Градуировка", false, false, false, false},
@@ -149,6 +159,9 @@ TEST_F(NavigationTest, EachTreeNodeShowsItsPanel)
                              "pnGradCAP", "pnTCorrCoef", "pnIndication", "pnOther", "pnCombinedParam"};
     QTreeWidget* tree = window.parametersPage()->TreeView1;
     for (const PanelCase& c : cases) {
+        if (QString::fromUtf8(c.node) == QStringLiteral("Индикация")) {
+            pickKind(1); // the four-channel converter has the indication node
+        }
         window.session().updateIdentity([&](DeviceIdentity& id) { id.familyMajVer = QString::fromUtf8(c.family); });
         window.setChannelButtonPressed(c.channelPressed);
         tree->setCurrentItem(nullptr);

@@ -112,11 +112,46 @@ TEST_F(ParamShapeTest, EachKindAndModeShowsItsNodesTabsAndGroups)
             EXPECT_EQ(tabShown(main, "tsPoverka"), factory);
             EXPECT_EQ(main->tabText(main->indexOfPage(QStringLiteral("tsPoverka"))), QString::fromUtf8(c.verification));
             EXPECT_EQ(hidden("gbCorrections"), !c.corrections);
+            // The temperature calibration: the Т12-11 (entry 2) and the indicator (entry 5) only.
+            const bool gradT = c.entry == 2 || c.entry == 5;
+            for (const char* name : {"chbNeedGradT", "edCalibrTemperACP"}) {
+                EXPECT_EQ(hidden(name), !gradT) << name;
+            }
             PageControl* dac = window.parametersPage()->pcCAPGrad;
             for (int n = 1; n <= 4; ++n) {
                 EXPECT_EQ(tabShown(dac, QStringLiteral("tsCAPGrad%1").arg(n).toLatin1().constData()), n <= c.dacPages)
                     << n;
             }
+        }
+    }
+}
+
+// Before any connection the window is shaped for the kind the type box
+// shows: the same as picking that kind, in both modes.
+TEST_F(ParamShapeTest, TheWindowStartsShapedForTheKindTheTypeBoxShows)
+{
+    const char* const shaped[] = {"gbCurrent2", "gbCurrent3", "gbCurrent4", "gbCorrections", "gbManualCorrection",
+                                  "gbRegime", "gbTdevice", "chbNeedGradT", "rbChanal2Poverka", "rbChanal3Poverka"};
+    for (const bool factory : {false, true}) {
+        SCOPED_TRACE(factory ? "factory" : "user");
+        MainWindow& window = factory ? open({QStringLiteral("/mxa")}) : open();
+        ASSERT_EQ(page().chbSetPriborType->currentIndex(), 0);
+        const PageControl* main = window.PageControl1();
+        const bool relays = tabShown(main, "tsRelayControl");
+        const QStringList nodes = window.parametersPage()->nodeTexts();
+        QList<bool> atStart;
+        for (const char* name : shaped) {
+            atStart << hidden(name);
+        }
+        EXPECT_FALSE(relays); // the two-channel converter has no relays
+        EXPECT_TRUE(hidden("gbCurrent3"));
+
+        pickEntry(page().chbSetPriborType, 1);
+        pickEntry(page().chbSetPriborType, 0);
+        EXPECT_EQ(tabShown(main, "tsRelayControl"), relays);
+        EXPECT_EQ(window.parametersPage()->nodeTexts(), nodes);
+        for (std::size_t i = 0; i < std::size(shaped); ++i) {
+            EXPECT_EQ(hidden(shaped[i]), atStart.at(qsizetype(i))) << shaped[i];
         }
     }
 }

@@ -68,9 +68,14 @@ TEST_F(ReadingsWindowTest, StartShowsTheCyclesAndStopEndsThem)
 {
     MainWindow& window = openConnected(QStringLiteral("4")); // kind 2
     measurement().updNumCharsIzmerenie[0]->setValue(3);
+    EXPECT_TRUE(enabled("btnConnectionWrite"));
+    EXPECT_TRUE(enabled("btnSearch"));
     QSignalSpy shown(&readings(), &ReadingsActions::cycleShown);
     ASSERT_TRUE(start(QStringLiteral("0.1")));
     EXPECT_TRUE(window.session().readingsRunning);
+    // The link commands that would talk on the line wait for the readings to stop.
+    EXPECT_FALSE(enabled("btnConnectionWrite"));
+    EXPECT_FALSE(enabled("btnSearch"));
     EXPECT_EQ(window.statusPanels()->panel4Text(), QStringLiteral("Режим измерения"));
     EXPECT_FALSE(measurement().btnReadingsStart->isEnabled());
     EXPECT_TRUE(measurement().btnReadingsStop->isEnabled());
@@ -104,6 +109,8 @@ TEST_F(ReadingsWindowTest, StartShowsTheCyclesAndStopEndsThem)
     EXPECT_TRUE(measurement().btnReadingsStart->isEnabled());
     EXPECT_FALSE(measurement().btnReadingsStop->isEnabled());
     EXPECT_TRUE(measurement().chbArchSost->isEnabled());
+    EXPECT_TRUE(enabled("btnConnectionWrite"));
+    EXPECT_TRUE(enabled("btnSearch"));
     EXPECT_EQ(window.statusPanels()->pnOK->text(), QStringLiteral("ОК, прочитано!"));
     EXPECT_NE(window.statusPanels()->panel4Text(), QStringLiteral("Режим измерения"));
     EXPECT_TRUE(op_.messages().isEmpty());

@@ -58,13 +58,14 @@ TEST_F(SettingsControlsTest, SettingsFeedTheControls)
     EXPECT_EQ(find<QComboBox>("cbExtraUnits")->count(), 2);
     EXPECT_EQ(find<QComboBox>("cbExtraUnits")->currentText(), QStringLiteral("psi"));
 
-    // Only the 0-20 mA error column is hidden.
+    // Only the 0-20 mA error column is hidden (for the two channels of the
+    // two-channel converter the window starts shaped for).
     for (int channel = 1; channel <= 4; ++channel) {
         const QString n = QString::number(channel);
         EXPECT_TRUE(find<QLineEdit>(("edRelError" + n + "CAP020").toUtf8().constData())->isHidden());
         EXPECT_TRUE(find<QLabel>(("lbRelError" + n + "CAP020").toUtf8().constData())->isHidden());
-        EXPECT_FALSE(find<QLineEdit>(("edRelError" + n + "ACP").toUtf8().constData())->isHidden());
-        EXPECT_FALSE(find<QLineEdit>(("edRelError" + n + "CAP420").toUtf8().constData())->isHidden());
+        EXPECT_EQ(find<QLineEdit>(("edRelError" + n + "ACP").toUtf8().constData())->isHidden(), channel > 2);
+        EXPECT_EQ(find<QLineEdit>(("edRelError" + n + "CAP420").toUtf8().constData())->isHidden(), channel > 2);
     }
     EXPECT_EQ(window.session().shownSpeedIndex, 6);
     EXPECT_EQ(window.session().connectionSpeedIndex, 6);

@@ -73,5 +73,26 @@ TEST(StatusPanelsTest, PanelFourShowsMeasuringOrTheChannelConfiguration)
     }
 }
 
+// A procedure's step shows in pnOK and over the progress bars that cover it,
+// until the operation ends.
+TEST(StatusPanelsTest, AStepShowsWhileItsOperationRuns)
+{
+    StatusPanels status(nullptr);
+    status.endStep(); // nothing shown: nothing changes
+    EXPECT_EQ(status.pnOK->text(), QStringLiteral("ОК, прочитано!"));
+
+    const QString step = QStringLiteral("Ожидание окончания переходных процессов: осталось 18 с");
+    status.showStep(step);
+    EXPECT_EQ(status.pnOK->text(), step);
+    for (const QProgressBar* bar : {status.ProgressBar1, status.ProgressBarKalibr}) {
+        EXPECT_TRUE(bar->isTextVisible());
+        EXPECT_EQ(bar->text(), step);
+    }
+    status.endStep();
+    EXPECT_EQ(status.pnOK->text(), QStringLiteral("ОК, прочитано!"));
+    EXPECT_FALSE(status.ProgressBar1->isTextVisible());
+    EXPECT_TRUE(status.stepText().isEmpty());
+}
+
 } // namespace
 } // namespace velt::test

@@ -5,8 +5,11 @@
 #include "ui/pages/CalibratorActions.h"
 #include "ui/pages/VerificationActions.h"
 #include "ui/dialogs/VerificationModesDialog.h"
+#include "ui/widgets/PageControl.h"
 
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 namespace velt::test {
@@ -51,8 +54,14 @@ TEST_F(VerificationWindowTest, VerifiesAndAcceptsTheSimulatedDeviceAndSavesTheRe
     MainWindow& window = open({QStringLiteral("/mxa")}, kShortWaits);
     ASSERT_TRUE(connectBoth());
     ASSERT_TRUE(window.demoLines()->bench->tune(bus()->deviceAt(1)));
+    // No report before a run.
+    EXPECT_FALSE(enabled("btnOtchet"));
+    EXPECT_FALSE(enabled("btnOtchetOTK"));
 
     ASSERT_EQ(runFrom("btnPoverka"), std::optional<bool>(true)) << op_.messageTexts().join(" | ").toStdString();
+    // The status bar showed the run's steps and reads as idle again.
+    EXPECT_EQ(window.statusPanels()->pnOK->text(), QStringLiteral("ОК, прочитано!"));
+    EXPECT_TRUE(window.statusPanels()->stepText().isEmpty());
     for (const char* field : {"edRelError1ACP", "edRelError1CAP15", "edRelError1CAP020", "edRelError1CAP420"}) {
         const QString text = fieldText(QString::fromLatin1(field));
         EXPECT_TRUE(text.startsWith(QStringLiteral("0") + QLocale().decimalPoint() + QStringLiteral("00")) && text.endsWith(QLatin1Char('%'))) << field << " " << text.toStdString();
@@ -87,6 +96,39 @@ TEST_F(VerificationWindowTest, VerifiesAndAcceptsTheSimulatedDeviceAndSavesTheRe
     EXPECT_TRUE(fieldText(QStringLiteral("edRelError1CAP020OTK")).endsWith(QLatin1Char('%')));
     EXPECT_EQ(op_.steps(QStringLiteral("ListBoxOTK")).size(), 8);
     EXPECT_FALSE(window.session().pagesLocked);
+    // The acceptance page's "Завод. уст." is back after the run.
+    EXPECT_TRUE(enabled("btnFactorySettingsOTK"));
+    EXPECT_TRUE(enabled("btnFactorySettings"));
+}
+
+// Before any run the channel group follows the modes of the settings, and
+// each channel's number sits right against its own error field.
+TEST_F(VerificationWindowTest, ThePageStartsAsItsModesSayWithNumbersBesideTheirFields)
+{
+    open({QStringLiteral("/mxa")}, kShortWaits);
+    EXPECT_EQ(find<QGroupBox>("gbChanalPoverka")->title(), QStringLiteral("Выходной"));
+    window_->PageControl1()->setCurrentIndex(window_->PageControl1()->indexOfPage(QStringLiteral("tsPoverka")));
+    window_->show();
+    QCoreApplication::processEvents();
+    const char* const columns[] = {"ACP", "CAP15", "CAP020", "CAP420"};
+    for (int column = 1; column < 4; ++column) {
+        for (int channel = 1; channel <= 2; ++channel) {
+            const auto name = [channel](const char* stem, const char* tail) {
+                return QStringLiteral("%1%2%3").arg(QLatin1String(stem)).arg(channel).arg(QLatin1String(tail));
+            };
+            const QRect label = findControl<QLabel>(window_.get(), name("lbRelError", columns[column]))->geometry();
+            const QRect own = findControl<QLineEdit>(window_.get(), name("edRelError", columns[column]))->geometry();
+            const QRect before =
+                findControl<QLineEdit>(window_.get(), name("edRelError", columns[column - 1]))->geometry();
+            EXPECT_LT(own.left() - label.right(), label.left() - before.right()) << columns[column] << channel;
+        }
+    }
+    window_.reset();
+
+    open({QStringLiteral("/mxa")}, QByteArray(kShortWaits) +
+                                       "[Param]\r\nVerificationADCDAC05Mode=0\r\nVerificationADCDAC020Mode=0\r\n"
+                                       "VerificationADCDAC420Mode=0\r\n");
+    EXPECT_EQ(find<QGroupBox>("gbChanalPoverka")->title(), QStringLiteral("Входной"));
 }
 
 TEST_F(VerificationWindowTest, InvalidCalibrationVoltageRefusesBeforeThePageLocks)

@@ -35,9 +35,11 @@ TEST_P(WindowModeTest, ShapesTheWindowForTheMode)
     for (const char* page : {"tsGraduation", "tsPoverka", "tsOTK"}) {
         EXPECT_EQ(pages->isTabVisible(pages->indexOfPage(QLatin1String(page))), mode.factory) << page;
     }
-    for (const char* page : {"tsConnection", "tsParameters", "tsMeasurement", "tsRelayControl"}) {
+    for (const char* page : {"tsConnection", "tsParameters", "tsMeasurement"}) {
         EXPECT_TRUE(pages->isTabVisible(pages->indexOfPage(QLatin1String(page)))) << page;
     }
+    // Shaped for the two-channel converter the type box shows: no relays.
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOfPage(QStringLiteral("tsRelayControl"))));
 
     auto* address = find<UpDown>("updAddres");
     EXPECT_EQ(address->minimum(), mode.factory ? 0 : 1);

@@ -57,6 +57,8 @@ protected:
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
+        int width = 0;
+        QFont font;
     };
     void answerNextBox(const QString& buttonText, SeenBox* seen)
     {
@@ -71,6 +73,8 @@ protected:
             seen->title = box->windowTitle();
             seen->text = box->text();
             seen->icon = box->icon();
+            seen->width = box->width();
+            seen->font = box->font();
             for (QAbstractButton* button : box->buttons()) {
                 seen->buttons.append(button->text().remove(u'&'));
             }
@@ -180,6 +184,31 @@ TEST_F(WindowOperatorTest, MessagesShowCaptionAndIcon)
     EXPECT_EQ(seen.text, QStringLiteral("Прибор не ответил."));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons.size(), 1);
+}
+
+// A short text under a long caption: the box is wide enough for the whole
+// caption in the title bar's bold face beside the frame's buttons. Line
+// ends either way round ("\r\n", "\n\r") make one line break each.
+TEST_F(WindowOperatorTest, BoxesShowTheirWholeCaptionAndOneBreakPerLineEnd)
+{
+    Operator& op = window_->op();
+    const QString caption = QStringLiteral("Загрузка памяти прибора из файла");
+    SeenBox seen;
+    answerNextBox(QStringLiteral("OK"), &seen);
+    onWorker([&] {
+        op.showMessage(QStringLiteral("Класс точности 0.1\r\nКанал измерения: Прибор успешно прошёл поверку\n\r"
+                                      "Канал преобразования режима 4-20 мА: Прибор не прошёл поверку\n\r"),
+                       caption, MessageIcon::Information);
+    });
+    EXPECT_EQ(seen.text, QStringLiteral("Класс точности 0.1\nКанал измерения: Прибор успешно прошёл поверку\n"
+                                        "Канал преобразования режима 4-20 мА: Прибор не прошёл поверку\n"));
+
+    SeenBox narrow;
+    answerNextBox(QStringLiteral("OK"), &narrow);
+    onWorker([&] { op.showMessage(QStringLiteral("Готово."), caption, MessageIcon::Information); });
+    QFont bold = narrow.font;
+    bold.setBold(true);
+    EXPECT_GE(narrow.width, QFontMetrics(bold).horizontalAdvance(caption) + 100);
 }
 
 TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheGuide)

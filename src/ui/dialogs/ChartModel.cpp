@@ -1,7 +1,11 @@
 #include "ui/dialogs/ChartModel.h"
 
 #include <QColor>
+#include <QRegularExpression>
+#include <QTime>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace velt {
 
@@ -10,6 +14,23 @@ namespace {
 // An automatic axis over data of no extent (one point, or a flat line) gets
 // this much room either side, as the first point does.
 constexpr double kFlatMargin = 0.1;
+// The data take 1 % to 99 % of an automatic left axis: 1/98 of their span
+// either side.
+constexpr double kSpanMargin = 1.0 / 98.0;
+constexpr int kMostTimeLabels = 7;
+
+// What the locale writes between hours and minutes (":" in most).
+QString timeSeparator(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    const qsizetype hours = format.indexOf(QRegularExpression(QStringLiteral("[Hh]")));
+    for (qsizetype i = hours + 1; hours >= 0 && i < format.size(); ++i) {
+        if (!format.at(i).isLetter()) {
+            return QString(format.at(i));
+        }
+    }
+    return QStringLiteral(":");
+}
 
 bool isSetpointFamily(const QString& family)
 {
@@ -73,6 +94,38 @@ QColor colorFromBgr(std::uint32_t bgr)
 std::uint32_t bgrFromColor(const QColor& color)
 {
     return std::uint32_t(color.red()) | (std::uint32_t(color.green()) << 8) | (std::uint32_t(color.blue()) << 16);
+}
+
+QList<TimeTick> timeAxisTicks(double minimum, double maximum, double midnight, const QLocale& locale)
+{
+    QList<TimeTick> ticks;
+    if (!(maximum > minimum) || !std::isfinite(maximum - minimum)) {
+        return ticks;
+    }
+    constexpr qint64 kSecond = 1000, kMinute = 60 * kSecond, kHour = 60 * kMinute;
+    constexpr qint64 kSteps[] = {kSecond,      2 * kSecond,  5 * kSecond,  10 * kSecond, 15 * kSecond,
+                                 30 * kSecond, kMinute,      2 * kMinute,  5 * kMinute,  10 * kMinute,
+                                 15 * kMinute, 30 * kMinute, kHour,        2 * kHour,    3 * kHour,
+                                 6 * kHour,    12 * kHour,   24 * kHour};
+    const double span = maximum - minimum;
+    qint64 step = kSteps[std::size(kSteps) - 1];
+    for (const qint64 candidate : kSteps) {
+        if (span / double(candidate) < kMostTimeLabels) {
+            step = candidate;
+            break;
+        }
+    }
+    if (span / double(step) > 4 * kMostTimeLabels) {
+        return ticks; // more days than a time of day can tell apart
+    }
+    const QString separator = timeSeparator(locale);
+    const QString format = QStringLiteral("HH") + separator + QStringLiteral("mm") + separator + QStringLiteral("ss");
+    for (auto k = qint64(std::ceil((minimum - midnight) / double(step))); midnight + double(k * step) <= maximum; ++k) {
+        const qint64 ms = k * step;
+        const QTime time = QTime(0, 0).addMSecs(int(((ms % (24 * kHour)) + 24 * kHour) % (24 * kHour)));
+        ticks.append({midnight + double(ms), locale.toString(time, format)});
+    }
+    return ticks;
 }
 
 QString formatAxisValue(double value, const QLocale& locale)
@@ -211,7 +264,7 @@ void ChartModel::follow()
         return;
     }
     if (left_.automatic) {
-        const double margin = all.maxY > all.minY ? 0.0 : kFlatMargin;
+        const double margin = all.maxY > all.minY ? (all.maxY - all.minY) * kSpanMargin : kFlatMargin;
         left_.minimum = all.minY - margin, left_.maximum = all.maxY + margin;
     }
     if (bottom_.automatic) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <array>
@@ -41,6 +42,20 @@ std::uint32_t bgrFromColor(const QColor& color);
 // decimals, no trailing zeros) in the locale's separators.
 QString formatAxisValue(double value, const QLocale& locale);
 
+// One label of the time axis: where it stands and what it reads.
+struct TimeTick {
+    double x = 0; // milliseconds, as the points' X
+    QString label;
+};
+
+// The time axis labels over [minimum, maximum] (milliseconds; midnight is
+// the X of the plotted day's 00:00:00): ticks at the whole multiples of the
+// smallest step of 1, 2, 5, 10, 15 or 30 seconds, 1, 2, 5, 10, 15 or 30
+// minutes, or 1, 2, 3, 6 or 12 hours that gives at most seven of them, each
+// the time of day with hours, minutes and seconds as the locale writes them
+// ("06:42:32"), so no two labels read alike.
+QList<TimeTick> timeAxisTicks(double minimum, double maximum, double midnight, const QLocale& locale);
+
 struct AxisLimits {
     double minimum = 0.0;
     double maximum = 1.0;
@@ -56,6 +71,8 @@ public:
     bool firstPoint() const { return firstPoint_; }
     void setFirstPoint(bool set) { firstPoint_ = set; }
 
+    // An automatic left axis spans the data on 1 % to 99 % of its height, so
+    // no line lies on the plot's frame; data of no extent get ±0.1.
     // One point of a cycle for a slot whose series exists: on the first-point
     // flag an automatic left axis is fitted to value ± 0.1 (the flag is
     // cleared once the cycle counter is past 0); otherwise auto-scale mode

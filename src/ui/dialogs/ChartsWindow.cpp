@@ -1,7 +1,9 @@
 #include "ui/dialogs/ChartsWindow.h"
 
+#include "shell/DateTimeLocale.h"
 #include "shell/DeviceDescription.h"
 #include "shell/Operator.h"
+#include "ui/services/DialogFolder.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QCategoryAxis>
@@ -10,7 +12,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -41,12 +42,24 @@ constexpr int kSlotButtonWidth = 52;
 constexpr int kColorButtonWidth = 20;
 constexpr int kRowHeight = 25;
 
+// The X of the plotted day's midnight, worked out once: a local time
+// conversion per point would cost more than everything else a point does.
+double plotMidnight()
+{
+    static const qint64 midnight = QDateTime(kPlotDay, QTime(0, 0)).toMSecsSinceEpoch();
+    return double(midnight);
+}
+
 double xOf(const QTime& timeOfDay)
 {
-    // The day's local midnight once: a local time conversion per point
-    // would cost more than everything else a point does.
-    static const qint64 midnight = QDateTime(kPlotDay, QTime(0, 0)).toMSecsSinceEpoch();
-    return double(midnight + timeOfDay.msecsSinceStartOfDay());
+    return plotMidnight() + timeOfDay.msecsSinceStartOfDay();
+}
+
+void clearLabels(QCategoryAxis* axis)
+{
+    for (const QString& label : axis->categoriesLabels()) {
+        axis->remove(label);
+    }
 }
 
 // A step of 1, 2 or 5 times a power of ten giving about six labels over the span.
@@ -71,9 +84,12 @@ ChartsWindow::ChartsWindow(QWidget* owner, const std::array<std::uint32_t, 4>& s
     setWindowTitle(QStringLiteral("Графики"));
     resize(900, 560);
 
+    // Slots 1-4 take the stored colours from the start, so that storing the
+    // colours of a window never shown gives back what was stored; slot 5
+    // keeps its default.
     const auto defaults = defaultSlotColors();
-    for (int i = 0; i < kChartSlots; ++i) {
-        colors_[std::size_t(i)] = colorFromBgr(defaults[std::size_t(i)]);
+    for (std::size_t i = 0; i < std::size_t(kChartSlots); ++i) {
+        colors_[i] = colorFromBgr(i < storedColors_.size() ? storedColors_[i] : defaults[i]);
     }
     dialogs_.chooseColor = [this](const QColor& initial) -> std::optional<QColor> {
         const QColor chosen = QColorDialog::getColor(initial, this);
@@ -84,7 +100,12 @@ ChartsWindow::ChartsWindow(QWidget* owner, const std::array<std::uint32_t, 4>& s
         return dialog.exec() == QDialog::Accepted;
     };
     dialogs_.chooseSaveFile = [this](const QString& filter) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить графики"), QString(), filter);
+        const QString folder = lastFolder_ != nullptr ? dialogFolder(*lastFolder_, QString()) : QString();
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить графики"), folder, filter);
+        if (lastFolder_ != nullptr) {
+            rememberDialogFolder(*lastFolder_, chosen);
+        }
+        return chosen;
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -197,10 +218,10 @@ void ChartsWindow::buildChart()
     chart_->legend()->setAlignment(Qt::AlignTop);
     chart_->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
 
-    timeAxis_ = new QDateTimeAxis(chart_);
+    // Times of day with seconds on whole steps, so no two labels read alike.
+    timeAxis_ = new QCategoryAxis(chart_);
     timeAxis_->setTitleText(QStringLiteral("Время"));
-    timeAxis_->setFormat(QStringLiteral("h/mm/ss"));
-    timeAxis_->setTickCount(7);
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     valueAxis_ = new QCategoryAxis(chart_);
@@ -345,7 +366,6 @@ void ChartsWindow::slotToggled(int index, bool down)
         series->setColor(colors_[std::size_t(index)]);
         series->attachAxis(timeAxis_);
         series->attachAxis(valueAxis_);
-        timeAxis_->setFormat(QStringLiteral("h/mm/ss"));
     } else if (!down && series != nullptr) {
         chart_->removeSeries(series);
         delete series;
@@ -406,18 +426,30 @@ void ChartsWindow::applyLimits()
 {
     const AxisLimits& x = model_.bottom();
     const AxisLimits& y = model_.left();
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x.minimum))),
-                        QDateTime::fromMSecsSinceEpoch(qint64(std::llround(x.maximum))));
+    if (timeAxis_->min() != x.minimum || timeAxis_->max() != x.maximum) {
+        rebuildTimeLabels(x.minimum, x.maximum);
+    }
     if (valueAxis_->min() != y.minimum || valueAxis_->max() != y.maximum) {
         rebuildValueLabels(y.minimum, y.maximum);
     }
 }
 
+void ChartsWindow::rebuildTimeLabels(double minimum, double maximum)
+{
+    clearLabels(timeAxis_);
+    timeAxis_->setStartValue(minimum);
+    for (const TimeTick& tick : timeAxisTicks(minimum, maximum, plotMidnight(), dateTimeLocale())) {
+        if (tick.x > minimum) {
+            timeAxis_->append(tick.label, tick.x);
+        }
+    }
+    // The range last, as for the value axis.
+    timeAxis_->setRange(minimum, maximum);
+}
+
 void ChartsWindow::rebuildValueLabels(double minimum, double maximum)
 {
-    for (const QString& label : valueAxis_->categoriesLabels()) {
-        valueAxis_->remove(label);
-    }
+    clearLabels(valueAxis_);
     valueAxis_->setStartValue(minimum);
     if (maximum > minimum && std::isfinite(maximum - minimum)) {
         const double step = labelStep(maximum - minimum);

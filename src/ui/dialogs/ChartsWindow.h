@@ -19,7 +19,6 @@ class QCategoryAxis;
 class QChart;
 class QChartView;
 class QCheckBox;
-class QDateTimeAxis;
 class QLineSeries;
 class QPrinter;
 class QPushButton;
@@ -88,6 +87,9 @@ public:
         std::function<QString(const QString& filter)> chooseSaveFile;
     };
     void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+    // The settings' last dialog folder, where the save dialog opens and which
+    // it updates (none: the dialog's own default).
+    void setLastFolder(QString* lastFolder) { lastFolder_ = lastFolder; }
 
 Q_SIGNALS:
     // The window was hidden (also by "Закрыть"): btnFormGraph goes up.
@@ -110,6 +112,7 @@ private:
     // Puts the model's axis limits on the chart.
     void applyLimits();
     void rebuildValueLabels(double minimum, double maximum);
+    void rebuildTimeLabels(double minimum, double maximum);
     void messageFailure(const QString& text);
     void scheduleFlush();
     // The width of the plot in pixels, which sets the thinning's columns.
@@ -118,6 +121,7 @@ private:
     Operator& op_;
     ChartModel model_;
     Dialogs dialogs_;
+    QString* lastFolder_ = nullptr;
     std::array<std::uint32_t, 4> storedColors_;
     std::array<QColor, kChartSlots> colors_;
     std::array<ChartSlotShape, kChartSlots> shapes_;
@@ -132,7 +136,7 @@ private:
     bool flushScheduled_ = false;
     QChart* chart_ = nullptr;
     QChartView* view_ = nullptr;
-    QDateTimeAxis* timeAxis_ = nullptr;
+    QCategoryAxis* timeAxis_ = nullptr;
     QCategoryAxis* valueAxis_ = nullptr;
     QCheckBox* view3D_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ui/dialogs/FileSettingsDialog.h"
 
+#include "ui/services/DialogFolder.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QCheckBox>
@@ -85,10 +86,14 @@ void FileSettingsDialog::chbEnableFileClick()
 void FileSettingsDialog::btnSpecifyFileClick()
 {
     QString usedFilter = kDataFilter;
-    const QString chosen =
-        pickFile(QCoreApplication::applicationDirPath(), kDataFilter + QStringLiteral(";;") + kAllFilter, &usedFilter);
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    const QString folder = lastFolder != nullptr ? dialogFolder(*lastFolder, exeFolder) : exeFolder;
+    const QString chosen = pickFile(folder, kDataFilter + QStringLiteral(";;") + kAllFilter, &usedFilter);
     if (chosen.isEmpty()) {
         return;
+    }
+    if (lastFolder != nullptr) {
+        rememberDialogFolder(*lastFolder, chosen);
     }
     edPath->setText(withDataExtension(chosen, usedFilter == kDataFilter));
 }

@@ -35,6 +35,9 @@ public:
     // Picks a file in a folder with the filter list; returns the name (empty:
     // cancelled) and the filter used. The file dialog by default; tests replace it.
     std::function<QString(const QString& folder, const QString& filters, QString* usedFilter)> pickFile;
+    // The settings' last dialog folder, where "Обзор" opens (the executable's
+    // folder before any choice) and which a choice updates.
+    QString* lastFolder = nullptr;
 
     QGroupBox* gbFileSettings;
     QLineEdit* edPath;

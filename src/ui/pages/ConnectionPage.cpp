@@ -68,9 +68,9 @@ ConnectionPage::ConnectionPage(QWidget* parent) : QWidget(parent)
 
     buildResultList();
     auto* rightColumn = new QVBoxLayout;
-    rightColumn->addWidget(buildSearchOptions());
+    rightColumn->addWidget(buildSearchOptions(), 1);
     rightColumn->addWidget(makeLabel(this, QStringLiteral("lbPortList"), kFoundTitle));
-    rightColumn->addWidget(lvPortList, 1);
+    rightColumn->addWidget(lvPortList, 2);
 
     auto* page = new QHBoxLayout(this);
     page->addLayout(leftColumn, 0);
@@ -148,8 +148,9 @@ QGroupBox* ConnectionPage::buildSearchOptions()
     clbPortSearchList->setObjectName(QStringLiteral("clbPortSearchList"));
     clbSpeedSearchOptions = new QListWidget(gbSearchOptions);
     clbSpeedSearchOptions->setObjectName(QStringLiteral("clbSpeedSearchOptions"));
+    // The lists grow with the window (a maximised window shows more ports at once).
     for (QListWidget* list : {clbPortSearchList, clbSpeedSearchOptions}) {
-        list->setMaximumHeight(110);
+        list->setMinimumHeight(110);
     }
     btnPortiCurrent = makeButton(gbSearchOptions, QStringLiteral("btnPortiCurrent"), QStringLiteral("Текущий"));
     btnPortiAll = makeButton(gbSearchOptions, QStringLiteral("btnPortiAll"), QStringLiteral("Все"));
@@ -187,6 +188,7 @@ QGroupBox* ConnectionPage::buildSearchOptions()
     range->addWidget(lbAdresesSeparator);
     range->addWidget(edAdresesSearchMax);
     grid->addLayout(range, 3, 0, 1, 4);
+    grid->setRowStretch(1, 1);
     return gbSearchOptions;
 }
 

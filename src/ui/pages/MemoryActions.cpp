@@ -13,6 +13,7 @@
 #include "shell/Settings.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/ParametersPage.h"
+#include "ui/services/DialogFolder.h"
 #include "ui/services/OperationFraming.h"
 #include "ui/services/RangeCheck.h"
 #include "ui/widgets/UpDown.h"
@@ -221,9 +222,14 @@ QString MemoryActions::askFileName(bool save)
         return chooseFile(save);
     }
     const QString filter = QStringLiteral("Бинарные файлы (*.bin);;Все файлы (*.*)");
+    const QString folder = lastFolder_ != nullptr ? dialogFolder(*lastFolder_, fileFolder_) : fileFolder_;
     // The chosen name is taken whichever filter is selected.
-    return save ? QFileDialog::getSaveFileName(window(), QString(), fileFolder_, filter)
-                : QFileDialog::getOpenFileName(window(), QString(), fileFolder_, filter);
+    const QString chosen = save ? QFileDialog::getSaveFileName(window(), QString(), folder, filter)
+                                : QFileDialog::getOpenFileName(window(), QString(), folder, filter);
+    if (lastFolder_ != nullptr) {
+        rememberDialogFolder(*lastFolder_, chosen);
+    }
+    return chosen;
 }
 
 void MemoryActions::EEPROMToFileClick()
@@ -266,7 +272,7 @@ void MemoryActions::FileToEEPROMClick()
     };
     operation.work = [this, path, pages](Operator& op) {
         OperationOutcome outcome;
-        outcome.success = loadMemoryFromFile(services_.exchange, *path, *pages);
+        outcome.success = loadMemoryFromFile(services_.exchange, *path, *pages).readBack;
         outcome.dataValid = outcome.success;
         op.setProgress(0);
         return outcome;

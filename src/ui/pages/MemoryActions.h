@@ -45,8 +45,10 @@ public:
     // Another device was connected: nothing read before belongs to it.
     void forgetPages();
 
-    // The folder the memory file dialogs open in.
+    // The folder the memory file dialogs open in before any file was chosen,
+    // and the settings' last dialog folder, which a choice updates.
     void setFileFolder(const QString& folder) { fileFolder_ = folder; }
+    void setLastFolder(QString* lastFolder) { lastFolder_ = lastFolder; }
 
     // The name a file dialog's choice is used under (tests replace the dialog).
     std::function<QString(bool save)> chooseFile;
@@ -76,6 +78,7 @@ private:
     QString deviceNotes_; // the notes as the device holds them
     QString shownNotes_;  // what the memo made of them
     QString fileFolder_;
+    QString* lastFolder_ = nullptr;
 };
 
 } // namespace velt

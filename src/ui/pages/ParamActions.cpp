@@ -30,15 +30,18 @@ const QStringList kSuffixes{QStringLiteral("1"), QStringLiteral("2"), QStringLit
                             QString()};
 const char* const kConfigRadios[] = {"rb14", "rb24", "rb44"};
 
-// The input-side controls a shared input copies to the pages it feeds, and
-// the labels greyed with them.
-const char* const kInputSideStems[] = {"edNumChars", "edNumUsred", "edInputMin", "edInputMax", "chbSQRT"};
+// Locked and greyed with the input-side controls a shared input copies.
 const char* const kInputSideLocked[] = {"udNumChars", "udNumUsred"};
 const char* const kInputSideLabels[] = {"lbNumChars", "lbNumUsred", "lbInputMin", "lbInputMax"};
 
 QString named(const char* stem, const QString& suffix)
 {
     return QLatin1String(stem) + suffix;
+}
+
+QString named(const QString& stem, const QString& suffix)
+{
+    return stem + suffix;
 }
 
 // Read-only edits take the button-face colour.
@@ -84,6 +87,7 @@ ParamActions::ParamActions(PageServices& services, ParametersPage& parameters)
     for (int config = 0; config < 3; ++config) {
         if (auto* radio = parameters_.findChild<QRadioButton*>(QLatin1String(kConfigRadios[config]))) {
             connect(radio, &QRadioButton::clicked, this, [this, config] {
+                configKnown_ = true;
                 setChannelConfig(config);
                 // A configuration chosen while the pages can be written is a change to write.
                 for (int n = 1; n <= 4; ++n) {
@@ -164,6 +168,8 @@ void ParamActions::applyKind()
     // The configuration the image holds on the variant with shared inputs,
     // "4 - 4" (every page its own input, nothing locked) on the others.
     const bool shared = identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer);
+    // Nothing of this device has been read yet: the status bar shows no configuration until then.
+    configKnown_ = false;
     setChannelConfig(shared ? configOfImage() : ConfigFourFour);
 }
 
@@ -236,6 +242,7 @@ void ParamActions::readPage(const ParamTarget& target)
         }
         show(*state);
         paramsRead_ = true;
+        configKnown_ = true;
         parameters_.setUnsavedMark(kParamNode, false);
         const DeviceIdentity identity = services_.session.identity();
         if (hasChannelMatrix(identity.kind, identity.familyMajVer) && identity.kind == DeviceKind::FourChannel) {
@@ -275,6 +282,7 @@ void ParamActions::writePage(const ParamTarget& target)
             return;
         }
         paramsRead_ = true;
+        configKnown_ = true;
         parameters_.setUnsavedMark(kParamNode, false);
         // The written configuration is now the device's.
         const DeviceIdentity identity = services_.session.identity();
@@ -370,7 +378,7 @@ void ParamActions::ChanelConfigChange()
             ControlState from;
             if (source == 1) {
                 QStringList names;
-                for (const char* stem : kInputSideStems) {
+                for (const QString& stem : inputSideStems()) {
                     names << named(stem, QStringLiteral("1"));
                 }
                 from = collect(names);
@@ -378,8 +386,8 @@ void ParamActions::ChanelConfigChange()
                 decodeParams(image, identity.kind, identity.familyMajVer, ParamTarget::pair(source, source), from);
             }
             ControlState copied;
-            for (const char* stem : kInputSideStems) {
-                const QString sourceName = source == 1 ? named(stem, QStringLiteral("1")) : QString::fromLatin1(stem);
+            for (const QString& stem : inputSideStems()) {
+                const QString sourceName = source == 1 ? named(stem, QStringLiteral("1")) : stem;
                 copied.set(named(stem, suffix), from.text(sourceName));
             }
             show(copied);
@@ -395,14 +403,16 @@ void ParamActions::ChanelConfigChange()
             setControlEnabled(parameters_.window(), QStringLiteral("rbChanal%1ACP").arg(channel),
                               calibrationChannelEnabled(identity.kind, identity.familyMajVer, config, channel));
         }
-        Q_EMIT channelConfigChanged(config);
+        if (configKnown_) {
+            Q_EMIT channelConfigChanged(config);
+        }
     }
 }
 
 void ParamActions::lockInputSide(int page, bool locked)
 {
     const QString suffix = QString::number(page);
-    for (const char* stem : kInputSideStems) {
+    for (const QString& stem : inputSideStems()) {
         QWidget* widget = parameters_.findChild<QWidget*>(named(stem, suffix));
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             edit->setReadOnly(locked);
@@ -435,6 +445,7 @@ void ParamActions::forgetParametersRead()
 void ParamActions::takeWholeMemoryRead()
 {
     paramsRead_ = true;
+    configKnown_ = true;
     parameters_.setUnsavedMark(kParamNode, false);
     const DeviceIdentity identity = services_.session.identity();
     if (identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer)) {

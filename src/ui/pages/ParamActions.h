@@ -65,7 +65,7 @@ Q_SIGNALS:
     void parametersRead();
     // A matrix button is pressed (true) or none is (false).
     void channelButtonPressedChanged(bool pressed);
-    // The configuration the status bar shows changed.
+    // The configuration the status bar shows changed (once it is known).
     void channelConfigChanged(int config);
 
 private:
@@ -83,6 +83,9 @@ private:
     ParamTarget combined_ = ParamTarget::pair(1, 1);
     std::optional<MatrixCell> pressed_;
     int config_ = ConfigFourFour;
+    // The configuration came from the device (a read or a write) or the user
+    // chose it; before that the status bar shows none.
+    bool configKnown_ = false;
     bool paramsRead_ = false;
 };
 

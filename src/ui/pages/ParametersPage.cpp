@@ -1,5 +1,6 @@
 #include "ui/pages/ParametersPage.h"
 
+#include "shell/DateTimeLocale.h"
 #include "shell/DeviceDescription.h"
 
 #include "ui/pages/ChannelMatrixGrid.h"
@@ -129,6 +130,9 @@ void ParametersPage::buildHeader()
     DateTimePicker1 = new QDateEdit(QDate::currentDate(), header);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
+    // Day, month and the calendar's month names the Russian way on any system.
+    DateTimePicker1->setLocale(dateTimeLocale());
+    DateTimePicker1->setDisplayFormat(dateTimeLocale().dateFormat(QLocale::ShortFormat));
     auto* serial = new QHBoxLayout;
     serial->addWidget(edSerialNo1);
     serial->addWidget(makeLabel(header, QStringLiteral("lbTire"), QStringLiteral("-")));

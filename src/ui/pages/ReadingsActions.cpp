@@ -3,6 +3,7 @@
 #include "device/MemoryAccess.h"
 #include "link/Exchange.h"
 #include "readings/ReadingsPoller.h"
+#include "shell/DateTimeLocale.h"
 #include "shell/DeviceSession.h"
 #include "shell/NumberText.h"
 #include "shell/Settings.h"
@@ -12,6 +13,7 @@
 #include "ui/services/WindowOperator.h"
 #include "ui/widgets/StatusPanels.h"
 #include "ui/widgets/UpDown.h"
+#include "ui/widgets/Widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -233,6 +235,7 @@ void ReadingsActions::startPolling(DeviceKind kind)
     page_.btnShowFileSettings->setEnabled(false);
     page_.chbArchSost->setEnabled(false);
     page_.btnReadingsStop->setEnabled(true);
+    holdLinkCommands();
 
     kind_ = kind;
     family_ = identity.familyMajVer;
@@ -311,7 +314,7 @@ void ReadingsActions::showCycleOnWindow(const Measurement& measurement, int cycl
 {
     const QLocale locale;
     const QTime now = QTime::currentTime();
-    QStringList row{timeOfDayText(now, locale)};
+    QStringList row{timeOfDayText(now, dateTimeLocale())};
     const bool showErrors = context_.errorDiag != nullptr && context_.errorDiag->isChecked();
     const ShownCycle shown = showCycle(kind_, measurement, digits(), showErrors, locale);
     for (int ch = 0; ch < shown.channelTexts.size(); ++ch) {
@@ -351,6 +354,32 @@ void ReadingsActions::showCycleOnWindow(const Measurement& measurement, int cycl
     }
 }
 
+namespace {
+const char* const kLinkCommands[] = {"btnConnectionWrite", "btnSearch"};
+} // namespace
+
+void ReadingsActions::holdLinkCommands()
+{
+    QWidget* window = page_.window();
+    std::array<bool, 2> before{};
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        before[i] = controlEnabled(window, QLatin1String(kLinkCommands[i]));
+        setControlEnabled(window, QLatin1String(kLinkCommands[i]), false);
+    }
+    linkCommandsBefore_ = before;
+}
+
+void ReadingsActions::releaseLinkCommands()
+{
+    if (!linkCommandsBefore_) {
+        return;
+    }
+    for (std::size_t i = 0; i < linkCommandsBefore_->size(); ++i) {
+        setControlEnabled(page_.window(), QLatin1String(kLinkCommands[i]), linkCommandsBefore_->at(i));
+    }
+    linkCommandsBefore_.reset();
+}
+
 void ReadingsActions::finishOnWindow(bool failed)
 {
     if (archiving_) {
@@ -360,6 +389,7 @@ void ReadingsActions::finishOnWindow(bool failed)
     page_.btnReadingsStart->setEnabled(true);
     page_.btnShowFileSettings->setEnabled(true);
     page_.chbArchSost->setEnabled(true);
+    releaseLinkCommands();
     status_.ProgressBar1->setValue(0);
     showExchange(false);
     status_.ProgressBar1->show();

@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QStringList>
 #include <QTime>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QTimer;
@@ -78,6 +80,11 @@ private:
     void showCycleOnWindow(const Measurement& measurement, int cycle);
     void finishOnWindow(bool failed);
     void showExchange(bool active);
+    // The link commands of the "Связь" page that would talk on the line
+    // ("Записать в прибор", "Поиск") are disabled while readings run and
+    // given back as they were.
+    void holdLinkCommands();
+    void releaseLinkCommands();
     std::array<int, 4> digits() const;
     void wireDigits();
 
@@ -88,6 +95,7 @@ private:
     bool starting_ = false;
     bool preReadDone_ = false;
     bool archiving_ = false;
+    std::optional<std::array<bool, 2>> linkCommandsBefore_; // their enabled state when readings started
     DeviceKind kind_ = DeviceKind::TwoChannel;
     QString family_;
     QStringList lastRow_;

@@ -13,6 +13,7 @@
 #include "shell/Settings.h"
 #include "ui/dialogs/VerificationModesDialog.h"
 #include "ui/pages/VerificationPage.h"
+#include "ui/services/DialogFolder.h"
 #include "ui/services/OperationFraming.h"
 #include "ui/services/WindowOperator.h"
 #include "ui/widgets/Widgets.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -76,6 +78,8 @@ VerificationActions::VerificationActions(PageServices& services, VerificationPag
     context_.dialog->setOperator(&services_.op);
     connect(context_.dialog, &VerificationModesDialog::applied, this,
             [this](const VerificationModes& modes) { applyModes(modes); });
+    // The channel group follows the modes of the settings from the start.
+    InOutChanelChange(channelConfig_);
 }
 
 int VerificationActions::chosenChannel(const ProcedurePageNames& names) const
@@ -234,8 +238,11 @@ void VerificationActions::btnOtchetClick(bool acceptance)
     } else {
         const QString reportFilter = QStringLiteral("Файлы отчёта (*.rep)");
         QString selected = reportFilter;
-        chosen.first = QFileDialog::getSaveFileName(&verification_, QString(), QString(),
-                                                    QString::fromUtf8(kReportFilter), &selected);
+        chosen.first = QFileDialog::getSaveFileName(
+            &verification_, QString(),
+            dialogFolder(context_.settings.lastFolder, QCoreApplication::applicationDirPath()),
+            QString::fromUtf8(kReportFilter), &selected);
+        rememberDialogFolder(context_.settings.lastFolder, chosen.first);
         chosen.second = selected == reportFilter;
     }
     if (chosen.first.isEmpty()) {

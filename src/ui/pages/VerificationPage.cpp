@@ -45,9 +45,11 @@ QGroupBox* buildErrorTable(QWidget* parent, const PageNames& names)
 {
     QGroupBox* group = makeGroup(parent, name("gbRelError", names.tail), QStringLiteral("Погрешность, %"));
     auto* grid = new QGridLayout(group);
+    // Each channel's number sits right against its own field, the columns apart.
+    grid->setHorizontalSpacing(18);
     for (int column = 0; column < 4; ++column) {
         auto* title = new QLabel(QString::fromUtf8(kColumnTitles[column]), group);
-        grid->addWidget(title, 0, column * 2 + 1, Qt::AlignCenter);
+        grid->addWidget(title, 0, column, Qt::AlignRight);
         for (int channel = 1; channel <= 4; ++channel) {
             const QString suffix = QString::number(channel) + QLatin1String(VerificationPage::kErrorColumns[column]) +
                                    QLatin1String(names.tail);
@@ -56,8 +58,12 @@ QGroupBox* buildErrorTable(QWidget* parent, const PageNames& names)
             field->setReadOnly(true);
             field->setMaximumWidth(70);
             field->setStyleSheet(QStringLiteral("background: black; color: yellow; font-weight: bold"));
-            grid->addWidget(label, channel, column * 2);
-            grid->addWidget(field, channel, column * 2 + 1);
+            auto* cell = new QHBoxLayout;
+            cell->setSpacing(4);
+            cell->addStretch(1);
+            cell->addWidget(label);
+            cell->addWidget(field);
+            grid->addLayout(cell, channel, column);
         }
     }
     return group;
@@ -100,7 +106,10 @@ VerificationPage::VerificationPage(Kind kind, QWidget* parent) : QWidget(parent)
     QPushButton* cancel = makeButton(this, QString::fromUtf8(names.cancel), QStringLiteral("Отмена"));
     cancel->setEnabled(false);
     controls->addWidget(cancel);
-    controls->addWidget(makeButton(this, QString::fromUtf8(names.report), QStringLiteral("Отчёт")));
+    // A report needs a run first.
+    QPushButton* report = makeButton(this, QString::fromUtf8(names.report), QStringLiteral("Отчёт"));
+    report->setEnabled(false);
+    controls->addWidget(report);
     if (kind == Kind::Acceptance) {
         controls->addWidget(makeButton(this, QStringLiteral("btnFactorySettingsOTK"), QStringLiteral("Завод. уст.")));
     }

@@ -1,11 +1,13 @@
 #include "ui/services/WindowOperator.h"
 
+#include "shell/StepStatus.h"
 #include "ui/services/OperationControls.h"
 #include "ui/widgets/StatusPanels.h"
 #include "ui/widgets/StepList.h"
 #include "ui/widgets/Widgets.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +21,14 @@ namespace velt {
 
 namespace {
 
-// Message texts use Windows line ends; the box shows plain new lines.
+// Message texts use Windows line ends, some of them the wrong way round
+// ("\n\r"); the box shows one plain new line for each.
 QString boxText(const QString& text)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
 
@@ -67,10 +72,27 @@ void WindowOperator::onWindowThread(const std::function<void()>& call)
         Qt::BlockingQueuedConnection);
 }
 
+void WindowOperator::fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    // Title bars draw their caption in a bold face, with the window icon on
+    // the left and the frame's buttons on the right.
+    QFont title = box.font();
+    title.setBold(true);
+    constexpr int kFrameButtonsAndIcon = 150;
+    const int wanted = QFontMetrics(title).horizontalAdvance(box.windowTitle()) + kFrameButtonsAndIcon;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void WindowOperator::showMessage(const QString& text, const QString& caption, MessageIcon icon)
 {
     onWindowThread([&] {
         QMessageBox box(boxIcon(icon), caption, boxText(text), QMessageBox::Ok, &window_);
+        fitCaption(box);
         box.exec();
     });
 }
@@ -81,6 +103,7 @@ bool WindowOperator::askYesNo(const QString& text, const QString& caption, Messa
     onWindowThread([&] {
         QMessageBox box(boxIcon(icon), caption, boxText(text), QMessageBox::Yes | QMessageBox::No, &window_);
         box.setDefaultButton(QMessageBox::Yes);
+        fitCaption(box);
         yes = box.exec() == QMessageBox::Yes;
     });
     return yes;
@@ -136,6 +159,12 @@ void WindowOperator::setText(const QString& objectName, const QString& text)
     onWindowThread([&] {
         if (objectName == window_.objectName()) {
             window_.setWindowTitle(text);
+            return;
+        }
+        if (objectName == kStepStatusName) {
+            if (auto* status = findControl<StatusPanels>(&window_, QStringLiteral("StatusBar"))) {
+                status->showStep(text);
+            }
             return;
         }
         if (objectName.startsWith(kStatusPrefix)) {

@@ -36,6 +36,9 @@ public:
     void detach() { detached_ = true; }
 
     static QMessageBox::Icon boxIcon(MessageIcon icon);
+    // Widens a message box so that its title bar shows the whole caption
+    // beside the frame's own buttons (a short text would make it narrower).
+    static void fitCaption(QMessageBox& box);
 
     // Runs the call on the window thread and waits for it (directly when
     // already there); once detached, calls from other threads are dropped.

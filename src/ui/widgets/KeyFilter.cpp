@@ -9,12 +9,14 @@ namespace velt {
 
 namespace {
 
-// A key that types a printable character, not a shortcut.
+// A key that types a printable character, not a shortcut. An edit types
+// the text of Alt+key too (Alt and AltGr type characters on many layouts),
+// so only Ctrl and Meta make a shortcut.
 bool typesText(const QKeyEvent& key)
 {
     const QString text = key.text();
     const bool printable = !text.isEmpty() && text.at(0).isPrint();
-    const bool shortcut = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool shortcut = key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     return printable && !shortcut;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/StatusPanels.h"
 
+#include "readings/ReadingsCycle.h"
+#include "shell/DateTimeLocale.h"
 #include "shell/DeviceDescription.h"
 
 #include <QFontMetrics>
@@ -19,14 +21,6 @@ namespace velt {
 namespace {
 
 constexpr int kBarHeight = 24;
-
-// The locale's time format without a time-zone part.
-QString localTimeFormat()
-{
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.trimmed();
-}
 
 } // namespace
 
@@ -61,9 +55,31 @@ StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent)
     placeOverlays();
 }
 
+void StatusPanels::showStep(const QString& text)
+{
+    step_ = text;
+    pnOK->setText(text);
+    for (QProgressBar* bar : {ProgressBar1, ProgressBarKalibr}) {
+        bar->setFormat(text);
+        bar->setTextVisible(true);
+    }
+}
+
+void StatusPanels::endStep()
+{
+    if (step_.isEmpty()) {
+        return;
+    }
+    step_.clear();
+    pnOK->setText(QStringLiteral("ОК, прочитано!"));
+    for (QProgressBar* bar : {ProgressBar1, ProgressBarKalibr}) {
+        bar->setTextVisible(false);
+    }
+}
+
 void StatusPanels::showTime()
 {
-    setPanelText(0, QLocale().toString(QTime::currentTime(), localTimeFormat()));
+    setPanelText(0, timeOfDayText(QTime::currentTime(), dateTimeLocale()));
 }
 
 void StatusPanels::setPanelText(int panel, const QString& text)
@@ -102,7 +118,7 @@ int StatusPanels::panelWidth(int panel) const
     QString widest;
     switch (panel) {
     case 0:
-        widest = QLocale().toString(QTime(23, 59, 58), localTimeFormat());
+        widest = timeOfDayText(QTime(23, 59, 58), dateTimeLocale());
         break;
     case 1:
         widest = QStringLiteral("-188 °C");

@@ -38,6 +38,13 @@ public:
     // Text and colour that panel 4 shows now (empty text: nothing).
     QString panel4Text() const;
 
+    // A running procedure's step: shown by pnOK and written over the
+    // progress bars that lie on it, until endStep() when the operation ends
+    // (pnOK then reads "ОК, прочитано!" again).
+    void showStep(const QString& text);
+    void endStep();
+    QString stepText() const { return step_; }
+
     QProgressBar* ProgressBar1;
     QProgressBar* ProgressBarKalibr;
     QLabel* pnOK;
@@ -59,6 +66,7 @@ private:
     bool measuring_ = false;
     QString familyCode_;
     ChannelConfig config_ = ChannelConfig::Unknown;
+    QString step_;
 };
 
 } // namespace velt

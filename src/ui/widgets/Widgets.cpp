@@ -140,6 +140,8 @@ void reserveCaptionSpace(QAbstractButton* button, std::initializer_list<ButtonCa
         const QSize text = option.fontMetrics.size(Qt::TextShowMnemonic, caption.text);
         largest = largest.expandedTo(button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button));
     }
+    // A little room either side, so no caption runs up to the button's edges.
+    largest.rwidth() += 2 * button->fontMetrics().averageCharWidth();
     button->setMinimumSize(largest.expandedTo(button->minimumSize()));
 }
 

@@ -1,0 +1,10 @@
+#include "shell/DateTimeLocale.h"
+
+namespace velt {
+
+QLocale dateTimeLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+} // namespace velt
