@@ -15,7 +15,6 @@ const QString kTime = QStringLiteral("edIndicationTime");
 const QString kRegime = QStringLiteral("cbIndicationRegime");
 const QString kChanel = QStringLiteral("edChanel");
 constexpr int kChannels = 4;
-constexpr int kRegimeCount = 3; // "Автоперебор", "Ручной", "Яркость"
 
 // Segments: 154-161 without "41"/"42", 162-164 with them.
 constexpr int kLedSegment = 154;
@@ -119,7 +118,7 @@ bool encodeIndication(const ControlState& state, DeviceKind kind, const QString&
         // The mode is a list choice; an index outside the list stores the first item.
         bool ok = false;
         int regime = state.text(kRegime).toInt(&ok);
-        if (!ok || regime < 0 || regime >= kRegimeCount) {
+        if (!ok || regime < 0 || regime >= kIndicationRegimeCount) {
             regime = 0;
         }
         setFieldValue(bytes, kind, family, "IndicationTime", 1, *time);

@@ -32,6 +32,12 @@ bool hasChannelPages(DeviceKind kind);
 bool hasCombinedPanel(DeviceKind kind, const QString& family);
 // Whether the target exists on a device of the kind and family.
 bool paramTargetValid(DeviceKind kind, const QString& family, const ParamTarget& target);
+// Whether a pair of the combined panel is a button of the channel matrix
+// under the configuration the image holds (a channel page always is).
+bool paramTargetOnMatrix(const QByteArray& image, DeviceKind kind, const QString& family, const ParamTarget& target);
+
+// Items of cbRezhim (the DAC mode): "Отключен", "0-5 mA", "0-20 mA", "4-20 mA".
+constexpr int kOutputModeCount = 4;
 
 // The limit of udNumChars: 4 on the two-channel converter, else 3.
 int numCharsLimit(DeviceKind kind);

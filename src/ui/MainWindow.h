@@ -38,6 +38,7 @@ class VerificationActions;
 class ParamActions;
 class ConnectionPage;
 class FileSettingsDialog;
+class HistoryWindow;
 class MeasurementPage;
 class PageControl;
 class ParametersPage;
@@ -103,6 +104,9 @@ public:
     VerificationModesDialog* TfrmParam() const { return frmParam_; }
     AboutBox* TfrmAbout() const { return frmAbout_; }
     FileSettingsDialog* TfrmFileSettings() const { return frmFileSettings_; }
+    // The "Журнал" window, made when first shown (menu "Файл").
+    HistoryWindow* TfrmHistory() const { return frmHistory_; }
+    void showHistory();
     QTimer* Timer1() const { return timer1_; }
     QTimer* tmrDelay4sec() const { return tmrDelay4sec_; }
 
@@ -210,6 +214,7 @@ private:
     VerificationModesDialog* frmParam_ = nullptr;
     AboutBox* frmAbout_ = nullptr;
     FileSettingsDialog* frmFileSettings_ = nullptr;
+    HistoryWindow* frmHistory_ = nullptr;
 
     // Page controllers: they reach the state above, so they go first.
     std::unique_ptr<ConnectionActions> connectionActions_;

@@ -2,6 +2,9 @@
 
 #include "device/Connect.h"
 #include "device/FactorySettings.h"
+#include "procedures/ProcedureRecording.h"
+#include "procedures/RunRecording.h"
+#include "records/StoreRecorder.h"
 #include "device/HeaderPage.h"
 #include "device/MemoryFile.h"
 #include "device/NetworkSettings.h"
@@ -382,8 +385,10 @@ void MemoryActions::btnFactorySettingsClick(QAbstractButton* pressed)
     operation.messageCaption = QStringLiteral("Запись заводских параметров");
     operation.work = [this, pages](Operator& op) {
         OperationOutcome outcome;
+        StoreRecorder recorder(services_.history, op);
+        RunRecording recording(&recorder, services_.session, services_.settings);
         const FactoryOutcome factory =
-            writeFactorySettings(services_.exchange, services_.settings.factoryPassword, *pages);
+            recordedFactorySettings(services_.exchange, services_.settings.factoryPassword, *pages, recording);
         outcome.success = factory.written && factory.readBack;
         outcome.dataValid = factory.readBack;
         op.setProgress(0);
