@@ -2,6 +2,7 @@
 
 #include "device/MemoryFixture.h"
 #include "device/MemoryImage.h"
+#include "device/MemoryPages.h"
 
 #include <gtest/gtest.h>
 
@@ -278,8 +279,9 @@ TEST(CoefficientPages, ProcedureTimeWritesFollowTheirRules)
 {
     MemoryFixture f(2, 16);
     const DeviceKind kind = f.kind();
-    ControlState adc;
-    ASSERT_TRUE(readCoefficientPage(f.memory, CoefficientPage::Adc, 1, adc));
+    // A run reads the whole memory first and changes its image from there.
+    MemoryPages pages;
+    ASSERT_TRUE(eepromRead(f.exchange, {0, 100}, pages));
     QByteArray image = f.session.image(kind);
     setFieldValue(image, kind, "5", "NullDreyf", 1, 3.5);
     setFieldValue(image, kind, "5", "GradTpart", 1, 23);
