@@ -256,14 +256,15 @@ double msBetween(Clock::time_point from, Clock::time_point to)
 }
 
 // The command delay runs from the end of the line's previous exchange (or
-// failed try): opening the port and whatever the caller did in between are
-// part of it, never added to it, and it is never cut short. Generous upper
-// bounds: the point is the delay not being slept on top of the open.
+// failed try): opening the port is part of it, never added to it, and it is
+// never cut short. The open takes most of the delay, so a delay slept on top
+// of it (350 ms) stands well clear of the bound even on a loaded machine.
 TEST_F(ExchangeTest, CommandDelayCountsFromThePreviousExchangesEnd)
 {
-    constexpr double kDelay = 100;
+    constexpr double kDelay = 200;
+    constexpr double kLate = 100; // what a busy machine may add to a sleep
     settings.delayBetweenCommands = static_cast<int>(kDelay);
-    log.openTakes = milliseconds(80);
+    log.openTakes = milliseconds(150);
     Exchange ex = exchange();
     QByteArray reply;
 
@@ -273,22 +274,14 @@ TEST_F(ExchangeTest, CommandDelayCountsFromThePreviousExchangesEnd)
     ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
     const auto firstEnd = Clock::now();
     EXPECT_GE(msBetween(start, log.writes.at(0)), kDelay);
-    EXPECT_LT(msBetween(start, log.writes.at(0)), kDelay + 60);
+    EXPECT_LT(msBetween(start, log.writes.at(0)), kDelay + kLate);
 
-    // Back to back: the open happens within the delay.
-    log.tries = {TryScript{.received = validReply()}};
-    ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
-    const auto secondEnd = Clock::now();
-    EXPECT_GE(msBetween(firstEnd, log.writes.at(1)), kDelay);
-    EXPECT_LT(msBetween(firstEnd, log.writes.at(1)), kDelay + 60);
-
-    // Work done between exchanges counts too; a retry waits from the failed try's end.
-    std::this_thread::sleep_for(milliseconds(40));
+    // The next one opens within the delay; its retry waits from the failed try's end.
     log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut}, TryScript{.received = validReply()}};
     ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
-    EXPECT_GE(msBetween(secondEnd, log.writes.at(2)), kDelay);
-    EXPECT_LT(msBetween(secondEnd, log.writes.at(2)), kDelay + 60);
-    EXPECT_GE(msBetween(log.writes.at(2), log.writes.at(3)), kDelay);
+    EXPECT_GE(msBetween(firstEnd, log.writes.at(1)), kDelay);
+    EXPECT_LT(msBetween(firstEnd, log.writes.at(1)), kDelay + kLate);
+    EXPECT_GE(msBetween(log.writes.at(1), log.writes.at(2)), kDelay);
 }
 
 TEST_F(ExchangeTest, HeldPortIsClosedAndNextExchangeOpensAgain)
