@@ -1,5 +1,7 @@
 #include "link/QtSerialLine.h"
 
+#include "link/PortAccess.h"
+
 #include <QDeadlineTimer>
 
 namespace velt {
@@ -23,6 +25,12 @@ OpenStep QtSerialLine::open(const QString& name, qint32 baud, QString* errorText
     port_.setPortName(name);
     if (!port_.open(QIODevice::ReadWrite)) {
         *errorText = port_.errorString();
+        if (port_.error() == QSerialPort::PermissionError) {
+            // The system's "Permission denied" tells nobody what to do about it.
+            if (const QString problem = portPermissionProblem(name); !problem.isEmpty()) {
+                *errorText = problem;
+            }
+        }
         return OpenStep::Open;
     }
     const bool configured = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
