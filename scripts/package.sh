@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 build=build/package
 rm -rf "$build"
 
-# Debian's hardening flags; ccache when there is one.
+# Debian's hardening flags, all of them (bindnow too); ccache when there is one.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CFLAGS CXXFLAGS LDFLAGS
 CFLAGS=$(dpkg-buildflags --get CFLAGS)
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
