@@ -1,12 +1,14 @@
 #include "calibrator/CalibratorLink.h"
 #include "cli/CliCommands.h"
 #include "cli/NoAnswerOperator.h"
+#include "cli/RunIdLine.h"
 #include "device/Connect.h"
 #include "link/Exchange.h"
 #include "procedures/AdcCalibration.h"
 #include "procedures/AllChannelCalibration.h"
 #include "procedures/DacCalibration.h"
 #include "procedures/Procedure.h"
+#include "records/StoreRecorder.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
 
@@ -148,7 +150,11 @@ int runCalibrate(CliContext& context, const QStringList& words)
         return link.lastResult() == ObmenResult::NoAnswer ? kExitNoAnswer : kExitFailed;
     }
 
-    Procedure procedure(exchange);
+    StoreRecorder recorder(context.history, op);
+    ProcedureHooks hooks;
+    hooks.recorder = &recorder;
+    Procedure procedure(exchange, hooks);
+    const RunIdLine runIdLine(procedure.recording);
     const QString temperature = options->value(QStringLiteral("--temperature")).value_or(QString());
     bool passed = false;
     if (what == QStringLiteral("adc")) {

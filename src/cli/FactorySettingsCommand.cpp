@@ -1,6 +1,9 @@
 #include "cli/CliCommands.h"
 #include "cli/DeviceCommand.h"
+#include "cli/RunIdLine.h"
+#include "records/StoreRecorder.h"
 #include "device/FactorySettings.h"
+#include "procedures/ProcedureRecording.h"
 
 #include <cstdio>
 
@@ -18,8 +21,11 @@ int runFactorySettings(CliContext& context, const QStringList& words)
     if (const auto exit = command.connect()) {
         return *exit;
     }
+    StoreRecorder recorder(context.history, command.op);
+    RunRecording recording(&recorder, command.session, context.settings);
+    const RunIdLine runIdLine(recording);
     MemoryPages pages;
-    const FactoryOutcome outcome = writeFactorySettings(*command.exchange, context.settings.factoryPassword, pages);
+    const FactoryOutcome outcome = recordedFactorySettings(*command.exchange, context.settings.factoryPassword, pages, recording);
     if (!outcome.written) {
         return command.failure();
     }

@@ -1,11 +1,13 @@
 #include "calibrator/CalibratorLink.h"
 #include "cli/DeviceCommand.h"
+#include "cli/RunIdLine.h"
 #include "procedures/AcceptanceRun.h"
 #include "procedures/Procedure.h"
 #include "procedures/CalibrationPages.h"
 #include "procedures/ProcedureRunHooks.h"
 #include "procedures/VerificationReport.h"
 #include "procedures/VerificationRun.h"
+#include "records/StoreRecorder.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
@@ -112,7 +114,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     // Everything the run and its step runner say goes through the log printer.
     const ProcedurePageNames& names = acceptance ? acceptancePageNames() : verificationPageNames();
     RunLogOperator op(cliContext.op, names.runLog);
-    CliContext context{cliContext.settings, op};
+    CliContext context{cliContext.settings, op, cliContext.history};
     DeviceCommand command(context);
     const QStringList valued{QStringLiteral("--calibrator-port"), QStringLiteral("--calibrator-speed"),
                              QStringLiteral("--calibrator-address"), QStringLiteral("--channel"),
@@ -192,7 +194,10 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     procedureHooks.reconnect = [&command, reconnect] {
         return connectDevice(*command.exchange, reconnect, ConnectHooks{}).completed;
     };
+    StoreRecorder recorder(context.history, command.op);
+    procedureHooks.recorder = &recorder;
     Procedure procedure(*command.exchange, procedureHooks);
+    const RunIdLine runIdLine(procedure.recording);
     // The run talks through the log-printing operator.
     VerificationResults results;
     RunRequest request;

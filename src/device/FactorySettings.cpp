@@ -219,17 +219,25 @@ FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPage
     MemoryAccess memory(exchange);
     FactoryOutcome outcome;
     // The segments written carry calibration and other fields the factory
-    // settings keep: without a whole-memory read since the connection the
-    // image may hold another device's bytes, so it is read first.
-    if (!session.memoryReadDone &&
-        !memory.readSegments(memoryLayout(identity.kind, identity.familyMajVer), {0, 0})) {
+    // settings keep: they are changed as this device holds them.
+    const QList<FactoryStep> plan = factoryWritePlan(identity.kind, identity.familyMajVer);
+    QList<MemorySegment> segments;
+    for (const FactoryStep& step : plan) {
+        if (step.what == FactoryStep::What::Segment) {
+            segments.append({step.position, step.length});
+        } else if (step.what == FactoryStep::What::ParamWrite) {
+            segments.append(paramWriteSegments(identity.kind, identity.familyMajVer));
+        }
+    }
+    const auto factoryValues = [&](QByteArray& image) {
+        applyFactoryValues(image, identity.kind, identity.familyMajVer, password);
+        return true;
+    };
+    if (!memory.editSegments(segments, factoryValues)) {
         return outcome;
     }
-    QByteArray image = session.image(identity.kind);
-    applyFactoryValues(image, identity.kind, identity.familyMajVer, password);
-    session.setImage(identity.kind, image);
 
-    for (const FactoryStep& step : factoryWritePlan(identity.kind, identity.familyMajVer)) {
+    for (const FactoryStep& step : plan) {
         if (!runStep(memory, step)) {
             return outcome;
         }

@@ -36,8 +36,8 @@ struct FactoryOutcome {
     bool readBack = false; // the whole memory was read back afterwards (progress 60 to 100)
 };
 
-// btnFactorySettingsClick's work: the whole parameter memory read first
-// unless it was read since the connection, the values into the kind's image,
+// btnFactorySettingsClick's work: the segments it writes read first where
+// the image does not hold them from this device, the values into the image,
 // the plan written (stops at the first failure, earlier writes stay), the
 // session moved to address 1 at speed index 5, then the whole memory read
 // back into pages. Marks the session's procedure and page lock meanwhile.

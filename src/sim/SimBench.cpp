@@ -66,6 +66,8 @@ constexpr double kDefaultScale05 = 27172.0;
 constexpr qint64 kMeasurementCycleMs = 100;
 // Largest deviation of one calibrator reading of an output, mA.
 constexpr double kOutputNoise = 0.0005;
+// How near the calibrator's current must be to an injected reading's, mA.
+constexpr double kSpoiledCurrentTolerance = 0.0005;
 
 template <typename T> T readLittleEndian(const QByteArray& block, int offset)
 {
@@ -109,6 +111,12 @@ struct SimBench::Wiring {
     double heldCurrent = -1.0;
     double heldRaw = 0.0;
     QElapsedTimer heldSince;
+    // The injected reading and the calibrator current it stands at.
+    struct Spoiled {
+        double current;
+        float reading;
+    };
+    std::optional<Spoiled> spoiled;
 
     // The value the device shows for a raw reading, with its stored coefficients.
     double shownValue(const QByteArray& p, double raw) const
@@ -260,17 +268,32 @@ bool SimBench::wire(const std::shared_ptr<SimDevice>& device, int channel, int i
     return true;
 }
 
-bool SimBench::tune(const std::shared_ptr<SimDevice>& device, double inputDetune)
+std::shared_ptr<SimBench::Wiring> SimBench::wiringOf(const SimDevice* device) const
 {
+    QMutexLocker lock(&mutex_);
     std::shared_ptr<Wiring> wiring;
-    {
-        QMutexLocker lock(&mutex_);
-        for (const auto& w : wirings_) {
-            if (w->identity == device.get()) {
-                wiring = w;
-            }
+    for (const auto& w : wirings_) {
+        if (w->identity == device) {
+            wiring = w;
         }
     }
+    return wiring;
+}
+
+bool SimBench::spoilReading(const std::shared_ptr<SimDevice>& device, double current, float reading)
+{
+    const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
+    if (!wiring) {
+        return false;
+    }
+    QMutexLocker lock(&mutex_);
+    wiring->spoiled = Wiring::Spoiled{current, reading};
+    return true;
+}
+
+bool SimBench::tune(const std::shared_ptr<SimDevice>& device, double inputDetune)
+{
+    const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
     if (!wiring) {
         return false;
     }
@@ -330,6 +353,12 @@ void SimBench::refresh(Wiring& wiring, const QByteArray& parameters, QByteArray&
         putField(measurement, l.raw, FieldType::F32, raw);
     }
     putField(measurement, l.value + c * l.valueStride, FieldType::F32, wiring.shownValue(parameters, raw));
+    if (wiring.spoiled && std::fabs(current - wiring.spoiled->current) < kSpoiledCurrentTolerance) {
+        putField(measurement, l.value + c * l.valueStride, FieldType::F32, wiring.spoiled->reading);
+        if (!l.wholeCoefficients) {
+            putField(measurement, l.raw, FieldType::F32, wiring.spoiled->reading);
+        }
+    }
     if (l.temperatureCode >= 0) {
         // The device's temperature byte sits just before the raw reading.
         const double celsius = static_cast<std::int8_t>(measurement.at(l.raw - 1));
@@ -339,15 +368,7 @@ void SimBench::refresh(Wiring& wiring, const QByteArray& parameters, QByteArray&
 
 double SimBench::outputCurrentOf(const SimDevice& device) const
 {
-    std::shared_ptr<Wiring> wiring;
-    {
-        QMutexLocker lock(&mutex_);
-        for (const auto& w : wirings_) {
-            if (w->identity == &device) {
-                wiring = w;
-            }
-        }
-    }
+    const std::shared_ptr<Wiring> wiring = wiringOf(&device);
     if (!wiring) {
         return 0.0;
     }

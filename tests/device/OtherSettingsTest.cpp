@@ -131,6 +131,7 @@ TEST(OtherSettings, TheIndicatorKeepsItsCopyForTheFinishingRoutines)
 TEST(OtherSettings, TheSegmentWriteTakesTheImageAsItIs)
 {
     MemoryFixture f(4, 16);
+    f.session.takeFromDevice(f.kind(), 0, f.device->memory(0)); // as a read leaves it
     QByteArray image = f.device->memory(0);
     image.resize(154);
     setFieldValue(image, f.kind(), QString(), "Pass", 1, 65000);

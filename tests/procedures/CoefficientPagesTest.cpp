@@ -212,6 +212,11 @@ TEST(CoefficientPages, RangeChecksRefuseWithTheirMessagesAndSendNothing)
          "Смещение нуля ручной коррекции должно лежать в пределах -99..99!"},
         {4, CoefficientPage::Manual, 1, "edManualScaleFactor", "100", "99",
          "Масштабный коэффициент ручной коррекции должен лежать в пределах -99..99!"},
+        // Texts that are no finite number pass no range.
+        {2, CoefficientPage::Adc, 1, "edNullDreyf1", "nan", "0",
+         "Смещение нуля для 1 канала должно лежать в пределах -99.0 .. 99.0!"},
+        {4, CoefficientPage::Adc, 1, "edScaleCorr1", "-inf", "-1",
+         "Масштабный коэффициент 1 для 1 канала должен лежать в пределах -99.0 .. 99.0!"},
     };
     for (const Case& c : cases) {
         MemoryFixture f(c.model, 16);

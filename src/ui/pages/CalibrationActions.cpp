@@ -5,6 +5,7 @@
 #include "procedures/CalibrationPages.h"
 #include "procedures/DacCalibration.h"
 #include "procedures/Procedure.h"
+#include "records/StoreRecorder.h"
 #include "ui/services/WindowOperator.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -135,10 +136,12 @@ void CalibrationActions::startRun(QAbstractButton* button, std::function<bool(Pr
 {
     OperationRequest request;
     request.button = button;
-    request.work = [this, run](Operator&) {
+    request.work = [this, run](Operator& op) {
         services_.session.cancelRequested = false;
         services_.session.errorFlag = false;
+        StoreRecorder recorder(services_.history, op);
         ProcedureHooks hooks;
+        hooks.recorder = &recorder;
         hooks.memoryRead = [this](const MemoryPages& pages) {
             services_.window.onWindowThread([&] { Q_EMIT memoryPagesRead(pages); });
         };

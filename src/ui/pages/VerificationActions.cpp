@@ -7,6 +7,7 @@
 #include "procedures/ProcedureRunHooks.h"
 #include "procedures/VerificationReport.h"
 #include "procedures/VerificationRun.h"
+#include "records/StoreRecorder.h"
 #include "device/MemoryImage.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
@@ -182,7 +183,9 @@ void VerificationActions::start(bool acceptance)
         return true;
     };
     operation.work = [this, request, outcome, acceptance](Operator& op) {
+        StoreRecorder recorder(services_.history, op);
         ProcedureHooks procedureHooks;
+        procedureHooks.recorder = &recorder;
         procedureHooks.reconnect = context_.reconnect;
         procedureHooks.readWholeMemory = context_.readWholeMemory;
         Procedure procedure(services_.exchange, procedureHooks);
