@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need.
+# Installs the Debian packages the build, the tests and the demo need, or
+# with --packaging those that making and checking the Debian package needs.
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
 
@@ -13,6 +14,11 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql poppler-utils fonts-dejavu-core
   xvfb xauth unzip
 )
+if [ "${1:-}" = --packaging ]; then
+  # dpkg-shlibdeps and file find the shared-library dependencies; the rest
+  # check the package and its menu entry and metadata.
+  packages=(dpkg-dev file lintian desktop-file-utils appstream)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,8 @@ namespace velt {
 
 int printUsage()
 {
-    std::fputs("usage: velt-orn-cli [--settings FILE] COMMAND ...\n"
+    std::fputs("usage: velt-orn-cli [--settings FILE] [--yes] COMMAND ...\n"
+               "       velt-orn-cli --version\n"
                "  ports\n"
                "      list the serial ports, one a line\n"
                "  exchange --port PORT [--speed BAUD] [--calibrator] [--no-retry] [--quiet] BODY\n"

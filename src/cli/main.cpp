@@ -2,6 +2,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliOperator.h"
 #include "shell/AppPaths.h"
+#include "shell/AppVersion.h"
 #include "shell/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,9 @@ int main(int argc, char** argv)
             // already taken by settingsPathFromArgs
         } else if (option == QStringLiteral("--yes")) {
             answerYes = true;
+        } else if (option == QStringLiteral("--version")) {
+            std::printf("velt-orn-cli %s\n", applicationVersion().toUtf8().constData());
+            return 0;
         } else {
             return printUsage();
         }

@@ -5,6 +5,7 @@
 #include "device/MemoryPages.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
+#include "shell/FileWrite.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
 
@@ -28,8 +29,10 @@ bool saveMemoryToFile(Exchange& exchange, const QString& path)
     const MemoryLayout& layout = memoryLayout(identity.kind, identity.familyMajVer);
     const bool withNotes = identity.kind != DeviceKind::TwoChannel;
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file is prepared before the device is read, and an existing file
+    // (an earlier backup) is replaced only by a complete new one.
+    WholeFileSave file(path);
+    if (!file.open()) {
         op.showMessage(file.errorString(), QStringLiteral("Создание файла"), MessageIcon::Error);
         return false;
     }
@@ -49,7 +52,7 @@ bool saveMemoryToFile(Exchange& exchange, const QString& path)
         }
         contents += *notes;
     }
-    if (file.write(contents) != contents.size() || !file.flush()) {
+    if (!file.commit(contents)) {
         op.showMessage(file.errorString(), QStringLiteral("Запись данных в файл"), MessageIcon::Error);
         op.setProgress(0);
         return false;

@@ -1,6 +1,7 @@
 #include "link/Exchange.h"
 
 #include "link/Frame.h"
+#include "link/PortAccess.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
@@ -148,6 +149,14 @@ std::unique_ptr<SerialLine> Exchange::openPort(const QString& name, qint32 baud,
         }
     }
     if (failed != OpenStep::None) {
+        // The system's "Permission denied" tells nobody what to do about it;
+        // a port held by another program is refused that way, too, and keeps
+        // the system's text.
+        if (line->openFault() == OpenFault::NoPermission) {
+            if (const QString problem = portPermissionProblem(name); !problem.isEmpty()) {
+                errorText = problem;
+            }
+        }
         line->close();
         if (showMessages) {
             op_.showMessage(errorText, openStepCaption(failed), MessageIcon::Error);

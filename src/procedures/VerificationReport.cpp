@@ -4,10 +4,9 @@
 #include "procedures/VerificationMath.h"
 #include "readings/ArchiveName.h"
 #include "shell/DateTimeLocale.h"
+#include "shell/FileWrite.h"
 #include "shell/Operator.h"
 #include "shell/TextCodec.h"
-
-#include <QFile>
 
 namespace velt {
 
@@ -113,13 +112,12 @@ QString reportFileName(const QString& chosen, bool reportFilterSelected)
 
 bool saveReport(const QString& path, const QStringList& lines, Operator& op)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    WholeFileSave file(path);
+    if (!file.open()) {
         op.showMessage(file.errorString(), QStringLiteral("Создание файла"), MessageIcon::Error);
         return false;
     }
-    const QByteArray bytes = reportBytes(lines);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.commit(reportBytes(lines))) {
         op.showMessage(file.errorString(), QStringLiteral("Запись данных в файл"), MessageIcon::Error);
         return false;
     }

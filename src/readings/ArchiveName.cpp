@@ -8,6 +8,19 @@ namespace velt {
 namespace {
 // The number after "_" is held in one byte.
 constexpr int kLastNumberedName = 255;
+
+// The date and time as a part of a file name: every character a file name
+// cannot hold (on this system or on the one the file may be copied to)
+// becomes ".", as the ":" of the time does.
+QString asFileNamePart(QString text)
+{
+    for (QChar& c : text) {
+        if (QStringView(u"/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) {
+            c = QLatin1Char('.');
+        }
+    }
+    return text;
+}
 } // namespace
 
 QString localDateTimeText(const QDateTime& when, const QLocale& locale)
@@ -34,7 +47,7 @@ std::optional<ArchiveTarget> archiveTarget(const QString& typedPath, bool addDat
     if (!addDate) {
         return ArchiveTarget{full, spreadsheet};
     }
-    base += QLatin1Char(' ') + localDateTimeText(now, locale).replace(QLatin1Char(':'), QLatin1Char('.'));
+    base += QLatin1Char(' ') + asFileNamePart(localDateTimeText(now, locale));
     for (int number = 0; number <= kLastNumberedName; ++number) {
         const QString candidate =
             base + (number == 0 ? QString() : QLatin1Char('_') + QString::number(number)) + extension;

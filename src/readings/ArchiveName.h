@@ -19,7 +19,8 @@ struct ArchiveTarget {
 };
 
 // The archive's file name from the typed path: made absolute; with addDate
-// the date and time (":" written as ".") go before the extension after a
+// the date and time (":", "/", "\\" and every other character a file name
+// cannot hold written as ".") go before the extension after a
 // blank, and the first of name, name_1, name_2, ... that does not exist yet
 // is taken. Nothing when every numbered name up to _255 is taken.
 std::optional<ArchiveTarget> archiveTarget(const QString& typedPath, bool addDate, const QDateTime& now,

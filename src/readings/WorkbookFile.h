@@ -8,8 +8,8 @@
 namespace velt {
 
 // Writes rows of texts as the first sheet of an Office Open XML workbook at
-// path, replacing it in one step: the workbook is written beside it under
-// another name and then renamed, so the path never holds half a workbook.
+// path, replacing it only with a complete workbook (see writeWholeFile), so
+// the path never holds half a workbook.
 // A text that reads as a number (with "." or the locale's separator) is
 // stored as a number. False with *error set when it could not be written.
 bool writeWorkbookFile(const QString& path, const QList<QStringList>& rows, const QLocale& locale, QString* error);

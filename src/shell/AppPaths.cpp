@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace velt {
 
@@ -22,11 +23,54 @@ QString executableDir()
     return QDir::currentPath();
 }
 
+const QString kSettingsFileName = QStringLiteral("VELT_ORN.ini");
+
+bool isInstallationBin(const QDir& executableFolder)
+{
+    return QFileInfo(executableFolder.filePath(QStringLiteral("../share/velt-orn"))).isDir();
+}
+
 } // namespace
+
+QString defaultSettingsPath(const QString& executableFolder, const QString& userConfigFolder)
+{
+    const QDir folder(executableFolder);
+    const QString beside = folder.filePath(kSettingsFileName);
+    if (QFileInfo::exists(beside) ||
+        (QFileInfo(executableFolder).isWritable() && !isInstallationBin(folder))) {
+        return beside;
+    }
+    return QDir(userConfigFolder).filePath(kSettingsFileName);
+}
 
 QString defaultSettingsPath()
 {
-    return executableDir() + QStringLiteral("/VELT_ORN.ini");
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return defaultSettingsPath(executableDir(), config + QStringLiteral("/velt-orn"));
+}
+
+QString installedDemoSettingsPath(const QString& executableFolder)
+{
+    const QFileInfo demo(QDir(executableFolder).filePath(QStringLiteral("../share/velt-orn/demo/VELT_ORN.ini")));
+    return demo.isFile() ? demo.canonicalFilePath() : QString();
+}
+
+QString installedDemoSettingsPath()
+{
+    return installedDemoSettingsPath(executableDir());
+}
+
+bool prepareSettingsFile(const QString& settingsPath, const QString& demoSettingsPath)
+{
+    const QFileInfo settings(settingsPath);
+    if (!QDir().mkpath(settings.absolutePath())) {
+        return false;
+    }
+    if (!demoSettingsPath.isEmpty() && !settings.exists() && QFile::copy(demoSettingsPath, settingsPath)) {
+        // The copy is the user's to change: not read-only as installed files are.
+        QFile::setPermissions(settingsPath, QFile::permissions(settingsPath) | QFileDevice::WriteOwner);
+    }
+    return true;
 }
 
 QString userGuidePath(const QString& executableFolder)

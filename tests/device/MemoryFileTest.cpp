@@ -4,6 +4,7 @@
 #include "device/MemoryPages.h"
 #include "device/NetworkSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -153,6 +154,31 @@ TEST(MemoryFile, WrongSizeIsRefusedAndNothingIsWritten)
         ASSERT_EQ(f.op.messages().size(), 1);
         EXPECT_EQ(f.op.messages().first().caption, QStringLiteral("Чтение данных из файла"));
         EXPECT_TRUE(f.op.messages().first().text.contains(QString::number(c.expected)));
+    }
+}
+
+// A save that cannot finish (the device falls silent part way) leaves an
+// earlier backup of the same name as it was.
+TEST(MemoryFile, FailedSaveKeepsTheEarlierBackup)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.bin"));
+    const QByteArray backup = QByteArray("earlier backup ") + QByteArray(338, '\x5A');
+    writeFile(path, backup);
+    for (const int faultsBeforeSilence : {0, 3}) {
+        MemoryFixture f(2, 8, 1);
+        // None: the line is gone at once. Otherwise the first replies come
+        // (with a little garbage before them), then nothing more.
+        f.bus->setPresent(faultsBeforeSilence > 0);
+        for (int i = 0; i < faultsBeforeSilence; ++i) {
+            f.bus->injectFaultForAddress(1, {sim::FaultKind::GarbageBeforeBang});
+        }
+        for (int i = 0; i < 40; ++i) {
+            f.bus->injectFaultForAddress(1, {sim::FaultKind::Silence});
+        }
+        EXPECT_FALSE(saveMemoryToFile(f.exchange, path)) << faultsBeforeSilence;
+        EXPECT_EQ(fileBytes(path), backup) << faultsBeforeSilence;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 }
 

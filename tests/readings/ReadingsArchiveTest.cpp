@@ -1,9 +1,11 @@
 #include "readings/ReadingsArchive.h"
+#include "readings/WorkbookFile.h"
 #include "shell/TextCodec.h"
 #include "support/ScriptedOperator.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -68,6 +70,34 @@ TEST(ArchiveName, DateBeforeTheExtensionAndTheFirstFreeNumber)
 
     // Every numbered name taken: no file is chosen.
     EXPECT_FALSE(archiveTarget(QStringLiteral("mes1"), true, kEvening, kRussian, [](const QString&) { return true; }));
+}
+
+// A locale whose short date has "/" (en_US: 12/11/26) still names a file in
+// the typed folder: the date's separators cannot stay in a file name.
+TEST(ReadingsArchiveTest, DatedArchiveIsCreatedInTheTypedFolderUnderEveryLocale)
+{
+    for (const QLocale& locale : {kRussian, QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ScriptedOperator op;
+        ReadingsArchive archive(op);
+        ASSERT_TRUE(archive.open(dir.filePath(QStringLiteral("mes1.dat")), true, 1, kEvening, locale));
+        archive.close();
+        EXPECT_TRUE(op.messages().isEmpty());
+
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(QFileInfo(archive.target().path).absolutePath(), QDir(dir.path()).absolutePath());
+        const QString name = files.first();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("mes1 ")) && name.endsWith(QStringLiteral(".dat"))) << name.toStdString();
+        for (const QChar forbidden : QStringView(u"/\\:*?\"<>|")) {
+            EXPECT_FALSE(name.contains(forbidden)) << name.toStdString();
+        }
+        EXPECT_TRUE(name.contains(QStringLiteral("22.25.18")) || name.contains(QStringLiteral("10.25.18")))
+            << name.toStdString();
+    }
 }
 
 TEST(ArchiveText, ItemsLineUpOnThreeTabStopColumns)
@@ -219,4 +249,22 @@ TEST(ReadingsArchiveTest, WorkbookHoldsTheRowsCellByCellAndIsWholeAtEverySave)
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_EQ(readSheet(path), expected);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".journal")));
+}
+
+// A workbook that cannot be written (a cell text beyond what a sheet holds)
+// leaves the workbook saved before it as it was.
+TEST(WorkbookFileTest, FailedWorkbookKeepsTheEarlierOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("mes1.xlsx"));
+    QString error;
+    ASSERT_TRUE(writeWorkbookFile(path, {{QStringLiteral("Time"), QStringLiteral("4.0012")}}, kRussian, &error));
+    const QByteArray earlier = readAll(path);
+
+    const QString tooLong(40000, QLatin1Char('x'));
+    EXPECT_FALSE(writeWorkbookFile(path, {{QStringLiteral("Time")}, {tooLong}}, kRussian, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

@@ -1,12 +1,15 @@
 #include "shell/FileWrite.h"
 
 #include "QtPrinters.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +141,76 @@ TEST_F(FileWriteTest, SymbolicLinkStaysALinkToTheUpdatedFile)
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), file());
         EXPECT_EQ(contents(file()), QByteArray("new"));
     }
+}
+
+// A save that fails at any point leaves the file as it was, byte for byte,
+// whichever way it is written.
+TEST_F(FileWriteTest, FailedSaveLeavesTheOldFileByteIdentical)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QByteArray old("old contents\r\n\0with a zero", 26);
+    const QByteArray large(256 * 1024, 'n'); // written past the file's buffer
+    const QByteArray small(8 * 1024, 's');   // held in the buffer until the end
+    const QString second = dir_.filePath(QStringLiteral("second.ini"));
+    struct Case {
+        const char* name;
+        bool hardLinked; // written in place
+        std::function<bool(const QString&)> save;
+    };
+    const Case cases[] = {
+        {"disk full, replaced", false, [&](const QString& path) { return writeWholeFile(path, large); }},
+        {"disk full at the end, replaced", false, [&](const QString& path) { return writeWholeFile(path, small); }},
+        {"disk full, in place", true, [&](const QString& path) { return writeWholeFile(path, large); }},
+        {"disk full at the end, in place", true, [&](const QString& path) { return writeWholeFile(path, small); }},
+        {"writer fails, replaced", false,
+         [](const QString& path) {
+             return writeWholeFileThrough(path, [](const QString& scratch) {
+                 QFile half(scratch);
+                 return half.open(QIODevice::WriteOnly) && half.write("half") > 0 && false;
+             });
+         }},
+        {"writer fails, in place", true,
+         [](const QString& path) { return writeWholeFileThrough(path, [](const QString&) { return false; }); }},
+        {"dropped without commit", false,
+         [](const QString& path) {
+             WholeFileSave save(path);
+             return !save.open();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file());
+        QFile::remove(second);
+        writePlain(file(), old);
+        if (c.hardLinked) {
+            ASSERT_EQ(::link(QFile::encodeName(file()).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        {
+            const test::FileSizeLimit fullDisk(4 * 1024);
+            EXPECT_FALSE(c.save(file()));
+        }
+        EXPECT_EQ(contents(file()), old);
+        // No temporary file is left behind.
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST_F(FileWriteTest, WriterThatNeedsANameFillsTheWholeFile)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    writePlain(file(), "old, longer than the new contents");
+    QString errorText;
+    ASSERT_TRUE(writeWholeFileThrough(
+        file(),
+        [](const QString& scratch) {
+            QFile out(scratch);
+            return out.open(QIODevice::WriteOnly) && out.write("new") == 3;
+        },
+        &errorText));
+    EXPECT_EQ(contents(file()), QByteArray("new"));
+
+    EXPECT_FALSE(writeWholeFile(dir_.filePath(QStringLiteral("missing/x")), "x", &errorText));
+    EXPECT_FALSE(errorText.isEmpty());
 }
 
 } // namespace

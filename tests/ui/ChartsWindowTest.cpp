@@ -4,6 +4,7 @@
 #include "ui/dialogs/ChartsWindow.h"
 #include "WindowFixture.h"
 #include "shell/SettingsFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScriptedOperator.h"
 
 #include <QCategoryAxis>
@@ -292,6 +293,20 @@ TEST_F(ChartsWindowTest, ExportWritesPngAndPdfAndReportsAnUnwritablePath)
     EXPECT_FALSE(window_.exportChart(bad));
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("Не удалось сохранить график в файл %1").arg(bad),
                            QStringLiteral("Ошибка"), MessageIcon::Information));
+
+    // A picture that cannot be written whole (the disk fills) leaves the
+    // earlier one as it was.
+    const QString earlier = dir_.filePath(QStringLiteral("plot.png"));
+    QFile earlierFile(earlier);
+    ASSERT_TRUE(earlierFile.open(QIODevice::ReadOnly));
+    const QByteArray before = earlierFile.readAll();
+    earlierFile.close();
+    {
+        const FileSizeLimit fullDisk(512);
+        EXPECT_FALSE(window_.exportChart(earlier));
+    }
+    ASSERT_TRUE(earlierFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlierFile.readAll(), before);
 }
 
 TEST_F(ChartsWindowTest, ThreeDBoxGivesThePlotADepthShadow)

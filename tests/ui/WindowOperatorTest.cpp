@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "shell/AppVersion.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/widgets/StatusPanels.h"
 #include "ui/widgets/Widgets.h"
@@ -217,7 +218,7 @@ TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheGuide)
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->objectName(), QStringLiteral("TfrmAbout"));
     EXPECT_EQ(about->windowTitle(), QStringLiteral("О программе"));
-    EXPECT_EQ(about->edVersion->text(), QStringLiteral("Версия 1.7.6"));
+    EXPECT_EQ(about->edVersion->text(), QStringLiteral("Версия ") + applicationVersion());
     EXPECT_TRUE(about->edVersion->isReadOnly());
     EXPECT_FALSE(about->lbInfo->text().isEmpty());
     EXPECT_TRUE(about->lbInfo->font().bold());

@@ -1,6 +1,7 @@
 #include "ui/dialogs/AboutBox.h"
 
 #include "shell/AppPaths.h"
+#include "shell/AppVersion.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -111,7 +112,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     Image1->setPixmap(paintProductPicture(96));
     Image1->setFixedSize(96, 96);
 
-    edVersion = new QLineEdit(QString::fromUtf8(kVersionText), this);
+    edVersion = new QLineEdit(QStringLiteral("Версия ") + applicationVersion(), this);
     edVersion->setObjectName(QStringLiteral("edVersion"));
     edVersion->setReadOnly(true);
     edVersion->setFrame(false);

@@ -17,7 +17,6 @@ class AboutBox : public QDialog {
 public:
     explicit AboutBox(QWidget* parent);
 
-    static constexpr const char* kVersionText = "Версия 1.7.6";
     static constexpr const char* kGuideText = "Описание программы (README.md)";
     static constexpr const char* kNoGuideText = "Описание программы не установлено";
 

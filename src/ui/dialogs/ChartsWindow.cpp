@@ -2,10 +2,12 @@
 
 #include "shell/DateTimeLocale.h"
 #include "shell/DeviceDescription.h"
+#include "shell/FileWrite.h"
 #include "shell/Operator.h"
 #include "ui/services/DialogFolder.h"
 #include "ui/widgets/Widgets.h"
 
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
@@ -506,9 +508,14 @@ void ChartsWindow::printClick()
 bool ChartsWindow::exportChart(const QString& path)
 {
     flushPoints();
+    // The picture is made in memory and saved whole: an existing file is
+    // replaced only by a complete one.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     bool ok = false;
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-        QPdfWriter pdf(path);
+        QPdfWriter pdf(&buffer);
         pdf.setPageOrientation(QPageLayout::Landscape);
         pdf.setTitle(windowTitle());
         QPainter painter;
@@ -517,8 +524,9 @@ bool ChartsWindow::exportChart(const QString& path)
             ok = painter.end();
         }
     } else {
-        ok = view_->grab().save(path, "PNG");
+        ok = view_->grab().save(&buffer, "PNG");
     }
+    ok = ok && writeWholeFile(path, bytes);
     if (!ok) {
         messageFailure(QStringLiteral("Не удалось сохранить график в файл %1").arg(path));
     }
