@@ -190,7 +190,7 @@ bool CalibratorLink::connectKALM()
     if (!enableMessages_) {
         op_.setCaption(QStringLiteral("btnConnectKALM"), QStringLiteral("OK, установлена!"), 13);
     }
-    if (enableMessages_ && !session_.procedureRunning) {
+    if (enableMessages_ && !session_.run.procedureRunning()) {
         op_.showMessage(QStringLiteral("Связь установлена."), QStringLiteral("Установка связи"),
                         MessageIcon::Information);
     } else if (hooks_.startCaptionTimer) {
@@ -205,8 +205,11 @@ bool CalibratorLink::connectKALM()
 
 bool CalibratorLink::askFinish()
 {
+    if (session_.run.stopRequested()) {
+        return true; // nobody to ask: the run was stopped from outside
+    }
     const QString text =
-        session_.verificationRunning ? QStringLiteral("Завершить поверку?") : QStringLiteral("Завершить градуировку?");
+        session_.run.verificationRunning() ? QStringLiteral("Завершить поверку?") : QStringLiteral("Завершить градуировку?");
     return op_.askYesNo(text, QStringLiteral("Внимание!"), MessageIcon::Warning);
 }
 
@@ -384,7 +387,7 @@ void CalibratorLink::generateCurrentKALM(int pointCode, const QString& statusCon
         session_.errorFlag = true;
         return;
     }
-    if (!session_.acceptanceRunning) {
+    if (!session_.run.acceptanceRunning()) {
         session_.startSettling(settings_.settingTimeAdc);
     }
 }

@@ -16,9 +16,9 @@ int printUsage()
                "  search [--port PORT]... [--speed BAUD]... [--addresses MIN-MAX]\n"
                "      search for devices\n"
                "  simulate --link PATH [--device KIND:ADDRESS:BAUD]... [--calibrator ADDRESS:BAUD[:MODEL]]\n"
-               "           [--wire ADDRESS:CHANNEL]... [--tuned]\n"
+               "           [--wire ADDRESS:CHANNEL[:unplugged]]... [--tuned]\n"
                "      serve simulated devices on a pseudo-terminal linked at PATH (--tuned: the wired\n"
-               "      devices well calibrated)\n"
+               "      devices well calibrated; :unplugged: that input reads as not connected)\n"
                "  calibrator identify|measure|generate MA --port PORT [--speed BAUD] [--address A]\n"
                "      identify the calibrator, print what it measures (mA) or key in an output current\n"
                "  memory-read --port PORT [--speed BAUD] [--address A]\n"
@@ -46,13 +46,14 @@ int printUsage()
                "      verify a channel (accept: the acceptance test of output channel N), print the run log,\n"
                "      NAME=VALUE per result field filled and the conclusion; exit 0 when every checked\n"
                "      path passed, 3 when one failed; --yes ends the run at the first failed step, --no\n"
-               "      repeats a failed step up to 3 times\n"
+               "      repeats a failed step up to 3 times; Ctrl+C ends the run with the device restored (130)\n"
                "  calibrate adc|dac|all --port PORT [--speed BAUD] [--address A] --calibrator-port PORT\n"
                "           [--calibrator-speed BAUD] [--calibrator-address A] --channel N [--modes 05,420]\n"
                "           [--temperature T] [--yes|--no]\n"
                "      calibrate an input (adc), an output in its modes (dac) or both (all) against the\n"
                "      calibrator; the run log on stdout, questions answered by --yes/--no (a failed step\n"
-               "      always ends the run); exit 0 when the device passed\n",
+               "      always ends the run); exit 0 when the device passed; Ctrl+C, SIGTERM or SIGHUP end\n"
+               "      the run with the device's parameters restored (exit 130)\n",
                stderr);
     return kUsageExit;
 }

@@ -147,7 +147,7 @@ ConnectOutcome Connection::run()
         return outcome_;
     }
 
-    if (!session_.procedureRunning && hooks_.reshapeForKind) {
+    if (!session_.run.procedureRunning() && hooks_.reshapeForKind) {
         hooks_.reshapeForKind();
     }
 
@@ -179,7 +179,7 @@ ConnectOutcome Connection::run()
 
     enability(true, memoryRead);
     op_.setVisible(QStringLiteral("gbConnectionKALM"), false);
-    if (!session_.procedureRunning && request_.enableMessages) {
+    if (!session_.run.procedureRunning() && request_.enableMessages) {
         op_.showMessage(message, QStringLiteral("Установка связи"), MessageIcon::Information);
     }
     op_.setEnabled(QStringLiteral("btnSearch"), true);

@@ -126,26 +126,6 @@ bool runStep(MemoryAccess& memory, const FactoryStep& step)
     return false;
 }
 
-// Marks a procedure running and the pages locked for the lifetime of the value.
-class ProcedureMarks {
-public:
-    explicit ProcedureMarks(DeviceSession& session) : session_(session)
-    {
-        session_.procedureRunning = true;
-        session_.pagesLocked = true;
-    }
-    ~ProcedureMarks()
-    {
-        session_.procedureRunning = false;
-        session_.pagesLocked = false;
-    }
-    ProcedureMarks(const ProcedureMarks&) = delete;
-    ProcedureMarks& operator=(const ProcedureMarks&) = delete;
-
-private:
-    DeviceSession& session_;
-};
-
 } // namespace
 
 void applyFactoryValues(QByteArray& image, DeviceKind kind, const QString& family, int password)
@@ -214,15 +194,21 @@ QList<FactoryStep> factoryWritePlan(DeviceKind kind, const QString& family)
 FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPages& pages)
 {
     DeviceSession& session = exchange.session();
-    const ProcedureMarks marks(session);
+    const RunGuard guard(session.run, RunKind::FactorySettings);
     const DeviceIdentity identity = session.identity();
     MemoryAccess memory(exchange);
     FactoryOutcome outcome;
     // The segments written carry calibration and other fields the factory
     // settings keep: without a whole-memory read since the connection the
     // image may hold another device's bytes, so it is read first.
+    // A device whose memory fails its checksum is what the factory settings
+    // are for: the person may go on with the memory as read.
+    const MemoryAccess::KeepDamaged keepDamaged{
+        QStringLiteral("Контрольная сумма памяти прибора не верна.\r\nЗаписать заводские установки, оставив "
+                       "остальное содержимое памяти как прочитано?"),
+        QStringLiteral("Запись заводских параметров")};
     if (!session.memoryReadDone &&
-        !memory.readSegments(memoryLayout(identity.kind, identity.familyMajVer), {0, 0})) {
+        !memory.readSegments(memoryLayout(identity.kind, identity.familyMajVer), {0, 0}, keepDamaged)) {
         return outcome;
     }
     QByteArray image = session.image(identity.kind);

@@ -37,10 +37,11 @@ struct FactoryOutcome {
 };
 
 // btnFactorySettingsClick's work: the whole parameter memory read first
-// unless it was read since the connection, the values into the kind's image,
-// the plan written (stops at the first failure, earlier writes stay), the
+// unless it was read since the connection (a checksum mismatch asks whether
+// to go on with the memory as read), the values into the kind's image, the
+// plan written (stops at the first failure, earlier writes stay), the
 // session moved to address 1 at speed index 5, then the whole memory read
-// back into pages. Marks the session's procedure and page lock meanwhile.
+// back into pages. Runs under the procedure guard.
 FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPages& pages);
 
 // The network address and speed index the factory settings leave.

@@ -102,6 +102,12 @@ std::optional<QByteArray> MemoryAccess::readMemoryBlock(int address, int count, 
     if (!waitOutPause()) {
         return std::nullopt;
     }
+    return readMemoryBlockNow(address, count, selectSpace, showMessages, range, space);
+}
+
+std::optional<QByteArray> MemoryAccess::readMemoryBlockNow(int address, int count, bool selectSpace,
+                                                           bool showMessages, ProgressRange range, int space)
+{
     const int size = blockSize();
     const int blocks = blockCount(count, size);
     const double step = (range.end - range.start) / (blocks + 2);
@@ -268,7 +274,7 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     return true;
 }
 
-bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range)
+bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range, const KeepDamaged& keepDamaged)
 {
     const auto bytes = readMemoryBlock(0, layout.totalSize, true, true, range, SpaceParameters);
     if (!bytes) {
@@ -277,7 +283,11 @@ bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range)
     if (firstBadSegment(*bytes, layout)) {
         op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
         session_.errorFlag = true;
-        return false;
+        if (keepDamaged.question.isEmpty() ||
+            !op_.askYesNo(keepDamaged.question, keepDamaged.caption, MessageIcon::Question)) {
+            return false;
+        }
+        session_.errorFlag = false;
     }
     QByteArray image = session_.image(layout.kind);
     image.replace(0, bytes->size(), *bytes);

@@ -51,12 +51,22 @@ public:
     // Reads count bytes of a space from an address; nothing on failure (reported).
     std::optional<QByteArray> readMemoryBlock(int address, int count, bool selectSpace, bool showMessages,
                                               ProgressRange progress, int space);
+    // The same read at once, without waiting out the post-write pause: the
+    // measurement block read during the settling wait, which shares its timer.
+    std::optional<QByteArray> readMemoryBlockNow(int address, int count, bool selectSpace, bool showMessages,
+                                                 ProgressRange progress, int space);
     // Writes bytes into a space from an address, then the closing request.
     bool writeMemoryBlock(const QByteArray& bytes, int address, ProgressRange progress, Closing closing, int space);
 
     // The whole parameter memory of the layout into the image, all segments
-    // checked first: a failed read changes nothing in the image.
-    bool readSegments(const MemoryLayout& layout, ProgressRange progress);
+    // checked first: a failed read changes nothing in the image. With a
+    // keepDamaged question a checksum mismatch asks it, and Yes takes the
+    // memory as read (an operation that exists to mend a damaged device).
+    struct KeepDamaged {
+        QString question;
+        QString caption;
+    };
+    bool readSegments(const MemoryLayout& layout, ProgressRange progress, const KeepDamaged& keepDamaged = {});
     // One segment [position, position + length) of space 0 into the image.
     bool readSegment(int position, int length, ProgressRange progress);
     // Seals the segment in the image and writes it at its own address.

@@ -172,7 +172,7 @@ bool writeOtherPage(MemoryAccess& memory, ControlState& state)
         return false;
     }
     // While a procedure runs, kinds 2 and 3 write the image as it prepared it.
-    if (kind == DeviceKind::OneChannel12 || !session.procedureRunning) {
+    if (kind == DeviceKind::OneChannel12 || !session.run.procedureRunning()) {
         QByteArray image = session.image(kind);
         if (!encodeOther(state, kind, image, memory.op())) {
             return false;

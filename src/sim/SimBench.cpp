@@ -109,6 +109,7 @@ struct SimBench::Wiring {
     double heldCurrent = -1.0;
     double heldRaw = 0.0;
     QElapsedTimer heldSince;
+    bool unplugged = false; // the input's cable is pulled
 
     // The value the device shows for a raw reading, with its stored coefficients.
     double shownValue(const QByteArray& p, double raw) const
@@ -260,17 +261,33 @@ bool SimBench::wire(const std::shared_ptr<SimDevice>& device, int channel, int i
     return true;
 }
 
-bool SimBench::tune(const std::shared_ptr<SimDevice>& device, double inputDetune)
+std::shared_ptr<SimBench::Wiring> SimBench::wiringOf(const SimDevice* device) const
 {
+    QMutexLocker lock(&mutex_);
     std::shared_ptr<Wiring> wiring;
-    {
-        QMutexLocker lock(&mutex_);
-        for (const auto& w : wirings_) {
-            if (w->identity == device.get()) {
-                wiring = w;
-            }
+    for (const auto& w : wirings_) {
+        if (w->identity == device) {
+            wiring = w;
         }
     }
+    return wiring;
+}
+
+bool SimBench::unplug(const std::shared_ptr<SimDevice>& device, bool unplugged)
+{
+    const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
+    if (!wiring) {
+        return false;
+    }
+    QMutexLocker lock(&mutex_);
+    wiring->unplugged = unplugged;
+    wiring->heldSince.invalidate(); // the next answer reads anew
+    return true;
+}
+
+bool SimBench::tune(const std::shared_ptr<SimDevice>& device, double inputDetune)
+{
+    const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
     if (!wiring) {
         return false;
     }
@@ -319,7 +336,9 @@ void SimBench::refresh(Wiring& wiring, const QByteArray& parameters, QByteArray&
     if (current != wiring.heldCurrent || !wiring.heldSince.isValid() ||
         wiring.heldSince.hasExpired(kMeasurementCycleMs)) {
         wiring.heldCurrent = current;
-        wiring.heldRaw = wiring.truth.inputGain * current + wiring.truth.inputOffset + noise(wiring.truth.inputNoise);
+        wiring.heldRaw = wiring.unplugged ? kUnpluggedRaw
+                                          : wiring.truth.inputGain * current + wiring.truth.inputOffset +
+                                                noise(wiring.truth.inputNoise);
         wiring.heldSince.start();
     }
     double raw = wiring.heldRaw;
@@ -339,15 +358,7 @@ void SimBench::refresh(Wiring& wiring, const QByteArray& parameters, QByteArray&
 
 double SimBench::outputCurrentOf(const SimDevice& device) const
 {
-    std::shared_ptr<Wiring> wiring;
-    {
-        QMutexLocker lock(&mutex_);
-        for (const auto& w : wirings_) {
-            if (w->identity == &device) {
-                wiring = w;
-            }
-        }
-    }
+    const std::shared_ptr<Wiring> wiring = wiringOf(&device);
     if (!wiring) {
         return 0.0;
     }

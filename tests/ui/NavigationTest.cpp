@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 namespace velt::test {
 namespace {
@@ -97,7 +98,10 @@ TEST_F(NavigationTest, PageChangesAreRefusedWhilePagesAreLockedOrASearchRuns)
     MainWindow& window = openShown();
     for (const LockCase& c : cases) {
         op_.clear();
-        window.session().pagesLocked = c.pagesLocked;
+        std::optional<RunGuard> run;
+        if (c.pagesLocked) {
+            run.emplace(window.session().run, RunKind::AdcCalibration);
+        }
         window.session().searchRunning = c.searchRunning;
         clickTab(QStringLiteral("Измерение"));
         EXPECT_EQ(currentCaption(), QStringLiteral("Связь")) << c.title;
@@ -113,7 +117,6 @@ TEST_F(NavigationTest, PageChangesAreRefusedWhilePagesAreLockedOrASearchRuns)
         EXPECT_EQ(currentCaption(), QStringLiteral("Связь")) << c.title;
         EXPECT_EQ(op_.messageTexts(), QStringList{QString::fromUtf8(c.message)}) << c.title;
     }
-    window.session().pagesLocked = false;
     window.session().searchRunning = false;
     op_.clear();
     clickTab(QStringLiteral("Измерение"));

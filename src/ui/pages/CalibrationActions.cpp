@@ -43,6 +43,17 @@ CalibrationActions::CalibrationActions(PageServices& services, CalibrationPage& 
     onClick("btnCancelKalibrACP", &CalibrationActions::cancelClick);
     onClick("btnCancelKalibrCAP", &CalibrationActions::cancelClick);
     onClick("btnCancelKalibrAll", &CalibrationActions::cancelClick);
+    // Each Cancel serves its own page's run only, and only while it lasts.
+    const std::pair<const char*, RunKind> cancels[] = {{"btnCancelKalibrACP", RunKind::AdcCalibration},
+                                                       {"btnCancelKalibrCAP", RunKind::DacCalibration},
+                                                       {"btnCancelKalibrAll", RunKind::AllChannelCalibration}};
+    for (const auto& [name, own] : cancels) {
+        if (auto* cancel = child<QPushButton>(page_, QString::fromLatin1(name))) {
+            connect(
+                &services_.session.run, &RunState::changed, cancel,
+                [cancel, own = own](RunKind kind) { cancel->setEnabled(kind == own); }, Qt::QueuedConnection);
+        }
+    }
     page_.PageControl2->changing = [this] { return PageControl2Changing(); };
 
     // rbChanal<n><stem>Click: the measured-value group names the channel.
@@ -97,8 +108,7 @@ int CalibrationActions::checkedChannel(const QString& stem) const
 
 void CalibrationActions::cancelClick()
 {
-    services_.session.cancelRequested = true;
-    services_.session.errorFlag = true;
+    services_.session.run.requestCancel();
 }
 
 bool CalibrationActions::PageControl2Changing()
