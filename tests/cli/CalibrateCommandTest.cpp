@@ -96,11 +96,19 @@ TEST(CliCalibrateRefusals, EachRefusalPrintsItsReason)
         {"0:1:9600", "adc", "3", "[Ошибка] У прибора нет канала 3."},
         {"0:1:9600", "dac", "4", "[Ошибка] У прибора нет канала 4."},
     };
+    // The indicator answers a type code of its own.
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Connection]\r\nDeviceTypeVELT1Chanel=51\r\n");
+    file.close();
     for (const Case& c : cases) {
-        SimulatorProcess simulator({QString::fromLatin1(c.device)}, {},
+        SimulatorProcess simulator({QString::fromLatin1(c.device)}, settings,
                                    {QStringLiteral("--calibrator"), QStringLiteral("7:9600")});
         ASSERT_TRUE(simulator.ready());
-        const CliRun run = runCli({QStringLiteral("calibrate"), QString::fromLatin1(c.what), QStringLiteral("--port"),
+        const CliRun run = runCli({QStringLiteral("--settings"), settings, QStringLiteral("calibrate"),
+                                   QString::fromLatin1(c.what), QStringLiteral("--port"),
                                    simulator.link(), QStringLiteral("--calibrator-port"), simulator.link(),
                                    QStringLiteral("--calibrator-address"), QStringLiteral("7"),
                                    QStringLiteral("--channel"), QString::fromLatin1(c.channel)});

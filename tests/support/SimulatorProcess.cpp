@@ -4,6 +4,8 @@
 #define VELT_CLI_PATH "velt-orn-cli"
 #endif
 
+#include <QThread>
+
 #include <csignal>
 #include <sys/types.h>
 
@@ -55,6 +57,9 @@ CliRun runCliInterrupted(const QStringList& arguments, const QString& shownText,
     }
     if (shown) {
         for (int i = 0; i < interrupts; ++i) {
+            if (i > 0) {
+                QThread::msleep(300); // signals sent at once would merge into one
+            }
             ::kill(static_cast<pid_t>(process.processId()), SIGINT);
         }
     }

@@ -14,20 +14,32 @@
 #include "ui/MainMenu.h"
 #include "ui/widgets/PageControl.h"
 
+#include <QTabBar>
+
 namespace velt::test {
 namespace {
 
-class CalibrationWindowTest : public DemoWindowFixture {};
+class CalibrationWindowTest : public DemoWindowFixture {
+protected:
+    // The factory-mode window with these settling times, connected to the
+    // device at address 1 and to the calibrator.
+    MainWindow& openWithCalibrator(const QByteArray& delays)
+    {
+        MainWindow& window = open({QStringLiteral("/mxa")}, delays);
+        EXPECT_TRUE(connectTo(QStringLiteral("1")));
+        window.demoLines()->calibratorBus->setWireTimeScale(0.0);
+        QSignalSpy calibratorConnected(&window.calibratorActions(), &CalibratorActions::calibratorConnectFinished);
+        page().btnConnectKALM->click();
+        EXPECT_TRUE(calibratorConnected.wait(5000));
+        EXPECT_TRUE(window.session().calibratorConnected);
+        return window;
+    }
+};
 
 TEST_F(CalibrationWindowTest, AdcRunWithADeclinedCancelEndsCalibrated)
 {
-    MainWindow& window = open({QStringLiteral("/mxa")}, "[Delays]\r\nSettingTimeADC=200\r\nSettingTimeDAC=200\r\n"
-                                                         "TimeBetweenMeasurements=50\r\n");
-    ASSERT_TRUE(connectTo(QStringLiteral("1")));
-    window.demoLines()->calibratorBus->setWireTimeScale(0.0);
-    QSignalSpy calibratorConnected(&window.calibratorActions(), &CalibratorActions::calibratorConnectFinished);
-    page().btnConnectKALM->click();
-    ASSERT_TRUE(calibratorConnected.wait(5000));
+    MainWindow& window =
+        openWithCalibrator("[Delays]\r\nSettingTimeADC=200\r\nSettingTimeDAC=200\r\nTimeBetweenMeasurements=50\r\n");
     ASSERT_TRUE(window.session().calibratorConnected);
     op_.clear();
 
@@ -67,15 +79,10 @@ TEST_F(CalibrationWindowTest, AdcRunWithADeclinedCancelEndsCalibrated)
 // and Cancel answered Yes ends the run with the device's memory as before.
 TEST_F(CalibrationWindowTest, AdcRunKeepsTheWindowAndCancelRestoresTheDevice)
 {
-    MainWindow& window = open({QStringLiteral("/mxa")}, "[Delays]\r\nSettingTimeADC=3000\r\nSettingTimeDAC=200\r\n"
-                                                         "TimeBetweenMeasurements=50\r\n");
-    window.show();
-    ASSERT_TRUE(connectTo(QStringLiteral("1")));
-    window.demoLines()->calibratorBus->setWireTimeScale(0.0);
-    QSignalSpy calibratorConnected(&window.calibratorActions(), &CalibratorActions::calibratorConnectFinished);
-    page().btnConnectKALM->click();
-    ASSERT_TRUE(calibratorConnected.wait(5000));
+    MainWindow& window = openWithCalibrator(
+        "[Delays]\r\nSettingTimeADC=3000\r\nSettingTimeDAC=200\r\nTimeBetweenMeasurements=50\r\n");
     ASSERT_TRUE(window.session().calibratorConnected);
+    window.show();
     PageControl* pages = window.PageControl1();
     for (int i = 0; i < pages->count(); ++i) {
         if (pages->tabText(i) == QStringLiteral("Градуировка")) {
