@@ -10,6 +10,7 @@ packages=(
   libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
   libxlsxwriter-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql poppler-utils fonts-dejavu-core
   xvfb xauth unzip
 )
 

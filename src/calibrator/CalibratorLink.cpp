@@ -2,6 +2,7 @@
 
 #include "link/Frame.h"
 #include "shell/DeviceSession.h"
+#include "shell/NumberText.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velt {
 
@@ -59,15 +61,16 @@ constexpr CalibratorPoint kPoints[] = {
 };
 
 // The calibrator's numbers carry a point; the locale's separator is put in
-// its place before the conversion, so both read the same.
+// its place before the conversion, so both read the same. A reading is kept
+// in single precision: one beyond it (or "nan", "inf") is no number.
 std::optional<double> toNumber(QString text)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    text.replace(QLatin1Char('.'), locale.decimalPoint());
-    bool ok = false;
-    const double value = locale.toDouble(text.trimmed(), &ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    const auto value = numberOfText(text.trimmed(), NumberForm::Real);
+    if (value && std::fabs(*value) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 QString logStamp()

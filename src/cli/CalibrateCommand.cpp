@@ -2,6 +2,7 @@
 #include "cli/CliCommands.h"
 #include "cli/NoAnswerOperator.h"
 #include "cli/RunInterrupts.h"
+#include "cli/RunIdLine.h"
 #include "device/Connect.h"
 #include "device/ParamPage.h"
 #include "link/Exchange.h"
@@ -9,6 +10,7 @@
 #include "procedures/AllChannelCalibration.h"
 #include "procedures/DacCalibration.h"
 #include "procedures/Procedure.h"
+#include "records/StoreRecorder.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
 
@@ -159,7 +161,11 @@ int runCalibrate(CliContext& context, const QStringList& words)
         return link.lastResult() == ObmenResult::NoAnswer ? kExitNoAnswer : kExitFailed;
     }
 
-    Procedure procedure(exchange);
+    StoreRecorder recorder(context.history, op);
+    ProcedureHooks hooks;
+    hooks.recorder = &recorder;
+    Procedure procedure(exchange, hooks);
+    const RunIdLine runIdLine(procedure.recording);
     const QString temperature = options->value(QStringLiteral("--temperature")).value_or(QString());
     bool passed = false;
     if (what == QStringLiteral("adc")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliArgs.h"
+#include "records/HistorySettings.h"
 #include "shell/Settings.h"
 
 namespace velt {
@@ -12,6 +13,7 @@ class Operator;
 struct CliContext {
     Settings settings;
     Operator& op;
+    HistorySettings history; // [History] of the same file
 };
 
 int runPorts(CliContext& context, const QStringList& words);
@@ -31,6 +33,8 @@ int runFactorySettings(CliContext& context, const QStringList& words);
 int runVerify(CliContext& context, const QStringList& words);
 int runAccept(CliContext& context, const QStringList& words);
 int runCalibrate(CliContext& context, const QStringList& words);
+int runHistory(CliContext& context, const QStringList& words);
+int runCertificate(CliContext& context, const QStringList& words);
 
 // Port list as the window shows it: system ports plus the settings' extra paths.
 QStringList cliPortList(const Settings& settings);

@@ -1,7 +1,10 @@
 #include "cli/CliCommands.h"
 #include "cli/DeviceCommand.h"
 #include "cli/RunInterrupts.h"
+#include "cli/RunIdLine.h"
+#include "records/StoreRecorder.h"
 #include "device/FactorySettings.h"
+#include "procedures/ProcedureRecording.h"
 
 #include <cstdio>
 
@@ -20,8 +23,11 @@ int runFactorySettings(CliContext& context, const QStringList& words)
     if (const auto exit = command.connect()) {
         return *exit;
     }
+    StoreRecorder recorder(context.history, command.op);
+    RunRecording recording(&recorder, command.session, context.settings);
+    const RunIdLine runIdLine(recording);
     MemoryPages pages;
-    const FactoryOutcome outcome = writeFactorySettings(*command.exchange, context.settings.factoryPassword, pages);
+    const FactoryOutcome outcome = recordedFactorySettings(*command.exchange, context.settings.factoryPassword, pages, recording);
     if (!outcome.written) {
         return interrupts.exitStatus(command.failure());
     }

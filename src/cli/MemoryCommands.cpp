@@ -2,6 +2,7 @@
 #include "cli/DeviceCommand.h"
 #include "cli/NoAnswerOperator.h"
 #include "device/Connect.h"
+#include "device/ControlInput.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryFile.h"
 #include "device/MemoryPages.h"
@@ -217,6 +218,19 @@ bool targetExists(const PageDefinition& page, const DeviceSession& session, cons
     return true;
 }
 
+// A pair of the combined panel must be a button of the channel matrix as
+// the device's configuration (read with the page) lays it out.
+bool targetOnMatrix(const DeviceSession& session, const ParamTarget& target)
+{
+    const DeviceIdentity identity = session.identity();
+    if (paramTargetOnMatrix(session.image(identity.kind), identity.kind, identity.familyMajVer, target)) {
+        return true;
+    }
+    std::fprintf(stderr, "the channel matrix of this device has no button for input %d, output %d\n", target.input,
+                 target.output);
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -277,6 +291,9 @@ int runPageRead(CliContext& context, const QStringList& words)
     if (!page->read(memory, *target, state)) {
         return command.failure();
     }
+    if (!targetOnMatrix(command.session, *target)) {
+        return printUsage();
+    }
     printState(state, state.names());
     return 0;
 }
@@ -290,7 +307,7 @@ int runPageWrite(CliContext& context, const QStringList& words)
     }
     const PageDefinition* page = call->page;
     const std::optional<ParamTarget> target = call->target;
-    QList<std::pair<QString, QString>> assignments;
+    ControlAssignments assignments;
     for (const QString& word : command.options.positional.mid(1)) {
         const qsizetype equals = word.indexOf(QLatin1Char('='));
         if (equals <= 0) {
@@ -318,8 +335,13 @@ int runPageWrite(CliContext& context, const QStringList& words)
     if (!page->read(memory, *target, state)) {
         return command.failure();
     }
-    for (const auto& [name, value] : assignments) {
-        state.set(name, value);
+    if (!targetOnMatrix(command.session, *target)) {
+        return printUsage();
+    }
+    // Only what the window's controls could hold on this device.
+    if (const auto refused = assignControls(assignments, identity.familyMajVer, state)) {
+        std::fprintf(stderr, "%s\n", refused->toUtf8().constData());
+        return printUsage();
     }
     if (!page->write(memory, *target, state)) {
         return command.failure();

@@ -5,6 +5,7 @@
 #include "cli/NoAnswerOperator.h"
 #include "device/Connect.h"
 #include "device/MemoryAccess.h"
+#include "device/SettingsChecks.h"
 #include "link/Exchange.h"
 #include "readings/ReadingsArchive.h"
 #include "readings/ReadingsCycle.h"
@@ -87,11 +88,7 @@ int runReadings(CliContext& context, const QStringList& words)
     // number gets the same message as one below the kind's minimum.
     double seconds = kDefaultPeriodSeconds;
     if (const auto typed = options->value(QStringLiteral("--period"))) {
-        bool ok = false;
-        seconds = QLocale::c().toDouble(QString(*typed).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-        if (!ok) {
-            seconds = -1;
-        }
+        seconds = typedSettingValue(*typed, NumberForm::Real).value_or(-1);
     }
     const std::optional<int> periodMs = pollPeriodMs(seconds, identity.kind);
     if (!periodMs) {

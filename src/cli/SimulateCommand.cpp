@@ -5,6 +5,7 @@
 #include "sim/SimCalibrator.h"
 #include "sim/SimSetup.h"
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -20,11 +21,19 @@ struct WireOption {
     bool unplugged = false;
 };
 
+// An injected reading of a wired device: "ADDRESS:MA:VALUE".
+struct BadReadingOption {
+    int address = 0;
+    double current = 0;
+    float reading = 0;
+};
+
 struct SimulateOptions {
     QString link;
     QList<sim::SimDeviceConfig> devices;
     std::optional<sim::SimCalibratorConfig> calibrator;
     QList<WireOption> wires;
+    QList<BadReadingOption> badReadings;
     bool tuned = false; // the wired devices well calibrated instead of a few percent off
 };
 
@@ -45,11 +54,43 @@ std::optional<WireOption> parseWireOption(const QString& text)
     return wire;
 }
 
+// VALUE may be "nan", "inf" or "-inf" (or any number).
+std::optional<BadReadingOption> parseBadReadingOption(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    std::array<bool, 3> ok{};
+    BadReadingOption bad;
+    if (parts.size() == 3) {
+        bad.address = parts[0].toInt(&ok[0]);
+        bad.current = parts[1].toDouble(&ok[1]);
+        bad.reading = parts[2].toFloat(&ok[2]);
+    }
+    return ok[0] && ok[1] && ok[2] ? std::optional<BadReadingOption>(bad) : std::nullopt;
+}
+
+// Every value of an option of the calibrator's bench, parsed; false after
+// saying which is wrong (or that the bench needs --calibrator).
+template <typename Option>
+bool benchOptions(const CommandOptions& parsed, const char* name, std::optional<Option> (*parse)(const QString&),
+                  bool bench, const char* form, QList<Option>& out)
+{
+    for (const QString& option : parsed.all(QLatin1String(name))) {
+        const auto value = parse(option);
+        if (!value || !bench) {
+            std::fprintf(stderr, "bad %s \"%s\": %s, with --calibrator\n", name, option.toUtf8().constData(), form);
+            return false;
+        }
+        out.append(*value);
+    }
+    return true;
+}
+
 std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Settings& settings)
 {
     const auto parsed = parseCommandOptions(words,
                                             {QStringLiteral("--link"), QStringLiteral("--device"),
-                                             QStringLiteral("--calibrator"), QStringLiteral("--wire")},
+                                             QStringLiteral("--calibrator"), QStringLiteral("--wire"),
+                                             QStringLiteral("--bad-reading")},
                                             {QStringLiteral("--tuned")});
     if (!parsed || !parsed->value(QStringLiteral("--link"))) {
         return std::nullopt;
@@ -72,14 +113,11 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
             return std::nullopt;
         }
     }
-    for (const QString& option : parsed->all(QStringLiteral("--wire"))) {
-        const auto wire = parseWireOption(option);
-        if (!wire || !options.calibrator) {
-            std::fprintf(stderr, "bad wire \"%s\": ADDRESS:CHANNEL of a device, with --calibrator\n",
-                         option.toUtf8().constData());
-            return std::nullopt;
-        }
-        options.wires.append(*wire);
+    const bool bench = options.calibrator.has_value();
+    if (!benchOptions(*parsed, "--wire", parseWireOption, bench, "ADDRESS:CHANNEL of a device", options.wires) ||
+        !benchOptions(*parsed, "--bad-reading", parseBadReadingOption, bench, "ADDRESS:MA:VALUE of a wired device",
+                      options.badReadings)) {
+        return std::nullopt;
     }
     options.tuned = parsed->has(QStringLiteral("--tuned"));
     return options;
@@ -114,6 +152,13 @@ int runSimulate(CliContext& context, const QStringList& words)
                 (wire.unplugged && !bench->unplug(device))) {
                 std::fprintf(stderr, "bad wire %d:%d: no such device or channel on the bench\n", wire.address,
                              wire.channel);
+                return printUsage();
+            }
+        }
+        for (const auto& bad : options->badReadings) {
+            const auto device = bus->deviceAt(bad.address);
+            if (!device || !bench->spoilReading(device, bad.current, bad.reading)) {
+                std::fprintf(stderr, "bad reading of %d: no such device wired on the bench\n", bad.address);
                 return printUsage();
             }
         }

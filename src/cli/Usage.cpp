@@ -16,9 +16,10 @@ int printUsage()
                "  search [--port PORT]... [--speed BAUD]... [--addresses MIN-MAX]\n"
                "      search for devices\n"
                "  simulate --link PATH [--device KIND:ADDRESS:BAUD]... [--calibrator ADDRESS:BAUD[:MODEL]]\n"
-               "           [--wire ADDRESS:CHANNEL[:unplugged]]... [--tuned]\n"
+               "           [--wire ADDRESS:CHANNEL[:unplugged]]... [--tuned] [--bad-reading ADDRESS:MA:VALUE]...\n"
                "      serve simulated devices on a pseudo-terminal linked at PATH (--tuned: the wired\n"
-               "      devices well calibrated; :unplugged: that input reads as not connected)\n"
+               "      devices well calibrated; :unplugged: that input reads as not connected;\n"
+               "      --bad-reading: the wired device reads VALUE, e.g. nan, while the calibrator generates MA)\n"
                "  calibrator identify|measure|generate MA --port PORT [--speed BAUD] [--address A]\n"
                "      identify the calibrator, print what it measures (mA) or key in an output current\n"
                "  memory-read --port PORT [--speed BAUD] [--address A]\n"
@@ -53,7 +54,18 @@ int printUsage()
                "      calibrate an input (adc), an output in its modes (dac) or both (all) against the\n"
                "      calibrator; the run log on stdout, questions answered by --yes/--no (a failed step\n"
                "      always ends the run); exit 0 when the device passed; Ctrl+C, SIGTERM or SIGHUP end\n"
-               "      the run with the device's parameters restored (exit 130)\n",
+               "      the run with the device's parameters restored (exit 130)\n"
+               "  history [--serial S] [--kind K] [--procedure P] [--outcome O] [--since DATE] [--until DATE]\n"
+               "          [--format table|csv|json]\n"
+               "      list the recorded runs newest first (K 0-4; P adc, dac, all, verify, accept,\n"
+               "      factory-settings; O passed, failed, cancelled, interrupted, error; DATE YYYY-MM-DD)\n"
+               "  history show ID\n"
+               "      print one run (ID or a unique beginning of it)\n"
+               "  history push\n"
+               "      send the runs kept in the local file to the configured server, each once\n"
+               "  certificate ID --output FILE.pdf\n"
+               "      write the run's certificate\n"
+               "  calibrate, verify, accept and factory-settings end with run=ID when the run was recorded\n",
                stderr);
     return kUsageExit;
 }

@@ -1,12 +1,14 @@
 #include "calibrator/CalibratorLink.h"
 #include "cli/DeviceCommand.h"
 #include "cli/RunInterrupts.h"
+#include "cli/RunIdLine.h"
 #include "procedures/AcceptanceRun.h"
 #include "procedures/Procedure.h"
 #include "procedures/CalibrationPages.h"
 #include "procedures/ProcedureRunHooks.h"
 #include "procedures/VerificationReport.h"
 #include "procedures/VerificationRun.h"
+#include "records/StoreRecorder.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
@@ -113,7 +115,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     // Everything the run and its step runner say goes through the log printer.
     const ProcedurePageNames& names = acceptance ? acceptancePageNames() : verificationPageNames();
     RunLogOperator op(cliContext.op, names.runLog);
-    CliContext context{cliContext.settings, op};
+    CliContext context{cliContext.settings, op, cliContext.history};
     DeviceCommand command(context);
     const QStringList valued{QStringLiteral("--calibrator-port"), QStringLiteral("--calibrator-speed"),
                              QStringLiteral("--calibrator-address"), QStringLiteral("--channel"),
@@ -194,7 +196,10 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     procedureHooks.reconnect = [&command, reconnect] {
         return connectDevice(*command.exchange, reconnect, ConnectHooks{}).completed;
     };
+    StoreRecorder recorder(context.history, command.op);
+    procedureHooks.recorder = &recorder;
     Procedure procedure(*command.exchange, procedureHooks);
+    const RunIdLine runIdLine(procedure.recording);
     // The run talks through the log-printing operator.
     VerificationResults results;
     RunRequest request;

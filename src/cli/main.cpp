@@ -5,8 +5,11 @@
 #include "shell/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <array>
+#include <memory>
+#include <string_view>
 #include <cstdio>
 
 using namespace velt;
@@ -18,7 +21,7 @@ struct Command {
     int (*run)(CliContext&, const QStringList&);
 };
 
-constexpr std::array<Command, 17> kCommands{{
+constexpr std::array<Command, 19> kCommands{{
     {"ports", runPorts},
     {"exchange", runExchange},
     {"identify", runIdentify},
@@ -36,16 +39,33 @@ constexpr std::array<Command, 17> kCommands{{
     {"verify", runVerify},
     {"accept", runAccept},
     {"calibrate", runCalibrate},
+    {"history", runHistory},
+    {"certificate", runCertificate},
 }};
+
+// The certificate draws its text with fonts, which takes a GUI application;
+// without a display it draws off screen.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "certificate") {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            }
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList words = app.arguments().mid(1);
+    const auto app = makeApplication(argc, argv);
+    QStringList words = app->arguments().mid(1);
 
-    QString settingsPath = settingsPathFromArgs(app.arguments());
+    QString settingsPath = settingsPathFromArgs(app->arguments());
     bool answerYes = false;
     // Global options come before the command.
     while (!words.isEmpty() && words.first().startsWith(QStringLiteral("--"))) {
@@ -71,7 +91,7 @@ int main(int argc, char** argv)
     const QString commandName = words.takeFirst();
     for (const Command& command : kCommands) {
         if (commandName == QLatin1String(command.name)) {
-            CliContext context{loadSettings(settingsPath, op), op};
+            CliContext context{loadSettings(settingsPath, op), op, readHistorySettings(settingsPath)};
             return command.run(context, words);
         }
     }

@@ -101,6 +101,15 @@ ConnectOutcome Connection::run()
     session_.parametersRead = false;
     session_.relayDataRead = false;
     session_.readingsPreReadDone = false;
+    // Whatever was read or shown belongs to the device connected before:
+    // even at the same port and address another device may answer now. A
+    // procedure reconnecting to its own device keeps what it read.
+    if (!session_.run.procedureRunning()) {
+        session_.forgetImages();
+        if (hooks_.deviceForgotten) {
+            hooks_.deviceForgotten();
+        }
+    }
     op_.setEnabled(QStringLiteral("btnSearch"), false);
     enability(false, false);
     identity_ = session_.identity();

@@ -38,6 +38,9 @@ struct ConnectHooks {
     std::function<void()> reshapeForKind;
     // Shows the pages the automatic memory read after the connection filled.
     std::function<void(const MemoryPages& pages)> memoryRead;
+    // The session forgot the previous device's memory: every page goes back
+    // to what it showed before anything was read.
+    std::function<void()> deviceForgotten;
 };
 
 // What the window hands over once its own checks passed (busy guard, address

@@ -194,28 +194,30 @@ QList<FactoryStep> factoryWritePlan(DeviceKind kind, const QString& family)
 FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPages& pages)
 {
     DeviceSession& session = exchange.session();
-    const RunGuard guard(session.run, RunKind::FactorySettings);
+    const RunGuard guard(session.run, GuardedRun::FactorySettings);
     const DeviceIdentity identity = session.identity();
     MemoryAccess memory(exchange);
     FactoryOutcome outcome;
     // The segments written carry calibration and other fields the factory
-    // settings keep: without a whole-memory read since the connection the
-    // image may hold another device's bytes, so it is read first.
-    // A device whose memory fails its checksum is what the factory settings
-    // are for: the person may go on with the memory as read.
-    const MemoryAccess::KeepDamaged keepDamaged{
-        QStringLiteral("Контрольная сумма памяти прибора не верна.\r\nЗаписать заводские установки, оставив "
-                       "остальное содержимое памяти как прочитано?"),
-        QStringLiteral("Запись заводских параметров")};
-    if (!session.memoryReadDone &&
-        !memory.readSegments(memoryLayout(identity.kind, identity.familyMajVer), {0, 0}, keepDamaged)) {
+    // settings keep: they are changed as this device holds them.
+    const QList<FactoryStep> plan = factoryWritePlan(identity.kind, identity.familyMajVer);
+    QList<MemorySegment> segments;
+    for (const FactoryStep& step : plan) {
+        if (step.what == FactoryStep::What::Segment) {
+            segments.append({step.position, step.length});
+        } else if (step.what == FactoryStep::What::ParamWrite) {
+            segments.append(paramWriteSegments(identity.kind, identity.familyMajVer));
+        }
+    }
+    const auto factoryValues = [&](QByteArray& image) {
+        applyFactoryValues(image, identity.kind, identity.familyMajVer, password);
+        return true;
+    };
+    if (!memory.editSegments(segments, factoryValues)) {
         return outcome;
     }
-    QByteArray image = session.image(identity.kind);
-    applyFactoryValues(image, identity.kind, identity.familyMajVer, password);
-    session.setImage(identity.kind, image);
 
-    for (const FactoryStep& step : factoryWritePlan(identity.kind, identity.familyMajVer)) {
+    for (const FactoryStep& step : plan) {
         if (!runStep(memory, step)) {
             return outcome;
         }

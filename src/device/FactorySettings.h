@@ -36,10 +36,9 @@ struct FactoryOutcome {
     bool readBack = false; // the whole memory was read back afterwards (progress 60 to 100)
 };
 
-// btnFactorySettingsClick's work: the whole parameter memory read first
-// unless it was read since the connection (a checksum mismatch asks whether
-// to go on with the memory as read), the values into the kind's image, the
-// plan written (stops at the first failure, earlier writes stay), the
+// btnFactorySettingsClick's work: the segments it writes read first where
+// the image does not hold them from this device, the values into the image,
+// the plan written (stops at the first failure, earlier writes stay), the
 // session moved to address 1 at speed index 5, then the whole memory read
 // back into pages. Runs under the procedure guard.
 FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPages& pages);

@@ -86,26 +86,32 @@ bool readHeaderPage(MemoryAccess& memory, ControlState& state)
 
 bool writeHeaderPage(MemoryAccess& memory, ControlState& state)
 {
-    DeviceSession& session = memory.session();
     Operator& op = memory.op();
-    const DeviceIdentity identity = session.identity();
-    QByteArray image = session.image(identity.kind);
+    const DeviceIdentity identity = memory.session().identity();
+    const auto storedWord = [&](const QByteArray& image) {
+        return static_cast<std::uint32_t>(*fieldValue(image, identity.kind, QString(), "SerialNo"));
+    };
 
+    // The checks in their order before anything is read or sent; the
+    // serial number is encoded again below into the header as the device
+    // holds it (its edits do not set every bit).
     SerialEdits edits{state.text(kSerial1), state.text(kSerial2), state.text(kTire) == QLatin1String("1")};
-    const auto word =
-        encodeSerialNo(edits, static_cast<std::uint32_t>(*fieldValue(image, identity.kind, QString(), "SerialNo")), op);
-    if (!word) {
+    if (SerialEdits checkedEdits = edits;
+        !encodeSerialNo(checkedEdits, storedWord(memory.session().image(identity.kind)), op)) {
         return false;
-    }
-    state.set(kSerial1, edits.number1);
-    if (edits.hyphen) {
-        state.set(kSerial2, edits.number2);
     }
 
     const QString notes = state.text(kNotes);
     const int limit = notesLimit(identity.kind, identity.familyMajVer);
     if (hasNotes(identity.kind) && notes.size() > limit) {
         op.showMessage(QStringLiteral("Число символов для заметок не должно превышать %1!").arg(limit),
+                       QStringLiteral("Ошибка"), MessageIcon::Error);
+        return false;
+    }
+    if (const QString foreign = firstCharacterOutsideCp1251(notes); hasNotes(identity.kind) && !foreign.isEmpty()) {
+        op.showMessage(QStringLiteral("Символ «%1» не может быть сохранён в заметках прибора: заметки хранятся в "
+                                      "кодировке Windows-1251.")
+                           .arg(foreign),
                        QStringLiteral("Ошибка"), MessageIcon::Error);
         return false;
     }
@@ -116,11 +122,24 @@ bool writeHeaderPage(MemoryAccess& memory, ControlState& state)
         return false;
     }
 
-    setFieldValue(image, identity.kind, QString(), "SerialNo", 1, *word);
-    setFieldValue(image, identity.kind, QString(), "Day", 1, date.day());
-    setFieldValue(image, identity.kind, QString(), "Month", 1, date.month());
-    setFieldValue(image, identity.kind, QString(), "Year", 1, date.year() % 100);
-    session.setImage(identity.kind, image);
+    const auto encode = [&](QByteArray& image) {
+        const auto word = encodeSerialNo(edits, storedWord(image), op);
+        if (!word) {
+            return false;
+        }
+        setFieldValue(image, identity.kind, QString(), "SerialNo", 1, *word);
+        setFieldValue(image, identity.kind, QString(), "Day", 1, date.day());
+        setFieldValue(image, identity.kind, QString(), "Month", 1, date.month());
+        setFieldValue(image, identity.kind, QString(), "Year", 1, date.year() % 100);
+        return true;
+    };
+    if (!memory.editSegments({{0, kHeaderLength}}, encode)) {
+        return false;
+    }
+    state.set(kSerial1, edits.number1);
+    if (edits.hyphen) {
+        state.set(kSerial2, edits.number2);
+    }
 
     if (!memory.writeSegment(0, kHeaderLength, segmentProgress(identity.kind), Closing::None)) {
         return false;

@@ -15,7 +15,6 @@ const QString kTime = QStringLiteral("edIndicationTime");
 const QString kRegime = QStringLiteral("cbIndicationRegime");
 const QString kChanel = QStringLiteral("edChanel");
 constexpr int kChannels = 4;
-constexpr int kRegimeCount = 3; // "Автоперебор", "Ручной", "Яркость"
 
 // Segments: 154-161 without "41"/"42", 162-164 with them.
 constexpr int kLedSegment = 154;
@@ -119,7 +118,7 @@ bool encodeIndication(const ControlState& state, DeviceKind kind, const QString&
         // The mode is a list choice; an index outside the list stores the first item.
         bool ok = false;
         int regime = state.text(kRegime).toInt(&ok);
-        if (!ok || regime < 0 || regime >= kRegimeCount) {
+        if (!ok || regime < 0 || regime >= kIndicationRegimeCount) {
             regime = 0;
         }
         setFieldValue(bytes, kind, family, "IndicationTime", 1, *time);
@@ -168,15 +167,18 @@ bool readIndicationPage(MemoryAccess& memory, ControlState& state)
 
 bool writeIndicationPage(MemoryAccess& memory, ControlState& state)
 {
-    DeviceSession& session = memory.session();
-    const DeviceIdentity identity = session.identity();
-    QByteArray image = session.image(identity.kind);
+    const DeviceIdentity identity = memory.session().identity();
+    const bool xx = isXx(identity.kind, identity.familyMajVer);
     QByteArray notesBytes;
-    if (!encodeIndication(state, identity.kind, identity.familyMajVer, image, notesBytes, memory.op())) {
+    const auto encode = [&](QByteArray& image) {
+        return encodeIndication(state, identity.kind, identity.familyMajVer, image, notesBytes, memory.op());
+    };
+    const MemorySegment segment =
+        xx ? MemorySegment{kTimeSegment, kTimeSegmentLength} : MemorySegment{kLedSegment, kLedSegmentLength};
+    if (!memory.editSegments({segment}, encode)) {
         return false;
     }
-    session.setImage(identity.kind, image);
-    if (isXx(identity.kind, identity.familyMajVer)) {
+    if (xx) {
         if (!memory.writeSegment(kTimeSegment, kTimeSegmentLength, {0, 70}, Closing::None)) {
             return false;
         }

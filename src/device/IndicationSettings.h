@@ -13,6 +13,9 @@ namespace velt {
 
 bool hasIndication(DeviceKind kind);
 
+// Items of cbIndicationRegime: "Автоперебор", "Ручной", "Яркость".
+constexpr int kIndicationRegimeCount = 3;
+
 // The controls of the group on a device, in page order.
 QStringList indicationControls(DeviceKind kind, const QString& family);
 

@@ -19,6 +19,8 @@ const QString kLinkCheck = QStringLiteral("Проверка связи");
 const QString kBadData = QStringLiteral("Формат ответа прибора неверный.");
 const QString kBadChecksum = QStringLiteral("Контрольная сумма не верна");
 const QString kChecksumCaption = QStringLiteral("Проверка контрольной суммы ППЗУ");
+const QString kNotHeld = QStringLiteral("Данные для записи не прочитаны из подключенного прибора. Запись отменена.");
+const QString kWriteCaption = QStringLiteral("Запись данных в ППЗУ");
 
 QByteArray closingRequest(Closing closing)
 {
@@ -190,6 +192,11 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     if (!waitOutPause()) {
         return false;
     }
+    // Whatever reaches the device's parameter memory this way is no longer
+    // what the image holds; a sealed segment write marks it held again.
+    if (space == SpaceParameters) {
+        session_.markHeld(session_.identity().kind, address, static_cast<int>(bytes.size()), false);
+    }
     const int size = blockSize();
     const auto count = static_cast<int>(bytes.size());
     const int blocks = blockCount(count, size);
@@ -274,7 +281,7 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     return true;
 }
 
-bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range, const KeepDamaged& keepDamaged)
+bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range)
 {
     const auto bytes = readMemoryBlock(0, layout.totalSize, true, true, range, SpaceParameters);
     if (!bytes) {
@@ -283,15 +290,9 @@ bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range,
     if (firstBadSegment(*bytes, layout)) {
         op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
         session_.errorFlag = true;
-        if (keepDamaged.question.isEmpty() ||
-            !op_.askYesNo(keepDamaged.question, keepDamaged.caption, MessageIcon::Question)) {
-            return false;
-        }
-        session_.errorFlag = false;
+        return false;
     }
-    QByteArray image = session_.image(layout.kind);
-    image.replace(0, bytes->size(), *bytes);
-    session_.setImage(layout.kind, image);
+    session_.takeFromDevice(layout.kind, 0, *bytes);
     return true;
 }
 
@@ -306,19 +307,61 @@ bool MemoryAccess::readSegment(int position, int length, ProgressRange range)
         op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
         return false;
     }
-    QByteArray image = session_.image(kind);
-    image.replace(position, length, *bytes);
-    session_.setImage(kind, image);
+    session_.takeFromDevice(kind, position, *bytes);
     return true;
 }
 
 bool MemoryAccess::writeSegment(int position, int length, ProgressRange range, Closing closing, int space)
 {
     const DeviceKind kind = session_.identity().kind;
+    const bool parameters = space == SpaceParameters;
+    if (parameters && !session_.holds(kind, position, length)) {
+        op_.showMessage(kNotHeld, kWriteCaption, MessageIcon::Error);
+        session_.errorFlag = true;
+        return false;
+    }
     QByteArray image = session_.image(kind);
     sealSegment(image, position, length, kind);
     session_.setImage(kind, image);
-    return writeMemoryBlock(image.mid(position, length), position, range, closing, space);
+    const bool written = writeMemoryBlock(image.mid(position, length), position, range, closing, space);
+    // The device now holds the segment as the image does; a failed write
+    // leaves it unknown, so it is read again before the next write.
+    if (parameters && written) {
+        session_.markHeld(kind, position, length, true);
+    }
+    return written;
+}
+
+bool MemoryAccess::holdSegments(const QList<MemorySegment>& segments, ProgressRange range)
+{
+    const DeviceKind kind = session_.identity().kind;
+    for (const MemorySegment& segment : segments) {
+        if (!session_.holds(kind, segment.position, segment.length) &&
+            !readSegment(segment.position, segment.length, range)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MemoryAccess::editSegments(const QList<MemorySegment>& segments, const ImageChange& change)
+{
+    const DeviceKind kind = session_.identity().kind;
+    const bool allHeld = std::all_of(segments.cbegin(), segments.cend(), [&](const MemorySegment& segment) {
+        return session_.holds(kind, segment.position, segment.length);
+    });
+    if (!allHeld) {
+        QByteArray trial = session_.image(kind);
+        if (!change(trial) || !holdSegments(segments)) {
+            return false;
+        }
+    }
+    QByteArray image = session_.image(kind);
+    if (!change(image)) {
+        return false;
+    }
+    session_.setImage(kind, image);
+    return true;
 }
 
 NotesRead MemoryAccess::readNotes(ProgressRange range)

@@ -3,7 +3,9 @@
 #include "shell/MemoryLayout.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace velt {
@@ -35,6 +37,16 @@ struct NotesRead {
     QString text;
 };
 
+// One segment of space 0: [position, position + length), checksum last.
+struct MemorySegment {
+    int position;
+    int length;
+};
+
+// A change of the image before its segments are written: false refuses
+// (having said why) and leaves the image as it was.
+using ImageChange = std::function<bool(QByteArray& image)>;
+
 // Pause after a closed memory write before the next memory request.
 constexpr int kWritePauseMs = 700;
 
@@ -59,18 +71,25 @@ public:
     bool writeMemoryBlock(const QByteArray& bytes, int address, ProgressRange progress, Closing closing, int space);
 
     // The whole parameter memory of the layout into the image, all segments
-    // checked first: a failed read changes nothing in the image. With a
-    // keepDamaged question a checksum mismatch asks it, and Yes takes the
-    // memory as read (an operation that exists to mend a damaged device).
-    struct KeepDamaged {
-        QString question;
-        QString caption;
-    };
-    bool readSegments(const MemoryLayout& layout, ProgressRange progress, const KeepDamaged& keepDamaged = {});
+    // checked first: a failed read changes nothing in the image.
+    bool readSegments(const MemoryLayout& layout, ProgressRange progress);
     // One segment [position, position + length) of space 0 into the image.
     bool readSegment(int position, int length, ProgressRange progress);
-    // Seals the segment in the image and writes it at its own address.
+    // Seals the segment in the image and writes it at its own address. A
+    // segment of space 0 is sent only when the image holds it from this
+    // device since this connection (editSegments makes sure of that);
+    // anything else is refused before a byte is sent.
     bool writeSegment(int position, int length, ProgressRange progress, Closing closing, int space = SpaceParameters);
+
+    // Reads from the device every one of the segments the image does not
+    // hold from it since this connection (progress stays at its start).
+    bool holdSegments(const QList<MemorySegment>& segments, ProgressRange progress = {0, 0});
+    // The one way to change segments before writing them: the change is
+    // tried on the image as it stands first, so a value it refuses sends
+    // nothing, not even a read; then the segments not held are read from
+    // the device and the change is applied to the image. False when refused
+    // or a read failed (the image then holds no part of the change).
+    bool editSegments(const QList<MemorySegment>& segments, const ImageChange& change);
 
     // The notes memory as the text of memNotes (a checksum mismatch asks
     // whether to show it anyway; No gives an empty text).

@@ -62,7 +62,7 @@ bool loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pa
     Operator& op = exchange.op();
     DeviceSession& session = exchange.session();
     // The pages stay where they are and the window open until the device holds the whole file.
-    const RunGuard guard(session.run, RunKind::MemoryRestore);
+    const RunGuard guard(session.run, GuardedRun::MemoryRestore);
     const DeviceIdentity identity = session.identity();
     const MemoryLayout& layout = memoryLayout(identity.kind, identity.familyMajVer);
     const bool withNotes = identity.kind != DeviceKind::TwoChannel;

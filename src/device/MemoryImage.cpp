@@ -4,7 +4,9 @@
 #include "shell/DeviceDescription.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace velt {
@@ -395,6 +397,36 @@ void setFieldValue(QByteArray& image, const FieldRow& row, int channel, double v
         return;
     }
     }
+}
+
+bool fieldHolds(const FieldRow& row, double value)
+{
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    if (row.type == T::F32) {
+        return std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+    }
+    if (value != std::trunc(value)) {
+        return false;
+    }
+    switch (row.type) {
+    case T::U8:
+        return value >= 0 && value <= 0xFF;
+    case T::I8:
+        return value >= -0x80 && value <= 0x7F;
+    case T::U16:
+        return value >= 0 && value <= 0xFFFF;
+    case T::I16:
+        return value >= -0x8000 && value <= 0x7FFF;
+    case T::U32:
+        return value >= 0 && value <= 0xFFFFFFFF;
+    case T::Bits:
+        return value >= 0 && value < std::ldexp(1.0, row.bitCount + row.highCount);
+    case T::F32:
+        break;
+    }
+    return true;
 }
 
 std::optional<double> fieldValue(const QByteArray& image, DeviceKind kind, const QString& family, const char* name,

@@ -74,6 +74,9 @@ QString controlName(const FieldRow& row, int channel);
 // their byte(s); integers are stored truncated to the field's width.
 double fieldValue(const QByteArray& image, const FieldRow& row, int channel);
 void setFieldValue(QByteArray& image, const FieldRow& row, int channel, double value);
+// Whether the field stores the value as it is: a finite number within its
+// type's range (whole numbers for the integer types and bit fields).
+bool fieldHolds(const FieldRow& row, double value);
 
 // By name: the value of a field of a channel, nothing when the layout lacks it.
 std::optional<double> fieldValue(const QByteArray& image, DeviceKind kind, const QString& family, const char* name,

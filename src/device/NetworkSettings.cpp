@@ -50,10 +50,18 @@ bool connectionWrite(Exchange& exchange, int newAddress, int newSpeedIndex)
         exchange.op().setProgress(0);
         return false;
     }
-    QByteArray image = session.image(identity.kind);
-    setFieldValue(image, identity.kind, identity.familyMajVer, "NetAddress", 1, newAddress);
-    setFieldValue(image, identity.kind, identity.familyMajVer, "SpeedIndex", 1, newSpeedIndex);
-    session.setImage(identity.kind, image);
+    // Kind 1 is not read first as such, but its reserved bits of offset 10
+    // are kept all the same: the segment is read when the image does not
+    // hold it from this device.
+    const auto setConnection = [&](QByteArray& image) {
+        setFieldValue(image, identity.kind, identity.familyMajVer, "NetAddress", 1, newAddress);
+        setFieldValue(image, identity.kind, identity.familyMajVer, "SpeedIndex", 1, newSpeedIndex);
+        return true;
+    };
+    if (!memory.editSegments({{kConnectionOffset, segment.length}}, setConnection)) {
+        exchange.op().setProgress(0);
+        return false;
+    }
     const ProgressRange write = segment.readFirst ? ProgressRange{50, 100} : ProgressRange{0, 100};
     if (!memory.writeSegment(kConnectionOffset, segment.length, write, Closing::Close44)) {
         exchange.op().setProgress(0);

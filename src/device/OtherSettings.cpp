@@ -172,15 +172,17 @@ bool writeOtherPage(MemoryAccess& memory, ControlState& state)
         return false;
     }
     // While a procedure runs, kinds 2 and 3 write the image as it prepared it.
-    if (kind == DeviceKind::OneChannel12 || !session.run.procedureRunning()) {
-        QByteArray image = session.image(kind);
-        if (!encodeOther(state, kind, image, memory.op())) {
-            return false;
-        }
-        session.setImage(kind, image);
-        if (kind != DeviceKind::OneChannel11) {
-            markParametersRead(session, kind);
-        }
+    const bool encode = kind == DeviceKind::OneChannel12 || !session.run.procedureRunning();
+    QList<MemorySegment> segments;
+    for (const SettingsSegment& segment : otherSettingsSegments(kind)) {
+        segments.append({segment.position, segment.length});
+    }
+    const auto change = [&](QByteArray& image) { return !encode || encodeOther(state, kind, image, memory.op()); };
+    if (!memory.editSegments(segments, change)) {
+        return false;
+    }
+    if (encode && kind != DeviceKind::OneChannel11) {
+        markParametersRead(session, kind);
     }
     return writeOtherSettingsSegments(memory);
 }

@@ -2,6 +2,7 @@
 
 #include "device/SettingsChecks.h"
 
+#include "device/ChannelMatrix.h"
 #include "device/MemoryImage.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
@@ -158,6 +159,12 @@ bool paramTargetValid(DeviceKind kind, const QString& family, const ParamTarget&
     return target.combined ? hasCombinedPanel(kind, family) : hasChannelPages(kind) && target.input == target.output;
 }
 
+bool paramTargetOnMatrix(const QByteArray& image, DeviceKind kind, const QString& family, const ParamTarget& target)
+{
+    return !target.combined ||
+           matrixCells(kind, family, storedConfig(image, kind, family)).contains(MatrixCell{target.input, target.output});
+}
+
 int numCharsLimit(DeviceKind kind)
 {
     return kind == DeviceKind::TwoChannel ? 4 : 3;
@@ -293,6 +300,8 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
 
     const bool obriv = hasOutput(kind) && state.text(named("chbObriv", target)) == QLatin1String("1");
     const int rezhim = state.text(named("cbRezhim", target)).toInt();
+    // The combo's value is taken as a single-precision number, the field's own.
+    const auto errorCurrent = typedSettingValue(state.text(named("cbObrivCurrent", target)), NumberForm::Single);
     if (obriv) {
         const auto rule = errorCurrentRule(rezhim);
         if (!rule) {
@@ -300,13 +309,14 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
                            MessageIcon::Error);
             return false;
         }
-        // The combo's value is taken as a single-precision number.
-        const auto current = typedSettingValue(state.text(named("cbObrivCurrent", target)), true);
-        const auto single = current ? std::optional<double>(static_cast<float>(*current)) : std::nullopt;
-        if (!single || *single < rule->min || *single > rule->max) {
+        if (!errorCurrent || *errorCurrent < rule->min || *errorCurrent > rule->max) {
             op.showMessage(QString::fromUtf8(rule->message), kErrorCaption, MessageIcon::Error);
             return false;
         }
+    } else if (hasOutput(kind) && !errorCurrent) {
+        // Switched off it is stored all the same, so it must still be a number the field holds.
+        op.showMessage(QStringLiteral("Ток ошибки должен быть числом!"), kErrorCaption, MessageIcon::Error);
+        return false;
     }
 
     const double low = kind == DeviceKind::TwoChannel ? -9999 : -1999;
@@ -358,10 +368,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
         put(bytes, kind, family, "OutputMax", out, rangeValues[3]);
         put(bytes, kind, family, "Rezhim", out, rezhim);
         put(bytes, kind, family, "Obriv", out, obriv ? 1 : 0);
-        // An error current that is off and not a number keeps the stored one.
-        if (const auto current = typedSettingValue(state.text(named("cbObrivCurrent", target)), true)) {
-            put(bytes, kind, family, "ObrivCurrent", out, *current);
-        }
+        put(bytes, kind, family, "ObrivCurrent", out, *errorCurrent);
     }
     if (isXx(kind, family)) {
         for (int config = 0; config < 3; ++config) {
@@ -445,13 +452,13 @@ bool readParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState
 
 bool writeParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState& state)
 {
-    DeviceSession& session = memory.session();
-    const DeviceIdentity identity = session.identity();
-    QByteArray image = session.image(identity.kind);
-    if (!encodeParams(state, identity.kind, identity.familyMajVer, target, image, state, memory.op())) {
+    const DeviceIdentity identity = memory.session().identity();
+    const auto encode = [&](QByteArray& image) {
+        return encodeParams(state, identity.kind, identity.familyMajVer, target, image, state, memory.op());
+    };
+    if (!memory.editSegments(paramWriteSegments(identity.kind, identity.familyMajVer), encode)) {
         return false;
     }
-    session.setImage(identity.kind, image);
     return ParamWrite(memory, {0, 100});
 }
 

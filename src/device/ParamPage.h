@@ -32,6 +32,12 @@ bool hasChannelPages(DeviceKind kind);
 bool hasCombinedPanel(DeviceKind kind, const QString& family);
 // Whether the target exists on a device of the kind and family.
 bool paramTargetValid(DeviceKind kind, const QString& family, const ParamTarget& target);
+// Whether a pair of the combined panel is a button of the channel matrix
+// under the configuration the image holds (a channel page always is).
+bool paramTargetOnMatrix(const QByteArray& image, DeviceKind kind, const QString& family, const ParamTarget& target);
+
+// Items of cbRezhim (the DAC mode): "Отключен", "0-5 mA", "0-20 mA", "4-20 mA".
+constexpr int kOutputModeCount = 4;
 
 // The limit of udNumChars: 4 on the two-channel converter, else 3.
 int numCharsLimit(DeviceKind kind);
@@ -74,10 +80,7 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
                   QByteArray& image, ControlState& shown, Operator& op);
 
 // One segment of the parameter memory: [position, position + length).
-struct ParamSegment {
-    int position;
-    int length;
-};
+using ParamSegment = MemorySegment;
 QList<ParamSegment> paramReadSegments(DeviceKind kind, const QString& family);
 QList<ParamSegment> paramWriteSegments(DeviceKind kind, const QString& family);
 
@@ -92,7 +95,8 @@ bool ParamWrite(MemoryAccess& memory, ProgressRange progress);
 // btnParamRead<n> / ParamReadProc: the segments, then the target's fields.
 bool readParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
 // btnParamWrite<n> / ParamWriteProc: the checks, the encoding, ParamWrite.
-// A refused value sends nothing and leaves the image unchanged.
+// A refused value sends nothing and leaves the image unchanged; segments
+// not held from this device are read before the encoding.
 bool writeParamPage(MemoryAccess& memory, const ParamTarget& target, ControlState& state);
 
 } // namespace velt

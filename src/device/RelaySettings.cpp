@@ -283,12 +283,11 @@ bool writeRelayPage(MemoryAccess& memory, ControlState& state)
 {
     DeviceSession& session = memory.session();
     const DeviceKind kind = session.identity().kind;
-    QByteArray image = session.image(kind);
-    if (!encodeRelays(state, kind, image, state, memory.op())) {
+    const ParamSegment segment = relaySegment(kind);
+    const auto encode = [&](QByteArray& image) { return encodeRelays(state, kind, image, state, memory.op()); };
+    if (!memory.editSegments({segment}, encode)) {
         return false;
     }
-    session.setImage(kind, image);
-    const ParamSegment segment = relaySegment(kind);
     if (!memory.writeSegment(segment.position, segment.length, {0, 100}, Closing::Close44)) {
         return false;
     }

@@ -1,24 +1,19 @@
 #include "device/SettingsChecks.h"
 
-#include "shell/NumberText.h"
 #include "shell/Operator.h"
 
 #include <QLocale>
 
 namespace velt {
 
-std::optional<double> typedSettingValue(const QString& text, bool isFloat)
+std::optional<double> typedSettingValue(const QString& text, NumberForm form)
 {
-    if (isFloat) {
-        QString number = text.trimmed();
+    QString number = text.trimmed();
+    if (form == NumberForm::Real || form == NumberForm::Single) {
         const QChar separator = QLocale().decimalPoint().at(0);
         number.replace(QLatin1Char('.'), separator).replace(QLatin1Char(','), separator);
-        return parseLocaleDouble(number);
     }
-    if (const auto whole = parseInteger64(text.trimmed())) {
-        return static_cast<double>(*whole);
-    }
-    return std::nullopt;
+    return numberOfText(number, form);
 }
 
 std::optional<double> checkedSetting(Operator& op, const QString& text, bool isFloat, double min, double max,

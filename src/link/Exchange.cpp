@@ -8,6 +8,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <thread>
+
 namespace velt {
 
 namespace {
@@ -195,9 +198,29 @@ std::unique_ptr<SerialLine> Exchange::openForExchange(const ExchangeOptions& opt
     return port;
 }
 
+// The command delay counts from the end of the line's previous try, so the
+// work done since (opening and setting up the port) is part of it rather
+// than added to it. A cancelled operation does not wait, but the request
+// still goes: callers look at their cancel request between exchanges.
+void Exchange::waitCommandDelay(Clock::time_point since) const
+{
+    using namespace std::chrono;
+    constexpr auto kStep = milliseconds(10); // short enough to notice a cancel
+    const auto delay = duration<double, std::milli>(settings_.delayBetweenCommands * session_.waitScale.load());
+    const Clock::time_point due = since + duration_cast<Clock::duration>(delay);
+    const CancelToken token = session_.operationToken();
+    for (auto left = due - Clock::now(); left > Clock::duration::zero() && !token.cancelled();
+         left = due - Clock::now()) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, kStep));
+    }
+}
+
 ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options)
 {
     reply->clear();
+    // When this is the line's first use, its delay counts from here.
+    std::optional<Clock::time_point>& lineFree = options.calibrator ? calibratorLineFree_ : deviceLineFree_;
+    const Clock::time_point start = Clock::now();
     std::unique_ptr<SerialLine> port = openForExchange(options);
     if (!port) {
         return ObmenResult::Failed;
@@ -208,9 +231,7 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
     TryFailure failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
         session_.errorFlag = false;
-        // A cancelled operation does not wait, but the request still goes:
-        // callers look at their cancel request between exchanges.
-        session_.wait(settings_.delayBetweenCommands);
+        waitCommandDelay(lineFree.value_or(start));
         failure = TryFailure{};
         QString purgeError;
         qint64 written = 0;
@@ -238,6 +259,7 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
             const ReplyCheck check = checkReply(received, settings_.showDeviceErrorCodes);
             if (check.verdict == ReplyVerdict::Valid) {
                 port->close();
+                lineFree = Clock::now();
                 *reply = check.reply;
                 return ObmenResult::Success;
             }
@@ -247,11 +269,13 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
         if (!options.retry || failure.endsExchange) {
             break;
         }
+        lineFree = Clock::now(); // the next try waits the delay from here
     }
     if (options.showMessages && !failure.caption.isEmpty()) {
         op_.showMessage(failure.text, failure.caption, MessageIcon::Error);
     }
     port->close();
+    lineFree = Clock::now();
     return failure.result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,9 @@ private:
     std::unique_ptr<SerialLine> openPort(const QString& name, qint32 baud, bool calibrator, bool showMessages);
     std::unique_ptr<SerialLine> openForExchange(const ExchangeOptions& options);
     std::unique_ptr<SerialLine>& held(bool calibrator) { return calibrator ? calibratorPort_ : devicePort_; }
+    using Clock = std::chrono::steady_clock;
+    // Waits until the command delay has passed since the moment given.
+    void waitCommandDelay(Clock::time_point since) const;
 
     DeviceSession& session_;
     const Settings& settings_;
@@ -77,6 +81,11 @@ private:
     std::unique_ptr<SerialLine> calibratorPort_;
     int deviceTimeoutMs_ = 500;
     int calibratorTimeoutMs_ = 800;
+    // When each line's last exchange ended (or its last failed try, for the
+    // retry): the next request waits the command delay from there, not from
+    // when it is ready to go.
+    std::optional<Clock::time_point> deviceLineFree_;
+    std::optional<Clock::time_point> calibratorLineFree_;
 };
 
 } // namespace velt

@@ -20,11 +20,35 @@ QtSerialLine::~QtSerialLine()
 
 OpenStep QtSerialLine::open(const QString& name, qint32 baud, QString* errorText)
 {
+    const OpenStep opened = openDevice(name, errorText);
+    return opened != OpenStep::None ? opened : configure(baud, errorText);
+}
+
+OpenStep QtSerialLine::openDevice(const QString& name, QString* errorText)
+{
     port_.setPortName(name);
+    fault_ = OpenFault::None;
     if (!port_.open(QIODevice::ReadWrite)) {
         *errorText = port_.errorString();
+        // QSerialPort reports a port another program holds as a permission error, too.
+        switch (port_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            fault_ = OpenFault::Missing;
+            break;
+        case QSerialPort::PermissionError:
+            fault_ = OpenFault::NoPermission;
+            break;
+        default:
+            fault_ = OpenFault::Other;
+            break;
+        }
         return OpenStep::Open;
     }
+    return OpenStep::None;
+}
+
+OpenStep QtSerialLine::configure(qint32 baud, QString* errorText)
+{
     const bool configured = port_.setBaudRate(baud) && port_.setDataBits(QSerialPort::Data8) &&
                             port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
                             port_.setFlowControl(QSerialPort::NoFlowControl);
@@ -150,12 +174,6 @@ void QtSerialLine::close()
         port_.close();
     }
     received_.clear();
-}
-
-std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName)
-{
-    (void)portName;
-    return std::make_unique<QtSerialLine>();
 }
 
 } // namespace velt

@@ -7,13 +7,19 @@
 namespace velt {
 
 // A real serial port (or pty, or any device path) through QSerialPort, used
-// with its blocking calls on the thread that runs the exchange.
+// with its blocking calls on the thread that runs the exchange: the system's
+// line where there is no lean one.
 class QtSerialLine : public SerialLine {
 public:
     QtSerialLine() = default;
     ~QtSerialLine() override;
 
     OpenStep open(const QString& name, qint32 baud, QString* errorText) override;
+    // The two halves of open, apart for the benchmark that times them:
+    // opening the device, then setting the line on it.
+    OpenStep openDevice(const QString& name, QString* errorText);
+    OpenStep configure(qint32 baud, QString* errorText);
+    OpenFault openFault() const override { return fault_; }
     bool purge(QString* errorText) override;
     IoStatus write(const QByteArray& frame, int timeoutMs, qint64* written) override;
     IoStatus waitForCr(int timeoutMs) override;
@@ -30,6 +36,7 @@ private:
     IoStatus statusOfFailedWait() const;
 
     QSerialPort port_;
+    OpenFault fault_ = OpenFault::None;
     QByteArray received_; // bytes taken from the port but not yet handed out
 };
 

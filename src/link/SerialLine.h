@@ -19,8 +19,14 @@ enum class IoStatus { Ok, CannotStart, CompletionUnknown, WaitFailed, TimedOut }
 // Which step of opening a port failed; each has its own message caption.
 enum class OpenStep { None, Open, ReadSettings, Configure, ClearDtr, SetRts, QueueSizes };
 
+// Why a port could not be opened, for messages that add advice to the
+// system's own text: the port does not exist, another program has it, or
+// this user may not open it.
+enum class OpenFault { None, Missing, Busy, NoPermission, Other };
+
 // One serial line, opened for one exchange and closed when it ends. Real
-// ports and ptys go through QSerialPort; the simulator provides its own line.
+// ports and ptys go through the system's line (a termios line on Linux,
+// QSerialPort elsewhere); the simulator provides its own line.
 // All calls block the calling thread (never the window thread).
 class SerialLine {
 public:
@@ -30,6 +36,10 @@ public:
     // cleared and RTS set. On failure returns the failed step and fills
     // errorText with the system's own text.
     virtual OpenStep open(const QString& name, qint32 baud, QString* errorText) = 0;
+
+    // Why the last open failed; None after one that succeeded. Lines that
+    // cannot tell say Other.
+    virtual OpenFault openFault() const { return OpenFault::Other; }
 
     // Aborts pending transmission and reception (queued bytes are kept).
     virtual bool purge(QString* errorText) = 0;
@@ -51,7 +61,7 @@ public:
 // simulator's ports, a QSerialPort line otherwise).
 using LineMaker = std::function<std::unique_ptr<SerialLine>(const QString& portName)>;
 
-// The QSerialPort-backed maker used for every name.
+// The system's line for every name: a termios line on Linux, QSerialPort elsewhere.
 std::unique_ptr<SerialLine> makeSystemSerialLine(const QString& portName);
 
 } // namespace velt

@@ -44,7 +44,7 @@ void AcceptanceRun::nextPoint(int point)
 
 RunOutcome AcceptanceRun::run(const RunRequest& request)
 {
-    const RunGuard guard(session_.run, RunKind::Acceptance);
+    const RunGuard guard(session_.run, GuardedRun::Acceptance);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
     if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
@@ -72,6 +72,7 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
     if (hooks_.channels) {
         hooks_.channels(m, n);
     }
+    beginRecord(RunKind::Acceptance, m, n, request);
     op_.showMessage(QStringLiteral("Подключите входной канал %1 прибора\r\nи выходной канал %2 прибора к КАЛМ.")
                         .arg(m)
                         .arg(n),
@@ -97,6 +98,7 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
     }
     evaluate(m, n, request, outcome);
 
+    noteVerdict(outcome);
     finish();
     outcome.evaluated = true;
     op_.showMessage(outcome.conclusion, QStringLiteral("Результаты проверки"), MessageIcon::Information);
@@ -158,6 +160,8 @@ void AcceptanceRun::evaluate(int inputChannel, int outputChannel, const RunReque
     const float admissible = admissibleError(request.classIndex, request.coef07);
     const float error = measuringError(hooks_.deviceReading(3), hooks_.deviceReading(4), hooks_.deviceReading(5));
     const bool measuringPassed = showJudged(measuringField(inputChannel, names_.tail), error, admissible, outcome);
+    recordPath({measuringPathName(), inputChannel, {hooks_.deviceReading(3), hooks_.deviceReading(4), hooks_.deviceReading(5)}},
+               measuringField(inputChannel, names_.tail), admissible);
     outcome.conclusion += measuringVerdict(measuringPassed);
     setRow(kOtkRows, 2);
     op_.setText(names_.current, QString());
@@ -166,6 +170,8 @@ void AcceptanceRun::evaluate(int inputChannel, int outputChannel, const RunReque
         const auto& outputs = matrix_[static_cast<std::size_t>(k)];
         const bool passed = showJudged(conversionField(mode, outputChannel, names_.tail),
                                        conversionError(mode, outputs[0], outputs[1], outputs[2]), admissible, outcome);
+        recordPath({conversionPathName(mode), outputChannel, outputs, true, mode},
+                   conversionField(mode, outputChannel, names_.tail), admissible);
         outcome.conclusion += conversionVerdict(mode, passed);
     }
 }

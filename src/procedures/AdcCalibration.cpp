@@ -5,6 +5,7 @@
 #include "procedures/CalibrationPages.h"
 #include "procedures/DacSteps.h"
 #include "procedures/Procedure.h"
+#include "procedures/ProcedureRecording.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
@@ -111,6 +112,7 @@ bool writeAdcStep(Procedure& p, const CalibrationPageNames& page, bool recalcula
         p.data.adcWithinLimits = adcCoefficientsWithinLimits(p);
     }
     if (!p.data.adcWithinLimits && !p.op.askYesNo(kLimitQuestion, QStringLiteral("Внимание!"), MessageIcon::Question)) {
+        p.recording.ending(RunResult::Failed, QStringLiteral("Градуировочные коэффициенты выходят за допустимые пределы."));
         finish();
         return false;
     }
@@ -131,7 +133,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     const CalibrationPageNames& page = adcPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
-    const RunGuard guard(session.run, RunKind::AdcCalibration);
+    const RunGuard guard(session.run, GuardedRun::AdcCalibration);
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     p.data.settlingInterval = p.settings.settingTimeAdc;
@@ -150,6 +152,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     session.finishConfirmed = false;
     p.data.parametersSaved = false;
     p.log(c, QStringLiteral("Градуировка канала ") + QString::number(channel) + QStringLiteral(" АЦП началась."));
+    beginCalibrationRecord(p, RunKind::AdcCalibration);
     p.data.lowReference = 4;
     p.data.highReference = 20;
     p.data.temperatureCodeSum = 0;
@@ -163,12 +166,14 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     if (p.data.highPointValue == p.data.lowPointValue) {
         p.op.showMessage(QStringLiteral("Измеренные значения токов 4 и 20 мА равны! Градуировка не возможна.\r\n"),
                          QStringLiteral("Ошибка"), MessageIcon::Error);
+        p.recording.ending(RunResult::Error, QStringLiteral("Измеренные значения токов 4 и 20 мА равны!"));
         finish();
         return false;
     }
     if (!writeAdcStep(p, page, true, finish, kAdcProgressStep)) {
         return false;
     }
+    p.recording.ending(RunResult::Passed, QStringLiteral("Прибор успешно прошёл градуировку!"));
     finish();
     p.op.showMessage(QStringLiteral("Прибор успешно прошёл градуировку!"), QStringLiteral("Градуировка АЦП"),
                      MessageIcon::Information);
@@ -193,6 +198,7 @@ void finishCalibrACP(Procedure& p)
     unlockPage(p, page, enabledInputChannels(identity.kind, identity.familyMajVer, session.image(identity.kind)));
     p.op.setEnabled(QStringLiteral("btnFactorySettings"), true);
     closeLog(p, page);
+    p.recording.complete();
 }
 
 } // namespace velt

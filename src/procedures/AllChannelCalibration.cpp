@@ -5,6 +5,7 @@
 #include "procedures/DacCalibration.h"
 #include "procedures/DacSteps.h"
 #include "procedures/Procedure.h"
+#include "procedures/ProcedureRecording.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -25,7 +26,7 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
     const CalibrationPageNames& page = allChannelPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
-    const RunGuard guard(session.run, RunKind::AllChannelCalibration);
+    const RunGuard guard(session.run, GuardedRun::AllChannelCalibration);
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     p.data.settlingInterval = p.settings.settingTimeAdc;
@@ -57,6 +58,7 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
     p.data.dacResultText.clear();
     p.data.dacPassed = true;
     lockPage(p, page);
+    beginCalibrationRecord(p, RunKind::AllChannelCalibration);
 
     const auto finish = [&p] { finishCalibrAll(p); };
     if (!measureInputPoints(p, page, finish, kAllProgressStep)) {
@@ -88,6 +90,7 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
             return false;
         }
     }
+    p.recording.ending(p.data.dacPassed ? RunResult::Passed : RunResult::Failed, p.data.dacResultText.trimmed());
     finish();
     p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
     p.data.askDefaults = false;
@@ -115,6 +118,7 @@ void finishCalibrAll(Procedure& p)
     unlockPage(p, page, enabledOutputChannels(identity.kind));
     p.op.setEnabled(QStringLiteral("btnFactorySettings"), true);
     closeLog(p, page);
+    p.recording.complete();
 }
 
 } // namespace velt

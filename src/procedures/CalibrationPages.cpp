@@ -4,6 +4,7 @@
 
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
+#include "device/SettingsChecks.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -146,14 +147,12 @@ bool checkACPCalibVoltage(const Settings& settings, Operator& op)
     const Point points[] = {{settings.calibPointMin, "нижней", "CalibPointMin"},
                             {settings.calibPointMax, "верхней", "CalibPointMax"}};
     for (const Point& point : points) {
-        QString text = point.text;
-        text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-        bool ok = false;
-        const double value = QLocale().toDouble(text.trimmed(), &ok);
+        const auto number = typedSettingValue(point.text, NumberForm::Real);
+        const double value = number.value_or(0);
         const QString tail = QStringLiteral("\r\nИзмените значение параметра \"") + QLatin1String(point.key) +
                              QStringLiteral("\" в ini-файле и перезагрузите программу.");
         const QString which = QString::fromUtf8(point.which);
-        if (!ok) {
+        if (!number) {
             op.showMessage(QStringLiteral("Занчение ") + which + QStringLiteral(" калибровочной точки не является числом!") +
                                tail,
                            QStringLiteral("Ошибка"), MessageIcon::Error);
@@ -171,11 +170,8 @@ bool checkACPCalibVoltage(const Settings& settings, Operator& op)
 
 std::optional<double> calibrationTemperature(const QString& text, Operator& op)
 {
-    QString typed = text.trimmed();
-    typed.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = QLocale::c().toDouble(typed, &ok);
-    if (!ok || value < 10 || value > 70) {
+    const auto value = typedSettingValue(text, NumberForm::Real);
+    if (!value || *value < 10 || *value > 70) {
         op.showMessage(QStringLiteral("Температура внутри прибора должна лежать в диапазоне 10..70°C"),
                        QStringLiteral("Ошибка"), MessageIcon::Error);
         return std::nullopt;

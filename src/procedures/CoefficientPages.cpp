@@ -285,13 +285,27 @@ bool encodeCoefficients(const ControlState& state, DeviceKind kind, const QStrin
         op.showMessage(failed->message, kErrorCaption, MessageIcon::Error);
         return false;
     }
-    // Every value passed: encode into a copy, so a refusal above changed
-    // nothing. Reals for the real cells, whole numbers for the others.
+    // Every value passed: encode into a copy, so a refusal here or above
+    // changes nothing. Reals for the real cells, whole numbers for the
+    // others; a value the cell cannot hold (unchecked ranges) is refused
+    // with the cell's message rather than stored cut down.
     QByteArray bytes = image;
+    const QList<CoefficientCheck> checks = coefficientChecks(page, kind, channel);
     for (const Cell& cell : pageCells(page, kind, family, channel)) {
-        if (const auto value = typedSettingValue(state.text(cell.control), cell.row->type == FieldType::F32)) {
-            setFieldValue(bytes, *cell.row, cell.channel, *value);
+        const auto value = typedSettingValue(state.text(cell.control),
+                                             cell.row->type == FieldType::F32 ? NumberForm::Single : NumberForm::Whole);
+        if (!value) {
+            continue;
         }
+        if (!fieldHolds(*cell.row, *value)) {
+            for (const CoefficientCheck& check : checks) {
+                if (check.control == cell.control) {
+                    op.showMessage(check.message, kErrorCaption, MessageIcon::Error);
+                }
+            }
+            return false;
+        }
+        setFieldValue(bytes, *cell.row, cell.channel, *value);
     }
     image = bytes;
     return true;
@@ -334,13 +348,14 @@ bool writeCoefficientPage(MemoryAccess& memory, CoefficientPage page, int channe
         closing = identity.kind == DeviceKind::OneChannel12 ? Closing::Close11One : finishing;
     }
     const bool procedure = session.run.procedureRunning();
-    if (!procedure || page == CoefficientPage::Dac) {
-        QByteArray image = session.image(identity.kind);
-        if (!encodeCoefficients(state, identity.kind, identity.familyMajVer, page, channel, image, memory.op(),
-                                !procedure)) {
-            return false;
-        }
-        session.setImage(identity.kind, image);
+    const bool encode = !procedure || page == CoefficientPage::Dac;
+    const auto change = [&](QByteArray& image) {
+        return !encode || encodeCoefficients(state, identity.kind, identity.familyMajVer, page, channel, image,
+                                             memory.op(), !procedure);
+    };
+    const auto segment = coefficientSegment(page, identity.kind);
+    if (!segment || !memory.editSegments({{segment->position, segment->length}}, change)) {
+        return false;
     }
     return writeCoefficientSegment(memory, page, progress, closing);
 }

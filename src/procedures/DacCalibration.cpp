@@ -5,6 +5,7 @@
 #include "procedures/CalibrationPages.h"
 #include "procedures/DacSteps.h"
 #include "procedures/Procedure.h"
+#include "procedures/ProcedureRecording.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "shell/Settings.h"
@@ -43,6 +44,7 @@ bool newCoefficients(Procedure& p, bool mode05, const std::function<void()>& fin
         p.op.showMessage(mode05 ? QStringLiteral("Точные значения токов 1 и 5 мА равны!\r\n")
                                 : QStringLiteral("Точные значения токов 4 и 20 мА равны!\r\n"),
                          QStringLiteral("Ошибка"), MessageIcon::Error);
+        p.recording.ending(RunResult::Error, QStringLiteral("Точные значения токов равны!"));
         finish();
         return false;
     }
@@ -54,6 +56,7 @@ bool newCoefficients(Procedure& p, bool mode05, const std::function<void()>& fin
         p.data.dacResultText += resultLine(output, mode05, QStringLiteral("калибровка не проведена"));
         p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
         p.data.dacPassed = false;
+        p.recording.ending(RunResult::Failed, p.data.dacResultText.trimmed());
         finish();
         return false;
     }
@@ -97,7 +100,7 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
     const CalibrationPageNames& page = dacPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
-    const RunGuard guard(session.run, RunKind::DacCalibration);
+    const RunGuard guard(session.run, GuardedRun::DacCalibration);
     const DeviceIdentity identity = session.identity();
     p.data.settlingInterval = p.settings.settingTimeDac;
     if (identity.kind == DeviceKind::Indicator) {
@@ -121,6 +124,7 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
     session.finishConfirmed = false;
     p.data.parametersSaved = false;
     p.log(c, QStringLiteral("Градуировка канала ") + QString::number(output) + QStringLiteral(" ЦАП началась."));
+    beginCalibrationRecord(p, RunKind::DacCalibration);
     p.data.dacModeSet = (request.mode420 ? 1 : 0) + (request.mode05 ? 10 : 0);
     const int modes = (request.mode420 ? 1 : 0) + (request.mode05 ? 1 : 0);
     const double progressStep = 100.0 / (modes * 5);
@@ -150,6 +154,7 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
             return false;
         }
     }
+    p.recording.ending(p.data.dacPassed ? RunResult::Passed : RunResult::Failed, p.data.dacResultText.trimmed());
     finish();
     p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
     return p.data.dacPassed;
@@ -177,6 +182,7 @@ void finishCalibrCAP(Procedure& p)
     p.op.setEnabled(QStringLiteral("pnCAPMessages"), true);
     closeLog(p, page);
     unlockPage(p, page, enabledOutputChannels(session.identity().kind));
+    p.recording.complete();
 }
 
 } // namespace velt

@@ -8,6 +8,7 @@
 #include "procedures/CoefficientPages.h"
 #include "procedures/DacSteps.h"
 #include "procedures/DevicePreparation.h"
+#include "procedures/ProcedureRecording.h"
 #include "readings/MeasurementBlock.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -15,37 +16,13 @@
 
 #include <QLocale>
 #include <QTime>
-#include <QtEndian>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace velt {
 
 namespace {
-
-// Where a kind keeps a channel's measured value and raw code in its block.
-struct BlockPlaces {
-    DeviceKind kind;
-    int value, valueStride;
-    int raw, rawStride;
-    bool rawIsReal;
-    int temperatureCode; // -1: none
-};
-
-constexpr BlockPlaces kBlockPlaces[] = {
-    {DeviceKind::TwoChannel, 1, 4, 10, 2, false, -1},
-    {DeviceKind::FourChannel, 6, 4, 22, 2, false, -1},
-    {DeviceKind::OneChannel11, 1, 0, 6, 0, true, 10},
-    {DeviceKind::Indicator, 1, 0, 6, 0, true, 10},
-    {DeviceKind::OneChannel12, 1, 0, 6, 0, true, -1},
-};
-
-double realAt(const QByteArray& block, int offset)
-{
-    return static_cast<double>(std::bit_cast<float>(qFromLittleEndian<std::uint32_t>(block.constData() + offset)));
-}
 
 QString fixed4(double value)
 {
@@ -86,30 +63,25 @@ QString rawCodeText(double code)
 
 std::optional<ChannelReading> channelReading(DeviceKind kind, const QByteArray& block, int channel)
 {
-    if (block.size() < measurementBlockSize(kind)) {
+    const std::optional<Measurement> measurement = decodeMeasurement(kind, block);
+    if (!measurement) {
         return std::nullopt;
     }
-    for (const BlockPlaces& places : kBlockPlaces) {
-        if (places.kind != kind) {
-            continue;
-        }
-        const int c = channel - 1;
-        ChannelReading reading;
-        reading.value = realAt(block, places.value + c * places.valueStride);
-        reading.raw = places.rawIsReal
-                          ? realAt(block, places.raw)
-                          : qFromLittleEndian<std::int16_t>(block.constData() + places.raw + c * places.rawStride);
-        if (places.temperatureCode >= 0) {
-            reading.temperatureCode = qFromLittleEndian<std::uint16_t>(block.constData() + places.temperatureCode);
-        }
-        return reading;
+    // The one-channel kinds answer for their only channel whichever is asked.
+    const auto c = static_cast<std::size_t>(std::clamp(channel, 1, measurement->channels) - 1);
+    ChannelReading reading;
+    reading.value = measurement->values.at(c);
+    reading.raw = measurement->adc.at(c);
+    reading.isNumber = !measurement->noNumber.at(c);
+    if (kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator) {
+        reading.temperatureCode = measurement->temperatureAdc;
     }
-    return std::nullopt;
+    return reading;
 }
 
 Procedure::Procedure(Exchange& exchange_, ProcedureHooks hooks_)
     : exchange(exchange_), session(exchange_.session()), settings(exchange_.settings()), op(exchange_.op()),
-      memory(exchange_), calibrator(exchange_), hooks(std::move(hooks_))
+      memory(exchange_), calibrator(exchange_), hooks(std::move(hooks_)), recording(hooks.recorder, session, settings)
 {
     calibrator.setEnableMessages(settings.enableMessages);
     data.settlingInterval = settings.settingTimeAdc;
@@ -230,6 +202,8 @@ StepOutcome Procedure::kalibrActionProc(int action, int parameter, const std::fu
                                         const StepControls& controls, int variant)
 {
     const auto finishRun = [&] {
+        recording.ending(session.cancelRequested ? RunResult::Cancelled : RunResult::Error,
+                         stepEndingText(action, session.cancelRequested));
         if (session.cancelRequested && !controls.cancel.isEmpty()) {
             op.setText(controls.cancel, kCancelling);
             op.setEnabled(controls.cancel, false);
@@ -293,7 +267,11 @@ bool Procedure::performAction(int action, int parameter, const StepControls& con
         if (variant >= 1 && variant <= 5) {
             *accumulators[variant - 1] = 0;
         }
-        return measureCurrent(parameter, controls);
+        const bool measured = measureCurrent(parameter, controls);
+        if (measured && !session.run.verificationRunning()) {
+            recordDevicePoint(*this, parameter);
+        }
+        return measured;
     }
     case 3: {
         int slot = -1;
@@ -313,7 +291,11 @@ bool Procedure::performAction(int action, int parameter, const StepControls& con
         if (slot < 0 || slot >= DeviceSession::kCalibratorSlots) {
             return true;
         }
-        return calibrator.measureCurrentKALM(slot, controls.status, controls.value, controls.log);
+        const bool measured = calibrator.measureCurrentKALM(slot, controls.status, controls.value, controls.log);
+        if (measured && !session.run.verificationRunning()) {
+            recordCalibratorPoint(*this, slot);
+        }
+        return measured;
     }
     case 4:
         return ustneobhZnachDoKalibrovkiACP(*this, parameter, controls);
@@ -385,6 +367,14 @@ bool Procedure::measureCurrentProc(int point, bool accumulate, const StepControl
         }
     }
 
+    if (!reading->isNumber) {
+        // A failed measurement: nothing of it is shown, summed or judged.
+        op.showMessage(QStringLiteral("Измеренное значение, полученное из прибора в точке ") +
+                           QString::number(pointReference(point)) + QStringLiteral(" мА, не является числом"),
+                       QStringLiteral("Ошибка"), MessageIcon::Error);
+        session.errorFlag = true;
+        return false;
+    }
     if (!controls.value.isEmpty()) {
         op.setText(controls.value, measuredValueText(reading->value));
     }
@@ -436,6 +426,19 @@ bool Procedure::measureCurrentProc(int point, bool accumulate, const StepControl
         }
     }
     return true;
+}
+
+double Procedure::pointReference(int point) const
+{
+    switch (point) {
+    case 0:
+    case 2:
+        return data.lowReference;
+    case 3:
+        return data.midReference;
+    default:
+        return data.highReference;
+    }
 }
 
 bool Procedure::measureCurrent(int point, const StepControls& controls)
@@ -568,6 +571,7 @@ bool Procedure::readCurrentParameters(const StepControls& controls, bool markSav
         return false;
     }
     data.savedImage = session.image(session.identity().kind);
+    recording.memoryRead(data.savedImage);
     if (markSaved) {
         data.parametersSaved = true;
     }

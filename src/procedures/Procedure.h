@@ -3,6 +3,7 @@
 #include "calibrator/CalibratorLink.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryPages.h"
+#include "procedures/RunRecording.h"
 #include "shell/Operator.h"
 
 #include <QByteArray>
@@ -89,6 +90,8 @@ struct ProcedureHooks {
     std::function<bool()> writeOtherSettings;
     // Step action 3 during a verification run: the verification step list moves on.
     std::function<void()> advanceVerificationSteps;
+    // Where the run is recorded; none: not recorded.
+    RunRecorder* recorder = nullptr;
 };
 
 // What a step of the step runner leads to.
@@ -130,6 +133,9 @@ public:
     bool settleWithReadings(int point, const StepControls& controls);
     // GetMeasureData: the device's measurement block; nothing on failure.
     std::optional<QByteArray> getMeasureData();
+    // The calibrator current of a measurement point, mA: points 0 and 2 the
+    // low reference, 3 the middle, 1 and 4 the high.
+    double pointReference(int point) const;
 
     // The finish question ("Завершить градуировку?" / "Завершить поверку?");
     // true for Yes. The caption is "Внимание!" after Cancel, "Ошибка" after
@@ -174,6 +180,7 @@ public:
     CalibratorLink calibrator;
     ProcedureHooks hooks;
     ProcedureData data;
+    RunRecording recording;
 
 private:
     bool performAction(int action, int parameter, const StepControls& controls, int variant);
@@ -196,11 +203,13 @@ QString rawCodeText(double code);
 constexpr double kTooSmallCode = -11500.0;
 
 // The raw code, measured value and temperature code of a channel in a
-// measurement block; nothing when the block is too short.
+// measurement block (decoded as the readings decode it); nothing when the
+// block is too short.
 struct ChannelReading {
     double raw = 0;
     double value = 0;
     std::optional<int> temperatureCode; // kinds 2 and 3
+    bool isNumber = true;               // false: the value or the code came as no number
 };
 std::optional<ChannelReading> channelReading(DeviceKind kind, const QByteArray& block, int channel);
 

@@ -75,8 +75,43 @@ const ProcedurePageNames& acceptancePageNames()
 
 ProcedurePageRun::ProcedurePageRun(const ProcedurePageNames& names, DeviceSession& session, const Settings& settings,
                                    Operator& op, RunHooks hooks, VerificationResults& results)
-    : names_(names), session_(session), settings_(settings), op_(op), hooks_(std::move(hooks)), results_(results)
+    : names_(names), session_(session), settings_(settings), op_(op), hooks_(std::move(hooks)), results_(results),
+      noRecording_(nullptr, session, settings), recording_(hooks_.recording ? *hooks_.recording : noRecording_)
 {
+}
+
+void ProcedurePageRun::beginRecord(RunKind kind, int input, int output, const RunRequest& request)
+{
+    recording_.begin(kind, input, output);
+    QStringList modes;
+    const std::pair<bool, const char*> named[] = {{request.modes.measurement, "adc"},
+                                                  {request.modes.range05, "05"},
+                                                  {request.modes.range020, "020"},
+                                                  {request.modes.range420, "420"}};
+    for (const auto& [chosen, name] : named) {
+        if (chosen || kind == RunKind::Acceptance) {
+            modes.append(QLatin1String(name));
+        }
+    }
+    recording_.conditions(request.classText, admissibleError(request.classIndex, request.coef07), request.coef07,
+                          modes);
+}
+
+void ProcedurePageRun::recordPath(const PathPoints& points, const QString& field, float admissible)
+{
+    recordPathPoints(recording_, points, admissible);
+    const float error = points.conversion ? conversionError(points.mode, points.values[0], points.values[1],
+                                                            points.values[2])
+                                          : measuringError(points.values[0], points.values[1], points.values[2]);
+    recording_.pathResult({field, points.path, points.channel, results_.text(field), error, admissible,
+                           results_.passed(field).value_or(false)});
+}
+
+void ProcedurePageRun::noteVerdict(const RunOutcome& outcome)
+{
+    QString conclusion = outcome.conclusion;
+    conclusion.remove(QLatin1Char('\r'));
+    recording_.ending(outcome.allPassed ? RunResult::Passed : RunResult::Failed, conclusion.trimmed());
 }
 
 void ProcedurePageRun::log(const QString& text)
@@ -160,6 +195,7 @@ bool ProcedurePageRun::kindChangedOnReconnect(DeviceKind before)
     op_.showMessage(QStringLiteral("Вы подключили прибор с другим числом каналов, чем у прибора, с которым "
                                    "установлена связь.\r\nУстановите связь заново на закладке \"Связь\"!"),
                     QStringLiteral("Ошибка"), MessageIcon::Error);
+    recording_.ending(RunResult::Error, QStringLiteral("Подключён прибор с другим числом каналов"));
     finish();
     return true;
 }
@@ -211,6 +247,7 @@ void ProcedurePageRun::finish()
     op_.setProgress(0);
     op_.setEnabled(QStringLiteral("mnuParam"), true);
     op_.setEnabled(names_.report, true);
+    recording_.complete();
 }
 
 } // namespace velt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "procedures/ProcedureRecording.h"
+#include "procedures/RunRecording.h"
 #include "procedures/VerificationMath.h"
 #include "procedures/VerificationResults.h"
 
@@ -68,6 +70,8 @@ struct RunHooks {
     // The device's reading kept by the measurement of variant 3, 4 or 5 (the
     // low, mid and high point).
     std::function<float(int variant)> deviceReading;
+    // Where the run is recorded; none: not recorded.
+    RunRecording* recording = nullptr;
 };
 
 // What the caller chose on the page.
@@ -118,6 +122,11 @@ protected:
     void finish();
     // Ends the run after its message box (mismatch after the reconnect).
     bool kindChangedOnReconnect(DeviceKind before);
+    // The run's record: begun with its channels and class, a judged path
+    // with its points, the verdict noted before the finish.
+    void beginRecord(RunKind kind, int input, int output, const RunRequest& request);
+    void recordPath(const PathPoints& points, const QString& field, float admissible);
+    void noteVerdict(const RunOutcome& outcome);
 
     const ProcedurePageNames& names_;
     DeviceSession& session_;
@@ -130,6 +139,8 @@ protected:
     double progress_ = 0.0;
     // Called by finish: what a run restores besides the device (the indicator's modes).
     std::function<void()> onFinish_;
+    RunRecording noRecording_;
+    RunRecording& recording_;
 };
 
 } // namespace velt

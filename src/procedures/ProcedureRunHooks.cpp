@@ -32,6 +32,7 @@ RunHooks procedureRunHooks(Procedure& procedure, std::function<void(int percent)
         const ProcedureData& data = procedure.data;
         return variant == 3 ? data.farthestLow : variant == 4 ? data.farthestMid : data.farthestHigh;
     };
+    hooks.recording = &procedure.recording;
     return hooks;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace velt {
 
@@ -27,6 +28,16 @@ const ModeFigures& figures(OutputMode mode)
         {4.0f, 12.0f, 20.0f, 100.0f * 0.0625f, "4-20 мА: ", "CAP420"},
     };
     return table[static_cast<int>(mode) - 1];
+}
+
+// The largest of the three deviations; NaN when any of them is one, so a
+// reading that is no number can never be passed over as the smallest.
+float largestDeviation(float a, float b, float c)
+{
+    if (std::isnan(a) || std::isnan(b) || std::isnan(c)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return std::max({a, b, c});
 }
 
 const char* const kPassed = "Прибор успешно прошёл поверку\n\r";
@@ -81,26 +92,29 @@ float admissibleError(int classIndex, bool coef07)
 
 bool errorPasses(float error, float admissible)
 {
-    return admissible >= error;
+    return std::isfinite(error) && admissible >= error;
 }
 
 float measuringError(float low, float mid, float high)
 {
     constexpr float kLow = 4.0f, kMid = 12.0f, kHigh = 20.0f;
-    const float deviation = std::max({std::fabs(kLow - low), std::fabs(kMid - mid), std::fabs(kHigh - high)});
+    const float deviation = largestDeviation(std::fabs(kLow - low), std::fabs(kMid - mid), std::fabs(kHigh - high));
     return deviation / (kHigh - kLow) * 100.0f;
 }
 
 float conversionError(OutputMode mode, float low, float mid, float high)
 {
     const ModeFigures& f = figures(mode);
-    const float deviation = std::max({std::fabs(low - f.low), std::fabs(mid - f.mid), std::fabs(high - f.high)});
+    const float deviation = largestDeviation(std::fabs(low - f.low), std::fabs(mid - f.mid), std::fabs(high - f.high));
     return deviation * f.percentPerMilliamp;
 }
 
 QString errorText(float error, const QLocale& locale)
 {
     const double value = error;
+    if (!std::isfinite(value)) {
+        return QStringLiteral("не число");
+    }
     return (value >= 1.0 ? locale.toString(value, 'g', 4) : locale.toString(value, 'f', 4)) + QLatin1Char('%');
 }
 

@@ -42,11 +42,11 @@ QStringList accuracyClassTexts(const QLocale& locale = QLocale());
 float admissibleError(int classIndex, bool coef07);
 // Passes when the admissible error is at least the error; both are compared
 // as the single-precision figures the run keeps, so an error of exactly the
-// admissible value passes.
+// admissible value passes. An error that is no number fails.
 bool errorPasses(float error, float admissible);
 
 // Reduced error of the measuring path in percent from the device readings at
-// 4, 12 and 20 mA.
+// 4, 12 and 20 mA; NaN when any reading is NaN (the errors below likewise).
 float measuringError(float low, float mid, float high);
 // Reduced error of a conversion path in percent from the output currents the
 // calibrator measured at the three input points. Every term is taken by its
@@ -55,7 +55,8 @@ float measuringError(float low, float mid, float high);
 float conversionError(OutputMode mode, float low, float mid, float high);
 
 // The text a result field shows: 4 significant digits from 1 % up, 4
-// decimals below, then "%", in the locale's notation.
+// decimals below, then "%", in the locale's notation; "не число" for an
+// error that is no number.
 QString errorText(float error, const QLocale& locale = QLocale());
 
 // Progress increments in percent of one advance.

@@ -78,7 +78,7 @@ void VerificationRun::logChannels(const QString& family, const VerificationModes
 
 RunOutcome VerificationRun::run(const RunRequest& request)
 {
-    const RunGuard guard(session_.run, RunKind::Verification);
+    const RunGuard guard(session_.run, GuardedRun::Verification);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
     if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
@@ -113,6 +113,7 @@ RunOutcome VerificationRun::run(const RunRequest& request)
     if (hooks_.channels) {
         hooks_.channels(m, n);
     }
+    beginRecord(RunKind::Verification, m, n, request);
     op_.showMessage(connectText, QStringLiteral("Проверьте правильность подключения прибора!"),
                     MessageIcon::Information);
 
@@ -152,6 +153,7 @@ RunOutcome VerificationRun::run(const RunRequest& request)
         return outcome;
     }
 
+    noteVerdict(outcome);
     finish();
     outcome.evaluated = true;
     op_.showMessage(outcome.conclusion, QStringLiteral("Результаты проверки"), MessageIcon::Information);
@@ -207,6 +209,8 @@ bool VerificationRun::measuringStage(int inputChannel, RunOutcome& outcome, cons
     const QString field = measuringField(inputChannel, names_.tail);
     setRow(7, 2);
     const bool passed = showJudged(field, error, admissibleError(request.classIndex, request.coef07), outcome);
+    recordPath({measuringPathName(), inputChannel, {hooks_.deviceReading(3), hooks_.deviceReading(4), hooks_.deviceReading(5)}},
+               field, admissibleError(request.classIndex, request.coef07));
     outcome.conclusion += measuringVerdict(passed);
     op_.setText(names_.current, QString());
     stage_ = 4;
@@ -254,6 +258,9 @@ bool VerificationRun::conversionStage(int outputChannel, int pending, RunOutcome
         op_.setEnabled(field, true);
         op_.setEnabled(QStringLiteral("lb") + field.mid(2), true);
         const bool passed = showJudged(field, error, admissibleError(request.classIndex, request.coef07), outcome);
+        recordPath({conversionPathName(mode), outputChannel,
+                    {session_.calibratorReading[2], session_.calibratorReading[3], session_.calibratorReading[4]}, true, mode},
+                   field, admissibleError(request.classIndex, request.coef07));
         outcome.conclusion += conversionVerdict(mode, passed);
         pending -= pendingWeight(mode);
     }

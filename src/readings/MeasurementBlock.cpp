@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace velt {
 
@@ -140,6 +142,15 @@ std::optional<Measurement> decodeMeasurement(DeviceKind kind, const QByteArray& 
         decodeOneChannel(kind, block, m);
         break;
     }
+    // What is no number feeds no chart, archive or formula.
+    for (std::size_t ch = 0; ch < static_cast<std::size_t>(m.channels); ++ch) {
+        if (!std::isfinite(m.values.at(ch)) || !std::isfinite(m.adc.at(ch))) {
+            m.noNumber.at(ch) = true;
+            m.values.at(ch) = std::numeric_limits<double>::quiet_NaN();
+            m.adc.at(ch) = std::numeric_limits<double>::quiet_NaN();
+            m.errorText.at(ch) = kErr;
+        }
+    }
     return m;
 }
 
@@ -164,13 +175,18 @@ ShownCycle showCycle(DeviceKind kind, const Measurement& measurement, const std:
     for (int ch = 0; ch < measurement.channels; ++ch) {
         const auto index = static_cast<std::size_t>(ch);
         const std::optional<int>& error = measurement.errorText.at(index);
-        const QString text = showErrors && error
+        const bool noNumber = measurement.noNumber.at(index);
+        const QString text = (showErrors || noNumber) && error
                                  ? measurementErrorTexts().value(*error)
                                  : formatReading(measurement.values.at(index), digits.at(index), locale);
         shown.channelTexts.append(text);
         shown.rowItems.append(text);
-        shown.adcTexts.append(oneChannel ? plain(locale).toString(measurement.adc.at(index), 'f', 4)
-                                         : QString::number(static_cast<int>(measurement.adc.at(index))));
+        if (noNumber) {
+            shown.adcTexts.append(text);
+        } else {
+            shown.adcTexts.append(oneChannel ? plain(locale).toString(measurement.adc.at(index), 'f', 4)
+                                             : QString::number(static_cast<int>(measurement.adc.at(index))));
+        }
     }
     shown.temperature = QString::number(measurement.temperature);
     shown.rowItems.append(shown.temperature);

@@ -19,6 +19,9 @@ struct Measurement {
     std::optional<int> temperatureAdc;             // temperature sensor code (not kind 1)
     std::optional<int> errorField;                 // what edErr shows (kinds 0, 2-4)
     std::array<std::optional<int>, 4> errorText{}; // index into the error texts, per channel
+    // A channel whose value or ADC value came as no finite number: a failed
+    // measurement. Both are NaN then and the channel shows "Err".
+    std::array<bool, 4> noNumber{};
 };
 
 // Size of the measurement block of a kind (17, 31, 12, 12, 15 bytes).
@@ -28,7 +31,7 @@ int measurementBlockSize(DeviceKind kind);
 // than the kind's block. The error text of a channel is the one that applies
 // last in the kind's order (kind 0: range state, not ready, ADC fault, error;
 // kind 1: range state, not ready, error for every channel; kinds 2-4: the
-// state character).
+// state character), and "Err" for a channel whose numbers are no numbers.
 std::optional<Measurement> decodeMeasurement(DeviceKind kind, const QByteArray& block);
 
 // The texts the indicator shows for its error states, indexes 0-6:
@@ -40,7 +43,7 @@ const QStringList& measurementErrorTexts();
 QString formatReading(double value, int digits, const QLocale& locale);
 
 // What one displayed cycle shows: the channel texts (an error text in place
-// of the value when errors are shown), the ADC texts, the temperature and the
+// of the value when errors are shown, always for a value that is no number), the ADC texts, the temperature and the
 // archive row's items after the time of day.
 struct ShownCycle {
     QStringList channelTexts;

@@ -18,10 +18,7 @@ constexpr qint64 kWaitStepMs = 10;
 
 DeviceSession::DeviceSession()
 {
-    for (int kind = 0; kind < kDeviceKindCount; ++kind) {
-        const int size = imageSize(static_cast<DeviceKind>(kind));
-        images_.at(static_cast<std::size_t>(kind)) = QByteArray(size, '\0');
-    }
+    forgetImages();
 }
 
 DeviceIdentity DeviceSession::identity() const
@@ -52,6 +49,54 @@ void DeviceSession::setImage(DeviceKind kind, const QByteArray& bytes)
 {
     QMutexLocker lock(&mutex_);
     images_.at(static_cast<std::size_t>(toInt(kind))) = bytes;
+}
+
+void DeviceSession::takeFromDevice(DeviceKind kind, int position, const QByteArray& bytes)
+{
+    QMutexLocker lock(&mutex_);
+    const auto at = static_cast<std::size_t>(toInt(kind));
+    QByteArray& image = images_.at(at);
+    QBitArray& held = held_.at(at);
+    const auto end = std::min<qsizetype>(image.size(), position + bytes.size());
+    for (qsizetype i = position; i < end; ++i) {
+        image[i] = bytes.at(i - position);
+        held.setBit(i);
+    }
+}
+
+void DeviceSession::markHeld(DeviceKind kind, int position, int length, bool held)
+{
+    QMutexLocker lock(&mutex_);
+    QBitArray& bits = held_.at(static_cast<std::size_t>(toInt(kind)));
+    const auto end = std::min<qsizetype>(bits.size(), position + length);
+    if (position >= 0 && position < end) {
+        bits.fill(held, position, end);
+    }
+}
+
+bool DeviceSession::holds(DeviceKind kind, int position, int length) const
+{
+    QMutexLocker lock(&mutex_);
+    const QBitArray& bits = held_.at(static_cast<std::size_t>(toInt(kind)));
+    if (position < 0 || length <= 0 || position + length > bits.size()) {
+        return false;
+    }
+    for (int i = position; i < position + length; ++i) {
+        if (!bits.testBit(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DeviceSession::forgetImages()
+{
+    QMutexLocker lock(&mutex_);
+    for (int kind = 0; kind < kDeviceKindCount; ++kind) {
+        const int size = imageSize(static_cast<DeviceKind>(kind));
+        images_.at(static_cast<std::size_t>(kind)) = QByteArray(size, '\0');
+        held_.at(static_cast<std::size_t>(kind)) = QBitArray(size, false);
+    }
 }
 
 void DeviceSession::appendExchangeLog(const QString& line)

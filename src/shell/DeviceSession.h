@@ -6,6 +6,7 @@
 #include "shell/LineSpeeds.h"
 #include "shell/RunState.h"
 
+#include <QBitArray>
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -51,6 +52,16 @@ public:
     // One memory image per device kind, each as large as the kind's largest layout.
     QByteArray image(DeviceKind kind) const;
     void setImage(DeviceKind kind, const QByteArray& bytes);
+
+    // Which bytes of each image came from the connected device since this
+    // connection (read from it, or written to it and confirmed). Only such
+    // bytes may be sent back: a write first reads what it does not hold.
+    // Stores device bytes at a position of the image and marks them held.
+    void takeFromDevice(DeviceKind kind, int position, const QByteArray& bytes);
+    void markHeld(DeviceKind kind, int position, int length, bool held);
+    bool holds(DeviceKind kind, int position, int length) const;
+    // A new connection: every image back to zeros, nothing held.
+    void forgetImages();
 
     // Shared flags
     std::atomic<bool> errorFlag{false};
@@ -133,6 +144,7 @@ private:
     mutable QMutex mutex_;
     DeviceIdentity identity_;
     std::array<QByteArray, kDeviceKindCount> images_;
+    std::array<QBitArray, kDeviceKindCount> held_;
     QStringList exchangeLog_;
     CancelToken operation_;
     std::optional<QDeadlineTimer> settlingUntil_;

@@ -1,6 +1,7 @@
 #include "shell/NumberText.h"
 
 #include <QLocale>
+#include <cmath>
 #include <limits>
 
 namespace velt {
@@ -11,7 +12,8 @@ std::optional<double> parseLocaleDouble(const QString& text)
     locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
     const double value = locale.toDouble(text, &ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    // The locale reads "nan" and "inf" too: they are no measure of anything.
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 std::optional<qint64> parseInteger64(const QString& text)
@@ -28,6 +30,31 @@ std::optional<qint32> parseInteger32(const QString& text)
         return std::nullopt;
     }
     return static_cast<qint32>(*wide);
+}
+
+std::optional<double> numberOfText(const QString& text, NumberForm form)
+{
+    switch (form) {
+    case NumberForm::Whole:
+        if (const auto whole = parseInteger64(text)) {
+            return static_cast<double>(*whole);
+        }
+        return std::nullopt;
+    case NumberForm::Whole32:
+        if (const auto whole = parseInteger32(text)) {
+            return static_cast<double>(*whole);
+        }
+        return std::nullopt;
+    case NumberForm::Real:
+        return parseLocaleDouble(text);
+    case NumberForm::Single:
+        if (const auto real = parseLocaleDouble(text);
+            real && std::fabs(*real) <= static_cast<double>(std::numeric_limits<float>::max())) {
+            return static_cast<double>(static_cast<float>(*real));
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace velt

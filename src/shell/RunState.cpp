@@ -6,20 +6,20 @@ RunState::RunState(std::atomic<bool>& cancelRequested, std::atomic<bool>& errorF
                    std::atomic<bool>& finishConfirmed)
     : cancelRequested_(cancelRequested), errorFlag_(errorFlag), finishConfirmed_(finishConfirmed)
 {
-    static_assert(std::atomic<RunKind>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+    static_assert(std::atomic<GuardedRun>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
                   "requestStop must be safe in a signal handler");
 }
 
 bool RunState::procedureRunning() const
 {
-    const RunKind k = kind();
-    return k != RunKind::None && k != RunKind::MemoryRestore;
+    const GuardedRun k = kind();
+    return k != GuardedRun::None && k != GuardedRun::MemoryRestore;
 }
 
 bool RunState::verificationRunning() const
 {
-    const RunKind k = kind();
-    return k == RunKind::Verification || k == RunKind::Acceptance;
+    const GuardedRun k = kind();
+    return k == GuardedRun::Verification || k == GuardedRun::Acceptance;
 }
 
 void RunState::requestCancel()
@@ -36,10 +36,10 @@ void RunState::requestStop()
     errorFlag_ = true;
 }
 
-bool RunState::begin(RunKind kind)
+bool RunState::begin(GuardedRun kind)
 {
-    RunKind expected = RunKind::None;
-    if (kind == RunKind::None || !kind_.compare_exchange_strong(expected, kind)) {
+    GuardedRun expected = GuardedRun::None;
+    if (kind == GuardedRun::None || !kind_.compare_exchange_strong(expected, kind)) {
         return false;
     }
     stop_ = false;
@@ -49,13 +49,13 @@ bool RunState::begin(RunKind kind)
 
 void RunState::end()
 {
-    kind_ = RunKind::None;
+    kind_ = GuardedRun::None;
     // A stop belongs to the run it ended; the next run starts afresh.
     stop_ = false;
-    Q_EMIT changed(RunKind::None);
+    Q_EMIT changed(GuardedRun::None);
 }
 
-RunGuard::RunGuard(RunState& state, RunKind kind) : state_(state), held_(state.begin(kind)) {}
+RunGuard::RunGuard(RunState& state, GuardedRun kind) : state_(state), held_(state.begin(kind)) {}
 
 RunGuard::~RunGuard()
 {

@@ -8,7 +8,7 @@ namespace velt {
 // What runs under the procedure guard: the procedures that change the
 // device for their measurements, the factory settings, and the memory
 // restore from a file (which locks the pages but is no procedure).
-enum class RunKind {
+enum class GuardedRun {
     None,
     AdcCalibration,
     DacCalibration,
@@ -32,15 +32,15 @@ public:
     // The procedure flags the cancel request raises (the session's).
     RunState(std::atomic<bool>& cancelRequested, std::atomic<bool>& errorFlag, std::atomic<bool>& finishConfirmed);
 
-    RunKind kind() const { return kind_.load(); }
+    GuardedRun kind() const { return kind_.load(); }
     // ProcedureRunning: a calibration, verification, acceptance or the factory settings.
     bool procedureRunning() const;
     // PagesLocked: page changes and closing the window are refused.
-    bool pagesLocked() const { return kind() != RunKind::None; }
+    bool pagesLocked() const { return kind() != GuardedRun::None; }
     // VerificationRunning: a verification or an acceptance run.
     bool verificationRunning() const;
     // AcceptanceRunning.
-    bool acceptanceRunning() const { return kind() == RunKind::Acceptance; }
+    bool acceptanceRunning() const { return kind() == GuardedRun::Acceptance; }
 
     // The Cancel button: the procedure asks whether to finish.
     void requestCancel();
@@ -52,14 +52,14 @@ public:
     bool stopRequested() const { return stop_.load(); }
 
 Q_SIGNALS:
-    void changed(velt::RunKind kind);
+    void changed(velt::GuardedRun kind);
 
 private:
     friend class RunGuard;
-    bool begin(RunKind kind);
+    bool begin(GuardedRun kind);
     void end();
 
-    std::atomic<RunKind> kind_{RunKind::None};
+    std::atomic<GuardedRun> kind_{GuardedRun::None};
     std::atomic<bool> stop_{false};
     std::atomic<bool>& cancelRequested_;
     std::atomic<bool>& errorFlag_;
@@ -72,7 +72,7 @@ private:
 // that run's state alone when it ends.
 class RunGuard {
 public:
-    RunGuard(RunState& state, RunKind kind);
+    RunGuard(RunState& state, GuardedRun kind);
     ~RunGuard();
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
@@ -86,4 +86,4 @@ private:
 
 } // namespace velt
 
-Q_DECLARE_METATYPE(velt::RunKind)
+Q_DECLARE_METATYPE(velt::GuardedRun)

@@ -87,4 +87,19 @@ QByteArray toCp1251(const QString& text, bool* lossless)
     return bytes;
 }
 
+QString firstCharacterOutsideCp1251(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, width);
+        bool lossless = true;
+        toCp1251(character, &lossless);
+        if (!lossless) {
+            return character;
+        }
+        i += width - 1;
+    }
+    return {};
+}
+
 } // namespace velt

@@ -19,4 +19,8 @@ QString fromCp1251(const QByteArray& bytes);
 // *lossless is set to false (true when every character was mapped).
 QByteArray toCp1251(const QString& text, bool* lossless = nullptr);
 
+// The first character (a whole code point) of the text that the code page
+// cannot hold; empty when every character can be stored.
+QString firstCharacterOutsideCp1251(const QString& text);
+
 } // namespace velt

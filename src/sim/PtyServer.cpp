@@ -189,13 +189,19 @@ void PtyServer::run()
     std::deque<PendingReply> pending;
     QByteArray inbox;
     for (;;) {
-        int timeoutMs = -1;
+        // Replies leave when due to the nanosecond, not rounded up to a
+        // millisecond: the wire time is all a reply should cost.
+        timespec timeout{};
+        const timespec* wait = nullptr;
         if (!pending.empty()) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(pending.front().due - Clock::now());
-            timeoutMs = static_cast<int>(std::max<std::int64_t>(0, wait.count()));
+            const auto left = std::max(Clock::duration::zero(), pending.front().due - Clock::now());
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+            timeout = {static_cast<time_t>(seconds.count()),
+                       static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+            wait = &timeout;
         }
         pollfd fds[2] = {{masterFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeoutMs);
+        const int ready = ::ppoll(fds, 2, wait, nullptr);
         if (ready < 0 && errno != EINTR) {
             return;
         }

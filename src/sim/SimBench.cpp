@@ -66,6 +66,8 @@ constexpr double kDefaultScale05 = 27172.0;
 constexpr qint64 kMeasurementCycleMs = 100;
 // Largest deviation of one calibrator reading of an output, mA.
 constexpr double kOutputNoise = 0.0005;
+// How near the calibrator's current must be to an injected reading's, mA.
+constexpr double kSpoiledCurrentTolerance = 0.0005;
 
 template <typename T> T readLittleEndian(const QByteArray& block, int offset)
 {
@@ -110,6 +112,12 @@ struct SimBench::Wiring {
     double heldRaw = 0.0;
     QElapsedTimer heldSince;
     bool unplugged = false; // the input's cable is pulled
+    // The injected reading and the calibrator current it stands at.
+    struct Spoiled {
+        double current;
+        float reading;
+    };
+    std::optional<Spoiled> spoiled;
 
     // The value the device shows for a raw reading, with its stored coefficients.
     double shownValue(const QByteArray& p, double raw) const
@@ -285,6 +293,17 @@ bool SimBench::unplug(const std::shared_ptr<SimDevice>& device, bool unplugged)
     return true;
 }
 
+bool SimBench::spoilReading(const std::shared_ptr<SimDevice>& device, double current, float reading)
+{
+    const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
+    if (!wiring) {
+        return false;
+    }
+    QMutexLocker lock(&mutex_);
+    wiring->spoiled = Wiring::Spoiled{current, reading};
+    return true;
+}
+
 bool SimBench::tune(const std::shared_ptr<SimDevice>& device, double inputDetune)
 {
     const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
@@ -349,6 +368,12 @@ void SimBench::refresh(Wiring& wiring, const QByteArray& parameters, QByteArray&
         putField(measurement, l.raw, FieldType::F32, raw);
     }
     putField(measurement, l.value + c * l.valueStride, FieldType::F32, wiring.shownValue(parameters, raw));
+    if (wiring.spoiled && std::fabs(current - wiring.spoiled->current) < kSpoiledCurrentTolerance) {
+        putField(measurement, l.value + c * l.valueStride, FieldType::F32, wiring.spoiled->reading);
+        if (!l.wholeCoefficients) {
+            putField(measurement, l.raw, FieldType::F32, wiring.spoiled->reading);
+        }
+    }
     if (l.temperatureCode >= 0) {
         // The device's temperature byte sits just before the raw reading.
         const double celsius = static_cast<std::int8_t>(measurement.at(l.raw - 1));

@@ -87,13 +87,20 @@ public:
     // The truth of a model's wired device (the same for every device of it).
     static BenchTruth truthFor(int modelCode);
 
+    // Fault injection: while the calibrator generates the current (mA), the
+    // wired device reports the reading instead of what it measures: as its
+    // shown value, and as its raw reading where that is a real number. NaN
+    // or an infinity makes a device that sends no number. False when the
+    // device is not wired.
+    bool spoilReading(const std::shared_ptr<SimDevice>& device, double current, float reading);
+
     // The current the device's wired output drives now, mA.
     double outputCurrentOf(const SimDevice& device) const;
 
 private:
     struct Wiring;
-    void refresh(Wiring& wiring, const QByteArray& parameters, QByteArray& measurement);
     std::shared_ptr<Wiring> wiringOf(const SimDevice* device) const;
+    void refresh(Wiring& wiring, const QByteArray& parameters, QByteArray& measurement);
     double noise(double amplitude);
     double measuredByCalibrator();
 

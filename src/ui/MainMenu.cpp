@@ -31,6 +31,8 @@ MainMenu buildMainMenu(QMainWindow& window)
     window.menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu menu{};
     menu.N1 = addMenu(window, "N1", QStringLiteral("&Файл"));
+    menu.mnuHistory = addItem(menu.N1, "mnuHistory", QStringLiteral("&Журнал"));
+    menu.N1->addSeparator();
     menu.N4 = addItem(menu.N1, "N4", QStringLiteral("&Выход"));
 
     menu.mnuMemory = addMenu(window, "mnuMemory", QStringLiteral("&Память"));

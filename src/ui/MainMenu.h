@@ -9,6 +9,7 @@ namespace velt {
 // The main menu of the window with the object names the operations use.
 struct MainMenu {
     QMenu* N1;                   // "&Файл"
+    QAction* mnuHistory;         // "Журнал"
     QAction* N4;                 // "&Выход"
     QMenu* mnuMemory;            // "&Память"
     QAction* mnuEEPROMRead;      // "П&рочитать"

@@ -72,6 +72,24 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     wireArchiveSettings();
     wireCharts();
     wireVerification();
+
+    // What the pages show before any device was read, for forgetDevice.
+    unread_.capture(this, deviceValueControls(),
+                    {QStringLiteral("edCurrent"), QStringLiteral("edAdc"), QStringLiteral("edCode"),
+                     QStringLiteral("edRelError"), QStringLiteral("edTpart"), QStringLiteral("edErr"),
+                     QStringLiteral("MemoOtchet"), QStringLiteral("Memo1")});
+    connect(connectionActions_.get(), &ConnectionActions::deviceForgotten, this, &MainWindow::forgetDevice);
+}
+
+void MainWindow::forgetDevice()
+{
+    unread_.restore();
+    memoryActions_->forgetPages();
+    verificationActions_->forgetResults();
+    paramActions_->forgetParametersRead();
+    parameters_->clearUnsavedMarks();
+    windowOperator_.setText(QStringLiteral("StatusBar:1"), QString());
+    windowOperator_.setText(QStringLiteral("StatusBar:2"), QString());
 }
 
 void MainWindow::wireVerification()
@@ -168,7 +186,7 @@ void MainWindow::buildServices()
     services_ = std::make_unique<PageServices>(
         PageServices{session_, settings_, exchange_, *framing_, *op_, windowOperator_, *rangeCheck_, options_.mode,
                      [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); },
-                     [this] { return pageControl_->currentIndex(); }});
+                     [this] { return pageControl_->currentIndex(); }, readHistorySettings(options_.settingsPath)});
 }
 
 void MainWindow::wireControllers()
@@ -243,6 +261,7 @@ void MainWindow::wireCommands()
 {
     connect(menu_.N4, &QAction::triggered, this, &QWidget::close);
     connect(menu_.N2, &QAction::triggered, this, [this] { frmAbout_->exec(); });
+    connect(menu_.mnuHistory, &QAction::triggered, this, [this] { showHistory(); });
     connect(menu_.mnuMessages, &QAction::toggled, this, [this](bool on) { settings_.enableMessages = on; });
     connect(menu_.mnuEEPROMRead, &QAction::triggered, this, [this] {
         if (auto* button = findControl<QAbstractButton>(this, QStringLiteral("btnEEPROMRead"))) {

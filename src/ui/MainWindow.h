@@ -10,6 +10,7 @@
 #include "ui/services/OperationFraming.h"
 #include "ui/services/PageServices.h"
 #include "ui/services/RangeCheck.h"
+#include "ui/services/UnreadState.h"
 #include "ui/services/WindowMode.h"
 #include "ui/services/WindowOperator.h"
 
@@ -37,6 +38,7 @@ class VerificationActions;
 class ParamActions;
 class ConnectionPage;
 class FileSettingsDialog;
+class HistoryWindow;
 class MeasurementPage;
 class PageControl;
 class ParametersPage;
@@ -102,6 +104,9 @@ public:
     VerificationModesDialog* TfrmParam() const { return frmParam_; }
     AboutBox* TfrmAbout() const { return frmAbout_; }
     FileSettingsDialog* TfrmFileSettings() const { return frmFileSettings_; }
+    // The "Журнал" window, made when first shown (menu "Файл").
+    HistoryWindow* TfrmHistory() const { return frmHistory_; }
+    void showHistory();
     QTimer* Timer1() const { return timer1_; }
     QTimer* tmrDelay4sec() const { return tmrDelay4sec_; }
 
@@ -169,6 +174,8 @@ private:
     void applyWindowMode();
     void selectDemoPorts();
     void updateMenuForPage(PageType type);
+    // A connection began: every page shows nothing of the previous device.
+    void forgetDevice();
 
     StartOptions options_;
     Settings settings_;
@@ -183,6 +190,7 @@ private:
     QStringList indicatorErrors_;
     bool channelButtonPressed_ = false;
     bool settingsWritten_ = false;
+    UnreadState unread_;
 
     MainMenu menu_{};
     PageControl* pageControl_ = nullptr;
@@ -206,6 +214,7 @@ private:
     VerificationModesDialog* frmParam_ = nullptr;
     AboutBox* frmAbout_ = nullptr;
     FileSettingsDialog* frmFileSettings_ = nullptr;
+    HistoryWindow* frmHistory_ = nullptr;
 
     // Page controllers: they reach the state above, so they go first.
     std::unique_ptr<ConnectionActions> connectionActions_;

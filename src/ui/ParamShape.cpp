@@ -169,7 +169,7 @@ ControlShape controlShape(DeviceKind kind, const QString& family)
     };
     put(oneChannel, {"gbCorrections", "gbPass", "gbManualCorrection"});
     put(kind == DeviceKind::OneChannel12, {"gbBrightNess", "pnTableSettings"});
-    put(true, {"gbNotes"});
+    put(kind != DeviceKind::TwoChannel, {"gbNotes"}); // kind 0 has no notes memory
     put(!fourChannel, {"gbTdevice", "edErr", "lbErr", "edTpartADC", "lbTpartADC"});
     put(oneChannel, {"edScaleCorrT2", "lbScaleCorrT2"});
     put(false, {"gbRegime", "gbFactoryCorrection", "gbExtraUnits"});

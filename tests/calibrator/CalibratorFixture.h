@@ -28,7 +28,7 @@ struct CalibratorFixture {
         settings.timeBetweenMeasurements = 0;
         session.calibratorPort = sim::kSimCalibratorPort;
         session.calibratorAddress = 1;
-        procedure.emplace(session.run, RunKind::AdcCalibration);
+        procedure.emplace(session.run, GuardedRun::AdcCalibration);
         bus->setWireTimeScale(0.0);
         bus->addStation(calibrator);
     }

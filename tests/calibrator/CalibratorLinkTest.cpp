@@ -140,6 +140,10 @@ TEST_F(CalibratorLinkTest, ReplyValuesAndErrorNumbers)
         {"12.5", true, 15, 12.5, {}, false}, // a point under a comma locale
         {"4.0012", true, 50, 4.0012, {}, false},
         {"1x.5", true, 15, std::nullopt, kNotANumber, true},
+        // Readings that are no finite number, or none single precision holds.
+        {"nan", true, 15, std::nullopt, kNotANumber, true},
+        {"-inf", true, 50, std::nullopt, kNotANumber, true},
+        {"1e39", true, 15, std::nullopt, kNotANumber, true},
         {"$0", true, 15, std::nullopt, kNotANumber, true},
         {"$0", false, 15, 0.0, {}, false},
         {"$0", false, 50, 0.0, {}, false},
@@ -259,7 +263,7 @@ TEST_F(CalibratorLinkTest, GeneratingAPointSaysWhatAndStartsTheSettling)
     // An acceptance run does not wait for the output to settle.
     session.stopSettling();
     procedure.reset();
-    procedure.emplace(session.run, RunKind::Acceptance);
+    procedure.emplace(session.run, GuardedRun::Acceptance);
     link.generateCurrentKALM(0, {}, {});
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 4.0);
     EXPECT_FALSE(session.settling());

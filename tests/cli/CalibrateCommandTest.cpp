@@ -116,3 +116,45 @@ TEST(CliCalibrateRefusals, EachRefusalPrintsItsReason)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
     }
 }
+
+// A device that reads NaN at the 20 mA point: the step fails naming the
+// point, the run ends with the device given back, nothing is computed from
+// the reading, and the exit status says it failed.
+TEST(CliCalibrateNoNumber, AdcStopsAtAReadingThatIsNoNumber)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Type codes apart, so the one-channel converter is told from the others.
+        file.write("[Delays]\r\nSettingTimeADC=200\r\nSettingTimeDAC=200\r\nTimeBetweenMeasurements=50\r\n"
+                   "[Connection]\r\nDeviceTypeVELT4Chanel=42\r\nDeviceTypeVELT2Chanel=49\r\nDeviceTypeVELT1Chanel=51\r\n");
+    }
+    SimulatorProcess simulator({QStringLiteral("2:1:9600")}, settings,
+                               {QStringLiteral("--calibrator"), QStringLiteral("7:9600"), QStringLiteral("--wire"),
+                                QStringLiteral("1:1"), QStringLiteral("--bad-reading"), QStringLiteral("1:20:nan")});
+    ASSERT_TRUE(simulator.ready());
+    const QString port = simulator.link();
+    const auto coefficients = [&] {
+        return runCli({QStringLiteral("--settings"), settings, QStringLiteral("page-read"), QStringLiteral("--port"),
+                       port, QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("adc")});
+    };
+    const CliRun before = coefficients();
+    ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+    const CliRun adc = runCli({QStringLiteral("--settings"), settings, QStringLiteral("calibrate"), QStringLiteral("adc"),
+                               QStringLiteral("--port"), port, QStringLiteral("--address"), QStringLiteral("1"),
+                               QStringLiteral("--calibrator-port"), port, QStringLiteral("--calibrator-address"),
+                               QStringLiteral("7"), QStringLiteral("--channel"), QStringLiteral("1")});
+    EXPECT_EQ(adc.exitCode, 1) << adc.err.toStdString();
+    EXPECT_TRUE(adc.err.contains(
+        QStringLiteral("[Ошибка] Измеренное значение, полученное из прибора в точке 20 мА, не является числом")))
+        << adc.err.toStdString();
+    EXPECT_FALSE(adc.err.contains(QStringLiteral("успешно")));
+    EXPECT_TRUE(adc.out.contains(QStringLiteral("Восстановление исходных параметров прибора"))) << adc.out.toStdString();
+
+    const CliRun after = coefficients();
+    EXPECT_EQ(after.out, before.out);
+}

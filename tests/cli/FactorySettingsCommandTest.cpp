@@ -3,6 +3,7 @@
 #include "support/SimulatorProcess.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -54,7 +55,11 @@ TEST_F(CliFactoryTest, MovesTheDeviceToItsFactoryAddressAndSpeedWithTheSettingsP
 
     const CliRun reset = run(QStringLiteral("factory-settings"), QStringLiteral("5"), QStringLiteral("19200"));
     ASSERT_EQ(reset.exitCode, 0) << reset.err.toStdString();
-    EXPECT_EQ(lines(reset.out), (QStringList{QStringLiteral("address=1"), QStringLiteral("speed=9600")}));
+    // The run is recorded: its id comes last.
+    const QStringList printed = lines(reset.out);
+    ASSERT_EQ(printed.size(), 3) << reset.out.toStdString();
+    EXPECT_EQ(printed.mid(0, 2), (QStringList{QStringLiteral("address=1"), QStringLiteral("speed=9600")}));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^run=[0-9a-f-]{36}$")).match(printed.at(2)).hasMatch());
 
     // The old address no longer answers; the factory one does, with the factory values.
     EXPECT_EQ(run(QStringLiteral("memory-read"), QStringLiteral("5"), QStringLiteral("19200")).exitCode, 2);

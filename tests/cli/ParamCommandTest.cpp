@@ -25,9 +25,10 @@ protected:
                            "DeviceTypeVELT1Chanel=51\r\n");
             }
         }
-        // A two-channel converter at 1, a one-input two-output one at 2.
+        // A two-channel converter at 1, a one-input two-output one at 2, a
+        // Т12-11 at 3.
         simulator = std::make_unique<SimulatorProcess>(
-            QStringList{QStringLiteral("0:1:9600"), QStringLiteral("4:2:9600")}, settings);
+            QStringList{QStringLiteral("0:1:9600"), QStringLiteral("4:2:9600"), QStringLiteral("2:3:9600")}, settings);
     }
 
     CliRun run(const QString& command, const QString& address, const QStringList& more)
@@ -43,6 +44,46 @@ protected:
     QString settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
     std::unique_ptr<SimulatorProcess> simulator;
 };
+
+// The Т12-11's parameter write also sends the segment of its password and
+// DAC coefficients, which the page read does not fetch: it is read from the
+// device first, never sent from an image that does not hold it.
+TEST_F(CliParamTest, AParameterWriteKeepsThePasswordAndTheDacCoefficients)
+{
+    ASSERT_TRUE(simulator->ready());
+    const auto readPage = [&](const QStringList& page) {
+        const CliRun read = run(QStringLiteral("page-read"), QStringLiteral("3"), page);
+        EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+        return lines(read.out);
+    };
+    const QStringList dac{QStringLiteral("dac"), QStringLiteral("--channel"), QStringLiteral("1")};
+    const QStringList other{QStringLiteral("other")};
+    const CliRun password = run(QStringLiteral("page-write"), QStringLiteral("3"),
+                                {QStringLiteral("other"), QStringLiteral("edPass=4321")});
+    ASSERT_EQ(password.exitCode, 0) << password.err.toStdString();
+    const QStringList dacBefore = readPage(dac);
+    const QStringList otherBefore = readPage(other);
+    ASSERT_EQ(dacBefore.size(), 4);
+    ASSERT_TRUE(otherBefore.filter(QStringLiteral("edPass=")).size() == 1);
+    ASSERT_EQ(otherBefore.filter(QStringLiteral("edPass=")).first(), QStringLiteral("edPass=4321"));
+
+    const CliRun written = run(QStringLiteral("page-write"), QStringLiteral("3"),
+                               {QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1"),
+                                QStringLiteral("edNumChars1=2")});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_EQ(readPage(dac), dacBefore);
+    EXPECT_EQ(readPage(other), otherBefore);
+}
+
+// The two-channel converter has no notes memory: its header has no notes.
+TEST_F(CliParamTest, NotesOnTheTwoChannelConverterAreAUsageError)
+{
+    ASSERT_TRUE(simulator->ready());
+    const CliRun written = run(QStringLiteral("page-write"), QStringLiteral("1"),
+                               {QStringLiteral("header"), QStringLiteral("memNotes=checked")});
+    EXPECT_EQ(written.exitCode, 64);
+    EXPECT_TRUE(written.err.contains(QStringLiteral("has no control memNotes"))) << written.err.toStdString();
+}
 
 TEST_F(CliParamTest, WritesAChannelPageAndReadsItBack)
 {

@@ -114,4 +114,89 @@ TEST_F(CliSettingsTest, RefusesPagesTheDeviceLacksAndValuesOutOfRange)
     EXPECT_FALSE(lines(after.out).contains(QStringLiteral("edLCDBrightness=9")));
 }
 
+// page-write takes for each control only what the window's control could
+// hold on the device: anything else is a usage error naming the control and
+// what it accepts (refused before the page's write runs); a number that is
+// no finite number the field holds gets the field's own message from the
+// write's checks, and the device keeps what it had.
+TEST_F(CliSettingsTest, PageWriteTakesOnlyWhatTheWindowsControlsCouldHold)
+{
+    ASSERT_TRUE(simulator->ready());
+    struct Case {
+        int address;
+        QStringList page; // the page and its target
+        QStringList set;
+        int exitCode;
+        const char* says;
+    };
+    const QStringList channel1{QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1")};
+    const Case cases[] = {
+        {4, channel1, {"cbRezhim1=5"}, 64, "cbRezhim1 accepts a list index 0-3"},
+        {4, channel1, {"cbRezhim1=abc"}, 64, "cbRezhim1 accepts a list index 0-3"},
+        {3, {"params", "--channel", "4"}, {"cbRezhim4=300"}, 64, "cbRezhim4 accepts a list index 0-3"},
+        {4, channel1, {"chbSQRT1=2"}, 64, "chbSQRT1 accepts 0 or 1"},
+        {3, channel1, {"rb14=1", "rb24=1"}, 64, "rb14 and rb24 cannot both be 1"},
+        {3, channel1, {"rb44=0"}, 64, "one of rb14, rb24, rb44 must be 1"},
+        {1, {"relays"}, {"btnLevelMoreU11=1", "btnUMoreLevel11=1"}, 64, "cannot both be 1"},
+        {2, {"relays"}, {"btn_1_6=3"}, 64, "btn_1_6 accepts a state 0-2"},
+        {3, {"indication"}, {"cbIndicationRegime=3"}, 64, "cbIndicationRegime accepts a list index 0-2"},
+        {3,
+         {"params", "--input", "1", "--output", "3"},
+         {"edNumChars=1"},
+         64,
+         "the channel matrix of this device has no button for input 1, output 3"},
+        {4, channel1, {"edInputMin1=nan"}, 1, "Мимнимальное значение диапазона преобразования входного сигнала"},
+        {1, channel1, {"chbObriv1=0", "cbObrivCurrent1=1e39"}, 1, "Ток ошибки должен быть числом!"},
+        {2, {"params", "--input", "1", "--output", "2"}, {"edNumUsred=nan"}, 1,
+         "Число усреднений должно лежать в пределах 0..255!"},
+        {1, {"relays"}, {"edLevel2=inf"}, 1, "Уставка 2 должна быть числом!"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = (c.page + c.set).join(' ').toStdString();
+        const bool checkedByTheWrite = c.exitCode == 1;
+        const CliRun before = checkedByTheWrite ? run(QStringLiteral("page-read"), c.address, c.page) : CliRun{};
+        const CliRun refused = run(QStringLiteral("page-write"), c.address, c.page + c.set);
+        EXPECT_EQ(refused.exitCode, c.exitCode) << label;
+        EXPECT_TRUE(refused.err.contains(QString::fromUtf8(c.says))) << label << refused.err.toStdString();
+        if (checkedByTheWrite) {
+            ASSERT_EQ(before.exitCode, 0) << label << before.err.toStdString();
+            EXPECT_EQ(run(QStringLiteral("page-read"), c.address, c.page).out, before.out) << label;
+        }
+    }
+    // Reading a pair the matrix does not have is refused as well.
+    EXPECT_EQ(run(QStringLiteral("page-read"), 3,
+                  {QStringLiteral("params"), QStringLiteral("--input"), QStringLiteral("2"), QStringLiteral("--output"),
+                   QStringLiteral("1")})
+                  .exitCode,
+              64);
+}
+
+// A radio button or a "<"/">" button set alone selects it and releases the
+// others of its group, as clicking it in the window does.
+TEST_F(CliSettingsTest, AButtonSetAloneSelectsItAndReleasesItsGroup)
+{
+    ASSERT_TRUE(simulator->ready());
+    struct Case {
+        int address;
+        QStringList page;
+        const char* set;
+        QStringList after;
+    };
+    const QStringList channel1{QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1")};
+    const Case cases[] = {
+        {3, channel1, "rb14=1", {"rb14=1", "rb24=0", "rb44=0"}},
+        {3, channel1, "rb24=1", {"rb14=0", "rb24=1", "rb44=0"}},
+        {1, {"relays"}, "btnUMoreLevel11=1", {"btnLevelMoreU11=0", "btnUMoreLevel11=1"}},
+        {1, {"relays"}, "btnLevelMoreU11=1", {"btnLevelMoreU11=1", "btnUMoreLevel11=0"}},
+    };
+    for (const Case& c : cases) {
+        const CliRun written = run(QStringLiteral("page-write"), c.address, c.page + QStringList{c.set});
+        ASSERT_EQ(written.exitCode, 0) << c.set << written.err.toStdString();
+        const CliRun read = run(QStringLiteral("page-read"), c.address, c.page);
+        for (const QString& line : c.after) {
+            EXPECT_TRUE(lines(read.out).contains(line)) << c.set << ": " << line.toStdString();
+        }
+    }
+}
+
 } // namespace

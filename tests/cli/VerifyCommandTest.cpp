@@ -68,7 +68,7 @@ TEST_F(CliVerifyTest, WellCalibratedPassesAndWritesItsReport)
     ASSERT_EQ(fields.size(), 2);
     EXPECT_TRUE(fields.at(0).startsWith(QStringLiteral("edRelError2ACP=0")));
     EXPECT_TRUE(fields.at(1).startsWith(QStringLiteral("edRelError2CAP420=0")));
-    EXPECT_TRUE(verify.out.endsWith(QStringLiteral("Канал преобразования режима 4-20 мА: Прибор успешно прошёл поверку\n")));
+    EXPECT_TRUE(verify.out.contains(QStringLiteral("Канал преобразования режима 4-20 мА: Прибор успешно прошёл поверку\nrun=")));
 
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -86,7 +86,7 @@ TEST_F(CliVerifyTest, MiscalibratedDeviceFailsWithItsOwnExitStatus)
     serve(false);
     const CliRun verify = run(QStringLiteral("verify"), {QStringLiteral("--modes"), QStringLiteral("adc")});
     EXPECT_EQ(verify.exitCode, 3) << verify.err.toStdString();
-    EXPECT_TRUE(verify.out.endsWith(QStringLiteral("Канал измерения: Прибор не прошёл поверку\n")));
+    EXPECT_TRUE(verify.out.contains(QStringLiteral("Канал измерения: Прибор не прошёл поверку\nrun=")));
 
     const CliRun accept = run(QStringLiteral("accept"), {QStringLiteral("--class"), QStringLiteral("0.5")});
     EXPECT_EQ(accept.exitCode, 3) << accept.err.toStdString();

@@ -239,6 +239,7 @@ TEST(MemoryWrite, TheNextRequestWaitsOutThePause)
 TEST(MemoryWrite, SegmentIsSealedBeforeItIsWritten)
 {
     MemoryFixture f(4, 8);
+    f.session.takeFromDevice(f.kind(), 0, f.device->memory(0)); // as a read leaves it
     QByteArray image = f.device->memory(0);
     image[17] = 9; // LCDBrightness, checksum now stale
     f.session.setImage(f.kind(), image);
@@ -246,6 +247,45 @@ TEST(MemoryWrite, SegmentIsSealedBeforeItIsWritten)
     EXPECT_TRUE(segmentSealed(f.session.image(f.kind()), 14, 22, f.kind()));
     EXPECT_EQ(f.device->memory(0).mid(14, 8), f.session.image(f.kind()).mid(14, 8));
     EXPECT_EQ(bodies(f.sent(";41;")), QList<QByteArray>{":1;41;14;0;"});
+}
+
+// A segment goes to the device only from bytes that came from it since the
+// connection: what the image does not hold is read first, and a write of a
+// segment nobody read is refused before anything is sent.
+TEST(MemoryWrite, SegmentsAreSentOnlyFromBytesOfThisDevice)
+{
+    MemoryFixture f(2, 16);
+    const QByteArray before = f.device->memory(0);
+    const auto setLevel = [&](double level) {
+        return [&f, level](QByteArray& image) { return setFieldValue(image, f.kind(), QString(), "Level1", 1, level); };
+    };
+
+    EXPECT_FALSE(f.memory.writeSegment(49, 21, {}, Closing::Close44));
+    EXPECT_TRUE(f.bus->requests().isEmpty());
+    EXPECT_TRUE(showedOnly(f.op,
+                           QStringLiteral("Данные для записи не прочитаны из подключенного прибора. Запись отменена."),
+                           QStringLiteral("Запись данных в ППЗУ"), MessageIcon::Error));
+
+    // A refused change sends nothing, not even the read.
+    EXPECT_FALSE(f.memory.editSegments({{49, 21}, {85, 12}}, [](QByteArray&) { return false; }));
+    EXPECT_TRUE(f.bus->requests().isEmpty());
+
+    ASSERT_TRUE(f.memory.editSegments({{49, 21}, {85, 12}}, setLevel(42)));
+    EXPECT_EQ(bodies(f.sent(";41;")), (QList<QByteArray>{":1;41;49;0;", ":1;41;85;0;"}));
+    ASSERT_TRUE(f.memory.writeSegment(49, 21, {}, Closing::None));
+    ASSERT_TRUE(f.memory.writeSegment(85, 12, {}, Closing::Close44));
+    const QByteArray after = f.device->memory(0);
+    EXPECT_EQ(fieldValue(after, f.kind(), QString(), "Level1"), 42);
+    EXPECT_EQ(after.mid(53, 14), before.mid(53, 14)); // the rest of the setpoint segment
+    EXPECT_EQ(after.mid(85, 12), before.mid(85, 12)); // password and DAC coefficients
+
+    // Held now: a second change reads nothing; a new connection forgets.
+    f.bus->clearRequests();
+    ASSERT_TRUE(f.memory.editSegments({{49, 21}}, setLevel(43)));
+    EXPECT_TRUE(f.sent(";42;").isEmpty());
+    f.session.forgetImages();
+    EXPECT_FALSE(f.session.holds(f.kind(), 49, 21));
+    EXPECT_EQ(f.session.image(f.kind()), QByteArray(imageSize(f.kind()), '\0'));
 }
 
 TEST(Notes, ReadWriteAndLimits)

@@ -146,17 +146,22 @@ TEST(ConnectionWrite, WritesTheKindsSegmentAndFollowsTheDevice)
     struct Case {
         int model;
         int length;
-        bool readFirst;
         int speedIndex;
         qint32 baud;
     };
+    // Kind 1 is read first too while the image does not hold its segment:
+    // its reserved bits 3-7 of offset 10 are kept.
     const Case cases[] = {
-        {0, 48, true, 7, 38400}, {1, 3, false, 7, 38400}, {2, 14, true, 6, 19200}, {4, 5, true, 8, 57600}};
+        {0, 48, 7, 38400}, {1, 3, 7, 38400}, {2, 14, 6, 19200}, {4, 5, 8, 57600}};
     for (const Case& c : cases) {
         MemoryFixture f(c.model, 64, 1);
+        QByteArray connection = f.device->memory(0).mid(9, c.length);
+        connection[1] = static_cast<char>(connection.at(1) | 0xA8);
+        sealSegment(connection, 0, c.length, f.kind());
+        f.device->writeMemory(0, 9, connection);
         const QByteArray before = f.device->memory(0);
         ASSERT_TRUE(connectionWrite(f.exchange, 17, c.speedIndex)) << c.model;
-        EXPECT_EQ(f.sent(";42;").isEmpty(), !c.readFirst) << c.model;
+        EXPECT_FALSE(f.sent(";42;").isEmpty()) << c.model;
         const QList<QByteArray> writes = f.sent(";43;");
         ASSERT_EQ(writes.size(), 1);
         EXPECT_EQ(writes.first().indexOf(';', 7) - 6, 2 * c.length) << writes.first().constData();
@@ -165,11 +170,11 @@ TEST(ConnectionWrite, WritesTheKindsSegmentAndFollowsTheDevice)
         EXPECT_EQ(static_cast<std::uint8_t>(after.at(9)), 17);
         EXPECT_EQ(fieldValue(after, f.kind(), QString(), "SpeedIndex"), c.speedIndex);
         EXPECT_TRUE(segmentSealed(after, 9, 9 + c.length, f.kind()));
-        if (c.readFirst) {
-            // Everything else of the segment travels unchanged.
-            EXPECT_EQ(after.mid(11, c.length - 2 - checksumWidth(f.kind())),
-                      before.mid(11, c.length - 2 - checksumWidth(f.kind())));
-        }
+        // Everything else of the segment travels unchanged.
+        const int speedBits = f.kind() == DeviceKind::OneChannel12 ? 0x0F : 0x07;
+        EXPECT_EQ(after.at(10) & ~speedBits, before.at(10) & ~speedBits) << c.model;
+        EXPECT_EQ(after.mid(11, c.length - 2 - checksumWidth(f.kind())),
+                  before.mid(11, c.length - 2 - checksumWidth(f.kind())));
         EXPECT_EQ(f.device->address(), 17);
         EXPECT_EQ(f.device->baud(), c.baud);
         EXPECT_EQ(f.session.address, 17);
@@ -178,6 +183,20 @@ TEST(ConnectionWrite, WritesTheKindsSegmentAndFollowsTheDevice)
         EXPECT_TRUE(eepromRead(f.exchange, {0, 100}, pages)) << c.model; // the next exchanges reach it
         EXPECT_TRUE(f.op.messages().isEmpty());
     }
+}
+
+// The four-channel converter's segment is not read again when the image
+// holds it from this device: three bytes go out and nothing is asked.
+TEST(ConnectionWrite, KindOneSendsItsThreeBytesWhenItHoldsThem)
+{
+    MemoryFixture f(1, 64, 1);
+    MemoryPages pages;
+    ASSERT_TRUE(eepromRead(f.exchange, {0, 100}, pages));
+    f.bus->clearRequests();
+    ASSERT_TRUE(connectionWrite(f.exchange, 17, 7));
+    EXPECT_TRUE(f.sent(";42;").isEmpty());
+    ASSERT_EQ(f.sent(";43;").size(), 1);
+    EXPECT_EQ(f.sent(";43;").first().indexOf(';', 7) - 6, 6);
 }
 
 // Kinds 0-3 keep the speed index in three bits: 57600 and 115200 would be

@@ -146,6 +146,13 @@ TEST(HeaderPage, RefusedValuesSendNothing)
          QStringLiteral("Число символов для заметок не должно превышать 255!")},
         {2, "memNotes", QString(255, QLatin1Char('a')),
          QStringLiteral("Число символов для заметок не должно превышать 254!")},
+        // Windows-1251 holds Cyrillic and "№", but no Greek letters or emoji.
+        {3, "memNotes", QStringLiteral("Поверен №5, λ=2 😀"),
+         QStringLiteral("Символ «λ» не может быть сохранён в заметках прибора: заметки хранятся в кодировке "
+                        "Windows-1251.")},
+        {4, "memNotes", QStringLiteral("ok 😀"),
+         QStringLiteral("Символ «😀» не может быть сохранён в заметках прибора: заметки хранятся в кодировке "
+                        "Windows-1251.")},
     };
     for (const Case& c : cases) {
         MemoryFixture f(c.model, 8);

@@ -184,6 +184,31 @@ TEST(ParamPage, RefusedValuesSendNothing)
          ParamTarget::page(2),
          {{"chbObriv2", "1"}, {"cbRezhim2", "3"}, {"cbObrivCurrent2", "3.6"}},
          QStringLiteral("Ток обрыва для режима ЦАП 4-20 мА должен быть в пределах 3.7-22.5 мА!")},
+        // Texts that are no finite number the field holds pass no range.
+        {2, ParamTarget::page(1), {{"edInputMin1", "nan"}}, minIn1999},
+        {4, ParamTarget::pair(1, 1), {{"edInputMin", "-inf"}}, minIn1999},
+        {0,
+         ParamTarget::page(1),
+         {{"edOutputMax1", "inf"}},
+         QStringLiteral("Максимальное значение диапазона преобразования выходного сигнала \r\nдля 1 канала должно "
+                        "лежать в пределах -9999 .. 9999!")},
+        {4,
+         ParamTarget::pair(1, 2),
+         {{"edNumUsred", "nan"}},
+         QStringLiteral("Число усреднений должно лежать в пределах 0..255!")},
+        {0,
+         ParamTarget::page(1),
+         {{"chbObriv1", "1"}, {"cbRezhim1", "2"}, {"cbObrivCurrent1", "NaN"}},
+         QStringLiteral("Ток обрыва для режима ЦАП 0-20 мА должен быть в пределах 0-22.5 мА!")},
+        // Switched off it is stored all the same: it must still be a number a single-precision field holds.
+        {1,
+         ParamTarget::page(2),
+         {{"chbObriv2", "0"}, {"cbObrivCurrent2", "1e39"}},
+         QStringLiteral("Ток ошибки должен быть числом!")},
+        {4,
+         ParamTarget::pair(1, 1),
+         {{"chbObriv", "0"}, {"cbObrivCurrent", "nan"}},
+         QStringLiteral("Ток ошибки должен быть числом!")},
     };
     for (const Case& c : cases) {
         MemoryFixture f(c.model, 16);

@@ -168,6 +168,11 @@ TEST(RelayPage, RefusedValuesSendNothing)
         {4, "ed_6_4", "1e4", QStringLiteral("Гистерезис 4 должен лежать в пределах 0..9999!")},
         {4, "edNewMazhoriki", "255.5", QStringLiteral("Задержка срабатывания реле должна лежать в пределах 0..255!")},
         {4, "edNewMazhoriki", "-1", QStringLiteral("Задержка срабатывания реле должна лежать в пределах 0..255!")},
+        // Texts that are no finite number pass no range.
+        {2, "edLevel1", "nan", QStringLiteral("Уставка 1 должна лежать в пределах -1999..9999!")},
+        {3, "edHisteresis2", "inf", QStringLiteral("Гистерезис 2 должен быть числом!")},
+        {4, "ed_5_1", "NAN", QStringLiteral("Уставка 1 должна лежать в пределах -1999..9999!")},
+        {4, "edNewMazhoriki", "nan", QStringLiteral("Задержка срабатывания реле должна лежать в пределах 0..255!")},
     };
     for (const Case& c : cases) {
         MemoryFixture f(c.model, 16);

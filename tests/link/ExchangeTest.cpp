@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 using namespace velt;
 using velt::test::ScriptedOperator;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 namespace {
 
@@ -31,6 +35,8 @@ struct LineLog {
     int closes = 0;
     std::deque<TryScript> tries;
     OpenStep openFailure = OpenStep::None;
+    milliseconds openTakes{0};        // how long opening the port takes
+    QList<Clock::time_point> writes;  // when each frame went out
 };
 
 class ScriptedLine : public SerialLine {
@@ -42,6 +48,7 @@ public:
     {
         log_.opened.append(name);
         log_.bauds.append(baud);
+        std::this_thread::sleep_for(log_.openTakes);
         if (log_.openFailure != OpenStep::None) {
             *errorText = QStringLiteral("Нет такого устройства");
             return log_.openFailure;
@@ -58,6 +65,7 @@ public:
         }
         log_.frames.append(frame);
         log_.timeouts.append(timeoutMs);
+        log_.writes.append(Clock::now());
         *written = current_.shortWrite ? frame.size() - 1 : frame.size();
         return current_.write;
     }
@@ -241,6 +249,47 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "no_bang", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::Ok, "garbage\r"}, ObmenResult::NoAnswer, "", ""}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The command delay runs from the end of the line's previous exchange (or
+// failed try): opening the port and whatever the caller did in between are
+// part of it, never added to it, and it is never cut short. Generous upper
+// bounds: the point is the delay not being slept on top of the open.
+TEST_F(ExchangeTest, CommandDelayCountsFromThePreviousExchangesEnd)
+{
+    constexpr double kDelay = 100;
+    settings.delayBetweenCommands = static_cast<int>(kDelay);
+    log.openTakes = milliseconds(80);
+    Exchange ex = exchange();
+    QByteArray reply;
+
+    // The line's first exchange counts from its own start.
+    log.tries = {TryScript{.received = validReply()}};
+    const auto start = Clock::now();
+    ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
+    const auto firstEnd = Clock::now();
+    EXPECT_GE(msBetween(start, log.writes.at(0)), kDelay);
+    EXPECT_LT(msBetween(start, log.writes.at(0)), kDelay + 60);
+
+    // Back to back: the open happens within the delay.
+    log.tries = {TryScript{.received = validReply()}};
+    ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
+    const auto secondEnd = Clock::now();
+    EXPECT_GE(msBetween(firstEnd, log.writes.at(1)), kDelay);
+    EXPECT_LT(msBetween(firstEnd, log.writes.at(1)), kDelay + 60);
+
+    // Work done between exchanges counts too; a retry waits from the failed try's end.
+    std::this_thread::sleep_for(milliseconds(40));
+    log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut}, TryScript{.received = validReply()}};
+    ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
+    EXPECT_GE(msBetween(secondEnd, log.writes.at(2)), kDelay);
+    EXPECT_LT(msBetween(secondEnd, log.writes.at(2)), kDelay + 60);
+    EXPECT_GE(msBetween(log.writes.at(2), log.writes.at(3)), kDelay);
+}
 
 TEST_F(ExchangeTest, HeldPortIsClosedAndNextExchangeOpensAgain)
 {

@@ -1,6 +1,9 @@
-// The exchange over a real pseudo-terminal through QSerialPort.
+// The exchange over a real pseudo-terminal through the system's line, and
+// both lines the system has (QSerialPort and the termios line) on their own.
+#include "TestPty.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
+#include "link/LinuxSerialLine.h"
 #include "link/QtSerialLine.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
@@ -8,89 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <functional>
 #include <thread>
 
 using namespace velt;
+using velt::test::Pty;
 using velt::test::ScriptedOperator;
 
 namespace {
-
-// A pty whose master end is driven by a test thread.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
-            slave_ = QString::fromLocal8Bit(ptsname(master_));
-            termios raw{};
-            tcgetattr(master_, &raw);
-            cfmakeraw(&raw);
-            tcsetattr(master_, TCSANOW, &raw);
-            // Held open, as a serial driver keeps its queue between openings.
-            slaveHolder_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-        }
-    }
-    ~Pty()
-    {
-        if (worker_.joinable()) {
-            worker_.join();
-        }
-        closeMaster();
-        if (slaveHolder_ >= 0) {
-            ::close(slaveHolder_);
-        }
-    }
-
-    QString slave() const { return slave_; }
-
-    // Reads one request up to its CR (at most 3 s) from the master end.
-    QByteArray readRequest()
-    {
-        QByteArray request;
-        while (!request.endsWith('\r')) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (poll(&pfd, 1, 3000) <= 0) {
-                break;
-            }
-            char buffer[256];
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            request.append(buffer, n);
-        }
-        return request;
-    }
-    void write(const QByteArray& bytes)
-    {
-        (void)!::write(master_, bytes.constData(), static_cast<size_t>(bytes.size()));
-    }
-    void closeMaster()
-    {
-        if (master_ >= 0) {
-            ::close(master_);
-            master_ = -1;
-        }
-    }
-    void serve(std::function<void(Pty&)> body)
-    {
-        worker_ = std::thread([this, body = std::move(body)] { body(*this); });
-    }
-
-private:
-    int master_ = -1;
-    int slaveHolder_ = -1;
-    QString slave_;
-    std::thread worker_;
-};
 
 class SerialPortTest : public ::testing::Test {
 protected:
@@ -143,14 +70,24 @@ TEST_F(SerialPortTest, SilentLineIsNoAnswer)
     EXPECT_TRUE(session.errorFlag);
 }
 
-TEST_F(SerialPortTest, FloodWithoutCrKeepsOnlyTheTailAndTheReplyAfterIt)
+// Each line the system has, on its own.
+template <class Line>
+class SystemLine : public ::testing::Test {
+protected:
+    Pty pty;
+    Line line;
+};
+
+using LineKinds = ::testing::Types<QtSerialLine, LinuxSerialLine>;
+TYPED_TEST_SUITE(SystemLine, LineKinds);
+
+TYPED_TEST(SystemLine, FloodWithoutCrKeepsOnlyTheTailAndTheReplyAfterIt)
 {
-    QtSerialLine line;
     QString error;
-    ASSERT_EQ(line.open(pty.slave(), 115200, &error), OpenStep::None) << error.toStdString();
+    ASSERT_EQ(this->line.open(this->pty.slave(), 115200, &error), OpenStep::None) << error.toStdString();
     const QByteArray prefix = "!1;49;";
     const QByteArray answer = prefix + QByteArray::number(ksum(prefix)) + "\r";
-    pty.serve([&answer](Pty& p) {
+    this->pty.serve([&answer](Pty& p) {
         // A megabyte of noise without a CR, then the reply.
         const QByteArray noise(4096, 'x');
         for (int i = 0; i < 256; ++i) {
@@ -158,10 +95,12 @@ TEST_F(SerialPortTest, FloodWithoutCrKeepsOnlyTheTailAndTheReplyAfterIt)
         }
         p.write(answer);
     });
-    ASSERT_EQ(line.waitForCr(20000), IoStatus::Ok);
-    EXPECT_LE(line.keptBytes(), kReceptionLimit);
+    ASSERT_EQ(this->line.waitForCr(20000), IoStatus::Ok);
+    if constexpr (requires { this->line.keptBytes(); }) {
+        EXPECT_LE(this->line.keptBytes(), kReceptionLimit);
+    }
     QByteArray received;
-    ASSERT_EQ(line.readQueued(0, &received), IoStatus::Ok);
+    ASSERT_EQ(this->line.readQueued(0, &received), IoStatus::Ok);
     EXPECT_LE(received.size(), kReceptionLimit);
     EXPECT_TRUE(received.endsWith(answer));
     EXPECT_EQ(checkReply(received, false).verdict, ReplyVerdict::Valid);
@@ -189,7 +128,7 @@ TEST_F(SerialPortTest, LateReplyIsNotTakenForTheNextAnswer)
 
 // The far end goes away after taking the request. Without retries the wait
 // for the reply fails; with retries (as device operations call it) the second
-// try cannot write to the dead line, and that is the failure shown.
+// try's write is refused by the dead line, and that is the failure shown.
 struct VanishingCase {
     bool retry;
     const char* text;
@@ -214,7 +153,7 @@ TEST_P(SerialPortVanishing, FailsWithoutHangingAndReportsTheLastTry)
 
 INSTANTIATE_TEST_SUITE_P(RetryOffAndOn, SerialPortVanishing,
                          ::testing::Values(VanishingCase{false, "Ошибка чтения (3)", "Чтение данных из порта"},
-                                           VanishingCase{true, "Ошибка записи (4)", "Запись данных в порт"}),
+                                           VanishingCase{true, "Ошибка записи (1)", "Запись данных в порт"}),
                          [](const ::testing::TestParamInfo<VanishingCase>& test) {
                              return std::string(test.param.retry ? "Retry" : "NoRetry");
                          });
@@ -227,4 +166,17 @@ TEST_F(SerialPortTest, MissingPortReportsTheSystemText)
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Открытие порта"));
     EXPECT_FALSE(op.messages()[0].text.isEmpty());
+}
+
+// Another program on the port: the exchange says so with the system's text.
+TEST_F(SerialPortTest, PortHeldElsewhereIsReportedBusy)
+{
+    const std::unique_ptr<SerialLine> other = makeSystemSerialLine(pty.slave());
+    QString error;
+    ASSERT_EQ(other->open(pty.slave(), 115200, &error), OpenStep::None) << error.toStdString();
+    QByteArray reply;
+    EXPECT_EQ(run(&reply), ObmenResult::Failed);
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Открытие порта"));
+    EXPECT_EQ(op.messages()[0].text, qt_error_string(EBUSY));
 }

@@ -212,6 +212,11 @@ TEST(CoefficientPages, RangeChecksRefuseWithTheirMessagesAndSendNothing)
          "Смещение нуля ручной коррекции должно лежать в пределах -99..99!"},
         {4, CoefficientPage::Manual, 1, "edManualScaleFactor", "100", "99",
          "Масштабный коэффициент ручной коррекции должен лежать в пределах -99..99!"},
+        // Texts that are no finite number pass no range.
+        {2, CoefficientPage::Adc, 1, "edNullDreyf1", "nan", "0",
+         "Смещение нуля для 1 канала должно лежать в пределах -99.0 .. 99.0!"},
+        {4, CoefficientPage::Adc, 1, "edScaleCorr1", "-inf", "-1",
+         "Масштабный коэффициент 1 для 1 канала должен лежать в пределах -99.0 .. 99.0!"},
     };
     for (const Case& c : cases) {
         MemoryFixture f(c.model, 16);
@@ -280,7 +285,7 @@ TEST(CoefficientPages, ProcedureTimeWritesFollowTheirRules)
     setFieldValue(image, kind, "5", "GradTpart", 1, 23);
     setFieldValue(image, kind, "5", "ManualNullDreyf", 1, -4);
     f.session.setImage(kind, image);
-    const RunGuard run(f.session.run, RunKind::AdcCalibration);
+    const RunGuard run(f.session.run, GuardedRun::AdcCalibration);
 
     ControlState junk;
     junk.set("edNullDreyf1", "not a number");
@@ -342,7 +347,7 @@ TEST(CoefficientPages, TheProcedureFormsWriteTheImageAndShowTheReadBack)
     setFieldValue(image, kind, "7", "ScaleCorr", 1, 1.25);
     setFieldValue(image, kind, "7", "GradTpart", 1, 31);
     f.session.setImage(kind, image);
-    const RunGuard run(f.session.run, RunKind::AdcCalibration);
+    const RunGuard run(f.session.run, GuardedRun::AdcCalibration);
 
     ASSERT_TRUE(writeAdcCoefficients(f.memory, {10, 40}));
     ASSERT_TRUE(writeTemperatureCoefficients(f.memory, {40, 70}));

@@ -40,7 +40,7 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
     for (bool answer : c.answers) {
         op.queueAnswer(answer);
     }
-    const RunGuard run(session.run, c.verification ? RunKind::Verification : RunKind::AdcCalibration);
+    const RunGuard run(session.run, c.verification ? GuardedRun::Verification : GuardedRun::AdcCalibration);
     int runs = 0;
     ProcedureHooks hooks;
     hooks.writeOtherSettings = [&] {

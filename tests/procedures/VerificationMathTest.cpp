@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace velt {
 namespace {
 
@@ -79,6 +82,27 @@ TEST(VerificationMathTest, ErrorTextUsesFourSignificantDigitsFromOnePercent)
     EXPECT_EQ(errorText(1.23456f, kRussian), QStringLiteral("1,235%"));
     EXPECT_EQ(errorText(12.5f, kRussian), QStringLiteral("12,5%"));
     EXPECT_EQ(errorText(100.04f, kRussian), QStringLiteral("100%"));
+}
+
+// A reading that is no number, at any of the three points, makes no error
+// figure: the path fails and its field says so (a largest deviation taken
+// past a NaN would show the others' error, 0.0000 % for a good device).
+TEST(VerificationMathTest, AReadingThatIsNoNumberFailsThePathAtAnyPoint)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float measuring[][3] = {{nan, 12, 20}, {4, nan, 20}, {4, 12, nan}, {4, 12, -inf}};
+    for (const auto& r : measuring) {
+        SCOPED_TRACE(testing::Message() << r[0] << " " << r[1] << " " << r[2]);
+        const float error = measuringError(r[0], r[1], r[2]);
+        EXPECT_FALSE(errorPasses(error, admissibleError(4, false)));
+        EXPECT_EQ(errorText(error, kRussian), QStringLiteral("не число"));
+    }
+    for (const OutputMode mode : kOutputModes) {
+        const float error = conversionError(mode, 4, nan, 20);
+        EXPECT_FALSE(errorPasses(error, admissibleError(4, false))) << static_cast<int>(mode);
+        EXPECT_EQ(errorText(error, kRussian), QStringLiteral("не число"));
+    }
 }
 
 TEST(VerificationMathTest, ModesRunInPendingOrderWithTheirIncrements)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 using namespace velt;
 
@@ -117,6 +119,55 @@ TEST(MeasurementBlock, OneChannelStatesAndTheKind4Extras)
     const ShownCycle shown = showCycle(DeviceKind::OneChannel12, *m, {2, 4, 4, 4}, true, kRussian);
     EXPECT_EQ(shown.errorField, QStringLiteral("9"));
     EXPECT_EQ(shown.rowItems, (QStringList{QStringLiteral("42,50"), QStringLiteral("23"), QStringLiteral("2870")}));
+}
+
+// A value or ADC value that is no number is a failed reading of its channel:
+// "Err" whether errors are shown or not, NaN for the chart (which leaves
+// NaN out), and the other channels as they are.
+TEST(MeasurementBlock, ReadingsThatAreNoNumbersShowErrAndFeedNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        DeviceKind kind;
+        QByteArray block;
+        int offset; // of the spoiled number
+        float value;
+        int channel; // 0-based
+    };
+    QByteArray four(31, '\0');
+    putF32(four, 6, 1.5f);
+    putF32(four, 10, 2.5f);
+    QByteArray one(15, '\0');
+    one[0] = '0';
+    putF32(one, 1, 42.5f);
+    putF32(one, 6, 1234.5f);
+    const Case cases[] = {
+        {DeviceKind::TwoChannel, twoChannelBlock(0), 5, nan, 1},
+        {DeviceKind::FourChannel, four, 6, -inf, 0},
+        {DeviceKind::OneChannel11, one.left(12), 1, inf, 0},
+        {DeviceKind::OneChannel12, one, 6, nan, 0}, // the ADC value alone
+    };
+    for (const Case& c : cases) {
+        QByteArray block = c.block;
+        putF32(block, c.offset, c.value);
+        const auto m = decodeMeasurement(c.kind, block);
+        ASSERT_TRUE(m);
+        const auto ch = static_cast<std::size_t>(c.channel);
+        EXPECT_TRUE(m->noNumber.at(ch)) << static_cast<int>(c.kind);
+        EXPECT_TRUE(std::isnan(m->values.at(ch)));
+        for (const bool showErrors : {false, true}) {
+            const ShownCycle shown = showCycle(c.kind, *m, {4, 4, 4, 4}, showErrors, kRussian);
+            EXPECT_EQ(shown.channelTexts.at(c.channel), QStringLiteral("Err")) << static_cast<int>(c.kind);
+            EXPECT_EQ(shown.adcTexts.at(c.channel), QStringLiteral("Err"));
+        }
+        for (int other = 0; other < m->channels; ++other) {
+            if (other != c.channel) {
+                EXPECT_FALSE(m->noNumber.at(static_cast<std::size_t>(other)));
+                EXPECT_TRUE(std::isfinite(m->values.at(static_cast<std::size_t>(other))));
+            }
+        }
+    }
 }
 
 TEST(MeasurementBlock, ShortBlocksAreRefused)

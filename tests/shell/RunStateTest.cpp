@@ -12,7 +12,7 @@ using namespace velt;
 namespace {
 
 struct MarkCase {
-    RunKind kind;
+    GuardedRun kind;
     bool procedure;
     bool locked;
     bool verification;
@@ -22,27 +22,27 @@ struct MarkCase {
 TEST(RunStateTest, TheMarksFollowTheKindOfTheGuardedRun)
 {
     const MarkCase cases[] = {
-        {RunKind::None, false, false, false, false},
-        {RunKind::AdcCalibration, true, true, false, false},
-        {RunKind::DacCalibration, true, true, false, false},
-        {RunKind::AllChannelCalibration, true, true, false, false},
-        {RunKind::Verification, true, true, true, false},
-        {RunKind::Acceptance, true, true, true, true},
-        {RunKind::FactorySettings, true, true, false, false},
-        {RunKind::MemoryRestore, false, true, false, false},
+        {GuardedRun::None, false, false, false, false},
+        {GuardedRun::AdcCalibration, true, true, false, false},
+        {GuardedRun::DacCalibration, true, true, false, false},
+        {GuardedRun::AllChannelCalibration, true, true, false, false},
+        {GuardedRun::Verification, true, true, true, false},
+        {GuardedRun::Acceptance, true, true, true, true},
+        {GuardedRun::FactorySettings, true, true, false, false},
+        {GuardedRun::MemoryRestore, false, true, false, false},
     };
     for (const MarkCase& c : cases) {
         DeviceSession session;
         const int kind = static_cast<int>(c.kind);
         {
             const RunGuard guard(session.run, c.kind);
-            EXPECT_EQ(guard.held(), c.kind != RunKind::None) << kind;
+            EXPECT_EQ(guard.held(), c.kind != GuardedRun::None) << kind;
             EXPECT_EQ(session.run.procedureRunning(), c.procedure) << kind;
             EXPECT_EQ(session.run.pagesLocked(), c.locked) << kind;
             EXPECT_EQ(session.run.verificationRunning(), c.verification) << kind;
             EXPECT_EQ(session.run.acceptanceRunning(), c.acceptance) << kind;
         }
-        EXPECT_EQ(session.run.kind(), RunKind::None) << kind;
+        EXPECT_EQ(session.run.kind(), GuardedRun::None) << kind;
         EXPECT_FALSE(session.run.pagesLocked()) << kind;
     }
 }
@@ -50,27 +50,27 @@ TEST(RunStateTest, TheMarksFollowTheKindOfTheGuardedRun)
 TEST(RunStateTest, AGuardInsideARunTakesNothingAndEachChangeIsAnnouncedOnce)
 {
     DeviceSession session;
-    QList<RunKind> changes;
-    QObject::connect(&session.run, &RunState::changed, [&](RunKind kind) { changes.append(kind); });
+    QList<GuardedRun> changes;
+    QObject::connect(&session.run, &RunState::changed, [&](GuardedRun kind) { changes.append(kind); });
     {
-        const RunGuard outer(session.run, RunKind::Verification);
+        const RunGuard outer(session.run, GuardedRun::Verification);
         {
-            const RunGuard inner(session.run, RunKind::FactorySettings);
+            const RunGuard inner(session.run, GuardedRun::FactorySettings);
             EXPECT_FALSE(inner.held());
-            EXPECT_EQ(session.run.kind(), RunKind::Verification);
+            EXPECT_EQ(session.run.kind(), GuardedRun::Verification);
         }
         // The inner guard's end leaves the outer run locked.
         EXPECT_TRUE(session.run.pagesLocked());
         EXPECT_TRUE(session.run.verificationRunning());
     }
-    EXPECT_EQ(changes, (QList<RunKind>{RunKind::Verification, RunKind::None}));
+    EXPECT_EQ(changes, (QList<GuardedRun>{GuardedRun::Verification, GuardedRun::None}));
 }
 
 TEST(RunStateTest, CancelAsksWhileAStopFinishesAndBelongsToItsRunOnly)
 {
     DeviceSession session;
     {
-        const RunGuard guard(session.run, RunKind::AdcCalibration);
+        const RunGuard guard(session.run, GuardedRun::AdcCalibration);
         session.run.requestCancel();
         EXPECT_TRUE(session.cancelRequested);
         EXPECT_TRUE(session.errorFlag);
@@ -81,7 +81,7 @@ TEST(RunStateTest, CancelAsksWhileAStopFinishesAndBelongsToItsRunOnly)
         EXPECT_TRUE(session.finishConfirmed); // nobody to ask: finish
         EXPECT_TRUE(session.run.stopRequested());
     }
-    const RunGuard next(session.run, RunKind::DacCalibration);
+    const RunGuard next(session.run, GuardedRun::DacCalibration);
     EXPECT_FALSE(session.run.stopRequested());
 }
 

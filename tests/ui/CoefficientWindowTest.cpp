@@ -125,7 +125,7 @@ TEST_F(CoefficientWindowTest, WhileAProcedureRunsOnlyTheDacReadShowsItsCaption)
 {
     MainWindow& window = openConnected(QStringLiteral("1"), false, {QStringLiteral("/mxa")});
     ASSERT_TRUE(window.messagesEnabled());
-    std::optional<RunGuard> run(std::in_place, window.session().run, RunKind::DacCalibration);
+    std::optional<RunGuard> run(std::in_place, window.session().run, GuardedRun::DacCalibration);
     ASSERT_TRUE(enabled("btnGradCapRead1"));
     clickAndWait("btnGradCapRead1");
     EXPECT_EQ(find<QAbstractButton>("btnGradCapRead1")->text(), QStringLiteral("OK, прочитано!"));

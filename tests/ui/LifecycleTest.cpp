@@ -40,7 +40,7 @@ TEST_F(LifecycleTest, ClosingIsRefusedWhileWorkIsUnderWay)
         op_.clear();
         std::optional<RunGuard> run;
         if (c.pagesLocked) {
-            run.emplace(window.session().run, RunKind::AdcCalibration);
+            run.emplace(window.session().run, GuardedRun::AdcCalibration);
         }
         window.session().searchRunning = c.searchRunning;
         window.session().readingsRunning = c.readingsRunning;

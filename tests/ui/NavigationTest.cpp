@@ -100,7 +100,7 @@ TEST_F(NavigationTest, PageChangesAreRefusedWhilePagesAreLockedOrASearchRuns)
         op_.clear();
         std::optional<RunGuard> run;
         if (c.pagesLocked) {
-            run.emplace(window.session().run, RunKind::AdcCalibration);
+            run.emplace(window.session().run, GuardedRun::AdcCalibration);
         }
         window.session().searchRunning = c.searchRunning;
         clickTab(QStringLiteral("Измерение"));

@@ -45,6 +45,7 @@ TEST_F(RangeCheckTest, EditNumbersAreConvertedAndCheckedInclusively)
         {"-1", false, 0, 2000, true},    {"-99", false, -99, 99, false}, {"1.5", false, 0, 10, true},
         {"1.5", true, 0, 10, false},     {"1,5", true, 0, 10, true},     {"", false, 0, 10, true},
         {"abc", true, 0, 10, true},      {"$1F", false, 0, 31, false},   {"1 000", true, 0, 5000, true},
+        {"nan", true, 0, 10, true},      {"-inf", true, -1e9, 0, true},  {"inf", true, 0, 1e308, true},
     };
     MainWindow& window = open();
     auto* edit = find<QLineEdit>("edAdresesSearchMin");
@@ -71,7 +72,8 @@ TEST_F(RangeCheckTest, ComboNumbersUseSinglePrecisionAnd32BitIntegers)
         bool isFloat;
         bool refused;
     } cases[] = {{"22.5", true, false}, {"22.6", true, true}, {"3000000000", false, true},
-                 {"-5", false, true},   {"17", false, false}, {"1e1", true, false}};
+                 {"-5", false, true},   {"17", false, false}, {"1e1", true, false},
+                 {"nan", true, true},   {"inf", true, true}};
     for (const auto& c : cases) {
         combo->setEditText(QString::fromUtf8(c.text));
         EXPECT_EQ(window.ProverkaTComboParam(combo, 0, c.isFloat, message, 22.5f, 0.0f), c.refused) << c.text;
@@ -96,7 +98,7 @@ TEST_F(RangeCheckTest, DuringAVerificationAConversionErrorLeavesTheFocus)
     MainWindow& window = open();
     PageControl* channels = showFirstChannelPage(window);
     auto* edit = find<QLineEdit>("edInputMax2");
-    const RunGuard run(window.session().run, RunKind::Verification);
+    const RunGuard run(window.session().run, GuardedRun::Verification);
 
     edit->setText(QStringLiteral("x"));
     EXPECT_TRUE(window.ProverkaTEditParam(edit, 1, true, message, 10, 0));

@@ -2,6 +2,8 @@
 // offscreen unless told otherwise (test discovery runs without a display too).
 #include <QApplication>
 
+#include "support/UserDataHome.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    velt::test::useTemporaryUserData();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

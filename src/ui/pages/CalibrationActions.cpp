@@ -5,6 +5,7 @@
 #include "procedures/CalibrationPages.h"
 #include "procedures/DacCalibration.h"
 #include "procedures/Procedure.h"
+#include "records/StoreRecorder.h"
 #include "ui/services/WindowOperator.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -44,14 +45,14 @@ CalibrationActions::CalibrationActions(PageServices& services, CalibrationPage& 
     onClick("btnCancelKalibrCAP", &CalibrationActions::cancelClick);
     onClick("btnCancelKalibrAll", &CalibrationActions::cancelClick);
     // Each Cancel serves its own page's run only, and only while it lasts.
-    const std::pair<const char*, RunKind> cancels[] = {{"btnCancelKalibrACP", RunKind::AdcCalibration},
-                                                       {"btnCancelKalibrCAP", RunKind::DacCalibration},
-                                                       {"btnCancelKalibrAll", RunKind::AllChannelCalibration}};
+    const std::pair<const char*, GuardedRun> cancels[] = {{"btnCancelKalibrACP", GuardedRun::AdcCalibration},
+                                                       {"btnCancelKalibrCAP", GuardedRun::DacCalibration},
+                                                       {"btnCancelKalibrAll", GuardedRun::AllChannelCalibration}};
     for (const auto& [name, own] : cancels) {
         if (auto* cancel = child<QPushButton>(page_, QString::fromLatin1(name))) {
             connect(
                 &services_.session.run, &RunState::changed, cancel,
-                [cancel, own = own](RunKind kind) { cancel->setEnabled(kind == own); }, Qt::QueuedConnection);
+                [cancel, own = own](GuardedRun kind) { cancel->setEnabled(kind == own); }, Qt::QueuedConnection);
         }
     }
     page_.PageControl2->changing = [this] { return PageControl2Changing(); };
@@ -145,10 +146,12 @@ void CalibrationActions::startRun(QAbstractButton* button, std::function<bool(Pr
 {
     OperationRequest request;
     request.button = button;
-    request.work = [this, run](Operator&) {
+    request.work = [this, run](Operator& op) {
         services_.session.cancelRequested = false;
         services_.session.errorFlag = false;
+        StoreRecorder recorder(services_.history, op);
         ProcedureHooks hooks;
+        hooks.recorder = &recorder;
         hooks.memoryRead = [this](const MemoryPages& pages) {
             services_.window.onWindowThread([&] { Q_EMIT memoryPagesRead(pages); });
         };

@@ -302,14 +302,15 @@ void CoefficientActions::queueManualWrite()
         return;
     }
     const DeviceIdentity identity = services_.session.identity();
-    QByteArray image = services_.session.image(identity.kind);
+    QByteArray trial = services_.session.image(identity.kind);
+    const ControlState values = collect(CoefficientPage::Manual, 1);
     if (!coefficientPageExists(CoefficientPage::Manual, identity.kind) ||
-        !encodeCoefficients(collect(CoefficientPage::Manual, 1), identity.kind, identity.familyMajVer,
-                            CoefficientPage::Manual, 1, image, services_.op)) {
-        focusRefused(CoefficientPage::Manual, 1, collect(CoefficientPage::Manual, 1));
+        !encodeCoefficients(values, identity.kind, identity.familyMajVer, CoefficientPage::Manual, 1, trial,
+                            services_.op)) {
+        focusRefused(CoefficientPage::Manual, 1, values);
         return;
     }
-    services_.session.setImage(identity.kind, image);
+    queuedManual_ = values;
     if (!readings_.queueManualWrite()) {
         return;
     }
@@ -325,12 +326,12 @@ void CoefficientActions::serveManualRead(MemoryAccess& memory)
     services_.window.onWindowThread([&] { finishQueuedRead(success, state); });
 }
 
-// On the measurement thread: the segment as the click left it in the image.
+// On the measurement thread: the values checked at the click, encoded into
+// the segment as the device holds it.
 void CoefficientActions::serveManualWrite(MemoryAccess& memory)
 {
-    const bool kind4 = memory.session().identity().kind == DeviceKind::OneChannel12;
-    const bool success = writeCoefficientSegment(memory, CoefficientPage::Manual, {0, 100},
-                                                 kind4 ? Closing::Close11One : Closing::Close44);
+    const bool success =
+        writeCoefficientPage(memory, CoefficientPage::Manual, 1, queuedManual_, {0, 100}, Closing::Close44);
     services_.window.onWindowThread([&] { finishQueuedWrite(success); });
 }
 

@@ -85,6 +85,8 @@ private:
     CoefficientPanels panels_;
     bool pendingRead_ = false;
     bool pendingWrite_ = false;
+    // The manual correction values a queued write stores (checked at the click).
+    ControlState queuedManual_;
 };
 
 } // namespace velt

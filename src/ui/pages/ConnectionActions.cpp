@@ -103,6 +103,7 @@ ConnectHooks ConnectionActions::connectHooks()
     hooks.selectPriborType = [this](int entry) { onWindow([&] { selectPriborTypeEntry(entry); }); };
     hooks.reshapeForKind = [this] { onWindow([this] { Q_EMIT kindChanged(); }); };
     hooks.memoryRead = [this](const MemoryPages& pages) { onWindow([&] { Q_EMIT memoryPagesRead(pages); }); };
+    hooks.deviceForgotten = [this] { onWindow([this] { Q_EMIT deviceForgotten(); }); };
     return hooks;
 }
 

@@ -43,6 +43,9 @@ Q_SIGNALS:
     void channelConfigurationForgotten();
     // A connection has ended; completed when it ran to "Связь установлена.".
     void connectFinished(bool completed);
+    // A connection began: the session forgot the previous device, and every
+    // page goes back to its unread state. Emitted on the window thread.
+    void deviceForgotten();
     // The automatic memory read after a connection filled the pages.
     void memoryPagesRead(const velt::MemoryPages& pages);
     // A search has ended, stopped or not.

@@ -2,6 +2,9 @@
 
 #include "device/Connect.h"
 #include "device/FactorySettings.h"
+#include "procedures/ProcedureRecording.h"
+#include "procedures/RunRecording.h"
+#include "records/StoreRecorder.h"
 #include "device/HeaderPage.h"
 #include "device/MemoryFile.h"
 #include "device/NetworkSettings.h"
@@ -115,6 +118,26 @@ void MemoryActions::showState(const ControlState& state)
             showValue(widget, state.text(name));
         }
     }
+    if (const auto notes = state.value(QStringLiteral("memNotes"))) {
+        deviceNotes_ = *notes;
+        shownNotes_ = parameters_.memNotes->toPlainText();
+    }
+}
+
+void MemoryActions::forgetPages()
+{
+    pages_ = MemoryPages{};
+    deviceNotes_.clear();
+    shownNotes_ = parameters_.memNotes->toPlainText();
+}
+
+QString MemoryActions::notesForDevice() const
+{
+    QString text = parameters_.memNotes->toPlainText();
+    if (text == shownNotes_) {
+        return deviceNotes_;
+    }
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 void MemoryActions::showPages(const MemoryPages& pages)
@@ -152,7 +175,7 @@ void MemoryActions::showDateLock()
 void MemoryActions::memNotesChange()
 {
     const DeviceIdentity identity = services_.session.identity();
-    const int left = notesLimit(identity.kind, identity.familyMajVer) - parameters_.memNotes->toPlainText().size();
+    const int left = notesLimit(identity.kind, identity.familyMajVer) - notesForDevice().size();
     if (auto* counter = window()->findChild<QLineEdit*>(QStringLiteral("edCharactersRemain"))) {
         counter->setText(QString::number(left));
     }
@@ -166,7 +189,7 @@ ControlState MemoryActions::headerState() const
     state.set(QStringLiteral("edSerialNo2"), parameters_.edSerialNo2->text());
     state.set(QStringLiteral("chbTire"), parameters_.chbTire->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     state.set(QStringLiteral("DateTimePicker1"), parameters_.DateTimePicker1->date().toString(kDateFormat));
-    state.set(QStringLiteral("memNotes"), parameters_.memNotes->toPlainText());
+    state.set(QStringLiteral("memNotes"), notesForDevice());
     return state;
 }
 
@@ -362,8 +385,10 @@ void MemoryActions::btnFactorySettingsClick(QAbstractButton* pressed)
     operation.messageCaption = QStringLiteral("Запись заводских параметров");
     operation.work = [this, pages](Operator& op) {
         OperationOutcome outcome;
+        StoreRecorder recorder(services_.history, op);
+        RunRecording recording(&recorder, services_.session, services_.settings);
         const FactoryOutcome factory =
-            writeFactorySettings(services_.exchange, services_.settings.factoryPassword, *pages);
+            recordedFactorySettings(services_.exchange, services_.settings.factoryPassword, *pages, recording);
         outcome.success = factory.written && factory.readBack;
         outcome.dataValid = factory.readBack;
         op.setProgress(0);

@@ -42,6 +42,8 @@ public:
     void showPages(const MemoryPages& pages);
     // Shows control states in the widgets of the window that carry their names.
     void showState(const ControlState& state);
+    // Another device was connected: nothing read before belongs to it.
+    void forgetPages();
 
     // The folder the memory file dialogs open in.
     void setFileFolder(const QString& folder) { fileFolder_ = folder; }
@@ -59,6 +61,10 @@ private:
     void headerEdited();
     void showDateLock();
     ControlState headerState() const;
+    // The notes as the device gets them: the text last read or written
+    // while the memo still shows it unchanged (its CR LF line ends kept),
+    // otherwise the memo's text with CR LF line ends.
+    QString notesForDevice() const;
     QString askFileName(bool save);
     // Takes over the session's address and speed into edAdres, updAddres and cbSpeed.
     void showConnectionSettings();
@@ -67,6 +73,8 @@ private:
     ParametersPage& parameters_;
     ConnectionPage& connection_;
     MemoryPages pages_;
+    QString deviceNotes_; // the notes as the device holds them
+    QString shownNotes_;  // what the memo made of them
     QString fileFolder_;
 };
 

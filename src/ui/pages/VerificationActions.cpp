@@ -7,6 +7,7 @@
 #include "procedures/ProcedureRunHooks.h"
 #include "procedures/VerificationReport.h"
 #include "procedures/VerificationRun.h"
+#include "records/StoreRecorder.h"
 #include "device/MemoryImage.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
@@ -51,9 +52,9 @@ VerificationActions::VerificationActions(PageServices& services, VerificationPag
         auto* cancel = findControl<QPushButton>(&page, names.cancel);
         connect(cancel, &QPushButton::clicked, this, [this] { btnCancelPoverkaClick(); });
         // The page's Cancel serves its own run only, and only while it lasts.
-        const RunKind own = isAcceptance ? RunKind::Acceptance : RunKind::Verification;
+        const GuardedRun own = isAcceptance ? GuardedRun::Acceptance : GuardedRun::Verification;
         connect(
-            &services_.session.run, &RunState::changed, cancel, [cancel, own](RunKind kind) {
+            &services_.session.run, &RunState::changed, cancel, [cancel, own](GuardedRun kind) {
                 cancel->setEnabled(kind == own);
             },
             Qt::QueuedConnection);
@@ -188,7 +189,9 @@ void VerificationActions::start(bool acceptance)
         return true;
     };
     operation.work = [this, request, outcome, acceptance](Operator& op) {
+        StoreRecorder recorder(services_.history, op);
         ProcedureHooks procedureHooks;
+        procedureHooks.recorder = &recorder;
         procedureHooks.reconnect = context_.reconnect;
         procedureHooks.readWholeMemory = context_.readWholeMemory;
         Procedure procedure(services_.exchange, procedureHooks);

@@ -50,6 +50,8 @@ public:
     void InOutChanelChange(int config);
 
     const VerificationResults& results() const { return results_; }
+    // Another device was connected: nothing measured before belongs to it.
+    void forgetResults() { results_ = VerificationResults{}; }
 
     // The name a report is saved under and whether the report filter was
     // selected; empty when cancelled (tests replace the dialog).

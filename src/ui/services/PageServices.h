@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/HistorySettings.h"
+
 #include "ui/services/WindowMode.h"
 
 #include <functional>
@@ -29,6 +31,7 @@ struct PageServices {
     WindowMode mode;
     std::function<void(bool enable, bool enableWrite)> enability; // Enability
     std::function<int()> currentPageIndex;                        // index shown in PageControl1
+    HistorySettings history;                                      // where runs are recorded
 };
 
 } // namespace velt

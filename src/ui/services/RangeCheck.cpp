@@ -17,28 +17,14 @@ RangeCheck::RangeCheck(Operator& op, const DeviceSession& session, PageControl* 
 bool RangeCheck::ProverkaTEditParam(QLineEdit* control, int pageIndex, bool isFloat, const QString& message, double max,
                                     double min)
 {
-    const QString text = control->text();
-    std::optional<double> value;
-    if (isFloat) {
-        value = parseLocaleDouble(text);
-    } else if (const auto integer = parseInteger64(text)) {
-        value = static_cast<double>(*integer);
-    }
+    const auto value = numberOfText(control->text(), isFloat ? NumberForm::Real : NumberForm::Whole);
     return check(control, pageIndex, value, message, max, min);
 }
 
 bool RangeCheck::ProverkaTComboParam(QComboBox* control, int pageIndex, bool isFloat, const QString& message, float max,
                                      float min)
 {
-    const QString text = control->currentText();
-    std::optional<double> value;
-    if (isFloat) {
-        if (const auto real = parseLocaleDouble(text)) {
-            value = static_cast<double>(static_cast<float>(*real));
-        }
-    } else if (const auto integer = parseInteger32(text)) {
-        value = static_cast<double>(*integer);
-    }
+    const auto value = numberOfText(control->currentText(), isFloat ? NumberForm::Single : NumberForm::Whole32);
     return check(control, pageIndex, value, message, static_cast<double>(max), static_cast<double>(min));
 }
 

@@ -1,0 +1,217 @@
+#include "records/Certificate.h"
+
+#include "records/HistoryFormats.h"
+#include "shell/FileWrite.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+namespace velt {
+
+namespace {
+
+QString esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString cell(const QString& text, const QString& style = QString())
+{
+    return QStringLiteral("<td%1>%2</td>").arg(style.isEmpty() ? QString() : QStringLiteral(" style=\"") + style + QLatin1Char('"'), esc(text));
+}
+
+// Currents and errors with a fixed number of decimals, as a table reads best.
+QString fixed(const std::optional<double>& value, int decimals)
+{
+    if (!value) {
+        return QStringLiteral("—");
+    }
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(*value, 'f', decimals);
+}
+
+QString number(const std::optional<double>& value)
+{
+    return value ? recordNumber(*value) : QStringLiteral("—");
+}
+
+QString verdictCell(const std::optional<bool>& passed)
+{
+    if (!passed) {
+        return cell(QString());
+    }
+    return *passed ? cell(QStringLiteral("годен"), QStringLiteral("color:#006400"))
+                   : cell(QStringLiteral("не годен"), QStringLiteral("color:#b00000; font-weight:bold"));
+}
+
+QString row(const QString& name, const QString& value)
+{
+    return QStringLiteral("<tr><td width=\"38%\">") + esc(name) + QStringLiteral("</td><td>") + esc(value) +
+           QStringLiteral("</td></tr>");
+}
+
+QString conclusionText(const RunRecord& run)
+{
+    const bool verification = run.kind == RunKind::Verification || run.kind == RunKind::Acceptance;
+    switch (run.result) {
+    case RunResult::Passed:
+        return verification ? QStringLiteral("Прибор прошёл поверку и признан годным.")
+                            : QStringLiteral("Процедура выполнена успешно.");
+    case RunResult::Failed:
+        return verification ? QStringLiteral("Прибор не прошёл поверку и признан негодным.")
+                            : QStringLiteral("Процедура не пройдена.");
+    case RunResult::Cancelled:
+        return QStringLiteral("Процедура отменена оператором; заключение не выносится.");
+    case RunResult::Interrupted:
+        return QStringLiteral("Процедура прервана и не завершена; заключение не выносится.");
+    case RunResult::Error:
+        return QStringLiteral("Процедура завершена с ошибкой; заключение не выносится.");
+    }
+    return {};
+}
+
+QString certificateHtml(const RunRecord& run)
+{
+    QString h;
+    h += QStringLiteral("<html><body style=\"font-family:'DejaVu Sans'; font-size:9pt\">");
+    h += QStringLiteral("<h2 align=\"center\">") + esc(certificateTitle(run.kind)) + QStringLiteral("</h2>");
+    h += QStringLiteral("<p align=\"center\">№ ") + esc(run.id) + QStringLiteral("</p>");
+
+    h += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">");
+    h += row(QStringLiteral("Процедура"), runKindTitle(run.kind));
+    h += row(QStringLiteral("Прибор"), run.deviceType);
+    h += row(QStringLiteral("Серийный номер"), run.serial);
+    h += row(QStringLiteral("Версия ПО прибора"), run.firmware);
+    h += row(QStringLiteral("Связь с прибором"),
+             QStringLiteral("%1, адрес %2, %3 бод").arg(run.port).arg(run.address).arg(run.baud));
+    if (run.kind != RunKind::FactorySettings) {
+        h += row(QStringLiteral("Эталон (калибратор)"),
+                 QStringLiteral("%1, адрес %2").arg(run.calibratorModel).arg(run.calibratorAddress));
+        h += row(QStringLiteral("Каналы"),
+                 QStringLiteral("вход %1, выход %2").arg(run.inputChannel).arg(run.outputChannel));
+    }
+    if (!run.classText.isEmpty()) {
+        h += row(QStringLiteral("Класс точности"),
+                 run.classText + (run.coef07 ? QStringLiteral(", коэффициент 0.7") : QString()));
+        h += row(QStringLiteral("Допускаемая приведённая погрешность"), recordNumber(run.admissibleError) +
+                                                                          QStringLiteral(" %"));
+    }
+    if (run.temperature) {
+        h += row(QStringLiteral("Температура"), recordNumber(*run.temperature) + QStringLiteral(" °C"));
+    }
+    if (run.kind != RunKind::FactorySettings) {
+        h += row(QStringLiteral("Выдержки"), QStringLiteral("%1 мс (вход), %2 мс (выход), %3 измер. в точке")
+                                                 .arg(run.settlingAdc)
+                                                 .arg(run.settlingDac)
+                                                 .arg(run.measurementSamples));
+    }
+    h += row(QStringLiteral("Дата"), localTimeText(run.started));
+    h += row(QStringLiteral("Оператор"), run.operatorName);
+    h += row(QStringLiteral("Рабочее место"), run.computer + QStringLiteral(", программа ") + run.programVersion);
+    h += QStringLiteral("</table>");
+
+    if (!run.points.isEmpty()) {
+        h += QStringLiteral("<h3>Результаты измерений</h3>");
+        h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                            "style=\"font-size:8pt\"><tr><th width=\"30%\">Путь</th><th width=\"7%\">Канал</th>"
+                            "<th width=\"9%\">Вход, мА</th><th width=\"11%\">КАЛМ, мА</th><th width=\"11%\">Прибор</th>"
+                            "<th width=\"12%\">Погрешность, %</th><th width=\"9%\">Допуск, %</th>"
+                            "<th width=\"11%\">Суждение</th></tr>");
+        for (const RunPoint& p : run.points) {
+            // Raw codes of the ADC points are whole numbers; readings in mA.
+            const int deviceDecimals = p.error ? 4 : 1;
+            h += QStringLiteral("<tr>") + cell(p.path) + cell(QString::number(p.channel)) + cell(recordNumber(p.nominal)) +
+                 cell(fixed(p.calibratorValue, 4)) + cell(fixed(p.deviceValue, deviceDecimals)) +
+                 cell(fixed(p.error, 4)) + cell(number(p.admissible)) + verdictCell(p.passed) + QStringLiteral("</tr>");
+        }
+        h += QStringLiteral("</table>");
+    }
+    if (!run.paths.isEmpty()) {
+        h += QStringLiteral("<h3>Приведённые погрешности</h3>");
+        h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+                            "<tr><th>Путь</th><th>Канал</th><th>Погрешность</th><th>Допускаемая</th>"
+                            "<th>Суждение</th></tr>");
+        for (const RunPathResult& p : run.paths) {
+            h += QStringLiteral("<tr>") + cell(p.path) + cell(QString::number(p.channel)) + cell(p.errorText) +
+                 cell(recordNumber(p.admissible) + QLatin1Char('%')) + verdictCell(p.passed) + QStringLiteral("</tr>");
+        }
+        h += QStringLiteral("</table>");
+    }
+    if (!run.coefficients.isEmpty()) {
+        h += QStringLiteral("<h3>Градуировочные коэффициенты</h3>");
+        h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+                            "<tr><th>Коэффициент</th><th>До</th><th>После</th></tr>");
+        for (const RunCoefficient& c : run.coefficients) {
+            h += QStringLiteral("<tr>") + cell(c.name) + cell(number(c.before)) + cell(number(c.after)) +
+                 QStringLiteral("</tr>");
+        }
+        h += QStringLiteral("</table>");
+    }
+
+    h += QStringLiteral("<h3>Заключение</h3><p><b>") + esc(conclusionText(run)) + QStringLiteral("</b></p>");
+    if (!run.message.isEmpty()) {
+        QString message = run.message;
+        message.remove(QLatin1Char('\r'));
+        h += QStringLiteral("<p>") + esc(message).replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+             QStringLiteral("</p>");
+    }
+    h += QStringLiteral("<p><br><br>Выполнил: ______________________ / ") + esc(run.operatorName) +
+         QStringLiteral(" /</p><p><br>Проверил: ______________________ / ______________ /</p>"
+                        "<p><br>Дата: ____________________</p>");
+    h += QStringLiteral("</body></html>");
+    return h;
+}
+
+} // namespace
+
+QString certificateTitle(RunKind kind)
+{
+    switch (kind) {
+    case RunKind::Verification:
+        return QStringLiteral("Протокол поверки");
+    case RunKind::Acceptance:
+        return QStringLiteral("Протокол приёмо-сдаточных испытаний");
+    case RunKind::AdcCalibration:
+    case RunKind::DacCalibration:
+    case RunKind::AllChannelCalibration:
+        return QStringLiteral("Протокол градуировки");
+    case RunKind::FactorySettings:
+        break;
+    }
+    return QStringLiteral("Протокол записи заводских установок");
+}
+
+QByteArray certificatePdf(const RunRecord& run)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        writer.setTitle(certificateTitle(run.kind) + QLatin1Char(' ') + run.id);
+        writer.setCreator(QStringLiteral("velt-orn ") + run.programVersion);
+        QTextDocument document;
+        document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        document.setHtml(certificateHtml(run));
+        document.print(&writer);
+    }
+    buffer.close();
+    return bytes;
+}
+
+bool saveCertificate(const RunRecord& run, const QString& path)
+{
+    const QByteArray pdf = certificatePdf(run);
+    return !pdf.isEmpty() && writeWholeFile(path, pdf);
+}
+
+} // namespace velt

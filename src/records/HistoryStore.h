@@ -1,0 +1,76 @@
+#pragma once
+
+#include "procedures/RunRecord.h"
+#include "records/DatabaseAddress.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace velt {
+
+// What a history list is narrowed to; empty members do not narrow it.
+struct HistoryFilter {
+    QString serial;
+    std::optional<int> deviceKind;
+    std::optional<RunKind> procedure;
+    std::optional<RunResult> outcome;
+    QDate since; // local dates, both included
+    QDate until;
+};
+
+// The history database: runs with their points, path results and
+// coefficients, in SQLite or on a PostgreSQL server through Qt SQL, under one
+// schema that carries its version and is created or upgraded on first use.
+// Every write is one transaction; a run is written as interrupted when it
+// starts and gets its outcome when it completes. One connection of its own,
+// used from the thread that opened it.
+class HistoryStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    // Opens the store (creating the file and its folder, or the schema on
+    // the server); nothing with the reason in error when it cannot. The
+    // reason never holds the password.
+    static std::unique_ptr<HistoryStore> open(const DatabaseAddress& address, QString* error);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    const DatabaseAddress& address() const { return address_; }
+    int schemaVersion() const;
+
+    // The run as it starts (outcome interrupted), a point as measured, the
+    // run completed (outcome, end, paths, coefficients, memory after).
+    bool insertStarted(const RunRecord& record);
+    bool insertPoint(const QString& runId, int sequence, const RunPoint& point);
+    bool complete(const RunRecord& record);
+    // A whole run at once, as a push sends it; false when it failed. A run
+    // already there is left as it is (inserted false).
+    bool insertWhole(const RunRecord& record, bool* inserted);
+
+    // Runs newest first, without their points, paths and coefficients.
+    QList<RunRecord> list(const HistoryFilter& filter) const;
+    // One whole run; an id may be shortened to a unique beginning.
+    std::optional<RunRecord> load(const QString& id) const;
+
+    // Runs of this (local) store not yet sent to a server, oldest first:
+    // the completed ones, and those that never completed and started before
+    // staleBefore (a run still going is not sent half done). And marking
+    // one sent.
+    QStringList unpushedIds(const QDateTime& staleBefore) const;
+    bool markPushed(const QString& id);
+
+    QString lastError() const { return lastError_; }
+
+private:
+    explicit HistoryStore(const DatabaseAddress& address);
+    bool prepareSchema();
+
+    DatabaseAddress address_;
+    QString connectionName_;
+    mutable QString lastError_;
+};
+
+} // namespace velt

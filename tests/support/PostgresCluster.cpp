@@ -1,0 +1,85 @@
+#include "support/PostgresCluster.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace velt::test {
+
+namespace {
+
+const QString kServerBin = QStringLiteral("/usr/lib/postgresql/15/bin");
+
+} // namespace
+
+PostgresCluster::PostgresCluster() : bin_(kServerBin)
+{
+    installed_ = QFileInfo(bin_ + QStringLiteral("/initdb")).isExecutable() &&
+                 QFileInfo(bin_ + QStringLiteral("/pg_ctl")).isExecutable();
+    if (!installed_) {
+        reason_ = QStringLiteral("no PostgreSQL server programs in ") + bin_;
+        return;
+    }
+    if (!dir_.isValid()) {
+        reason_ = QStringLiteral("no temporary folder");
+        return;
+    }
+    if (geteuid() == 0) {
+        // The server refuses to run as root: the cluster belongs to postgres.
+        const passwd* postgres = getpwnam("postgres");
+        if (!postgres || chown(dir_.path().toLocal8Bit().constData(), postgres->pw_uid, postgres->pw_gid) != 0) {
+            reason_ = QStringLiteral("no postgres user to run the server as");
+            return;
+        }
+    }
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    started_ = run(QStringLiteral("initdb"), {QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("postgres"),
+                                              QStringLiteral("--auth=trust"), QStringLiteral("--no-sync"),
+                                              QStringLiteral("-E"), QStringLiteral("UTF8")}) &&
+               run(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-l"),
+                    dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+                    QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(dir_.path()),
+                    QStringLiteral("start")});
+}
+
+PostgresCluster::~PostgresCluster()
+{
+    if (started_) {
+        run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-w"),
+                                       QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
+    }
+}
+
+bool PostgresCluster::run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    const QString path = bin_ + QLatin1Char('/') + program;
+    if (geteuid() == 0) {
+        process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
+                                                             QStringLiteral("--"), path} +
+                                                     arguments);
+    } else {
+        process.start(path, arguments);
+    }
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        reason_ = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+QString PostgresCluster::address() const
+{
+    return QStringLiteral("postgresql://postgres@/postgres?host=") + dir_.path();
+}
+
+QString PostgresCluster::unreachableAddress() const
+{
+    return QStringLiteral("postgresql://postgres@/postgres?host=") + dir_.filePath(QStringLiteral("nowhere"));
+}
+
+} // namespace velt::test
