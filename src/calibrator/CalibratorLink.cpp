@@ -194,7 +194,7 @@ bool CalibratorLink::connectKALM()
     if (!enableMessages_) {
         op_.setCaption(QStringLiteral("btnConnectKALM"), QStringLiteral("OK, установлена!"), 13);
     }
-    if (enableMessages_ && !session_.procedureRunning) {
+    if (enableMessages_ && !session_.run.procedureRunning()) {
         op_.showMessage(QStringLiteral("Связь установлена."), QStringLiteral("Установка связи"),
                         MessageIcon::Information);
     } else if (hooks_.startCaptionTimer) {
@@ -209,8 +209,11 @@ bool CalibratorLink::connectKALM()
 
 bool CalibratorLink::askFinish()
 {
+    if (session_.run.stopRequested()) {
+        return true; // nobody to ask: the run was stopped from outside
+    }
     const QString text =
-        session_.verificationRunning ? QStringLiteral("Завершить поверку?") : QStringLiteral("Завершить градуировку?");
+        session_.run.verificationRunning() ? QStringLiteral("Завершить поверку?") : QStringLiteral("Завершить градуировку?");
     return op_.askYesNo(text, QStringLiteral("Внимание!"), MessageIcon::Warning);
 }
 
@@ -388,7 +391,7 @@ void CalibratorLink::generateCurrentKALM(int pointCode, const QString& statusCon
         session_.errorFlag = true;
         return;
     }
-    if (!session_.acceptanceRunning) {
+    if (!session_.run.acceptanceRunning()) {
         session_.startSettling(settings_.settingTimeAdc);
     }
 }

@@ -1,8 +1,10 @@
 #include "calibrator/CalibratorLink.h"
 #include "cli/CliCommands.h"
 #include "cli/NoAnswerOperator.h"
+#include "cli/RunInterrupts.h"
 #include "cli/RunIdLine.h"
 #include "device/Connect.h"
+#include "device/ParamPage.h"
 #include "link/Exchange.h"
 #include "procedures/AdcCalibration.h"
 #include "procedures/AllChannelCalibration.h"
@@ -133,6 +135,7 @@ int runCalibrate(CliContext& context, const QStringList& words)
     NoAnswerOperator noAnswer(context.op);
     CalibrateOperator op(noAnswer, answerNo);
     DeviceSession session;
+    const RunInterrupts interrupts(session.run);
     session.portList = QStringList{*options->value(QStringLiteral("--port"))};
     session.calibratorPort = *options->value(QStringLiteral("--calibrator-port"));
     session.calibratorSpeedIndex = *calibratorSpeed;
@@ -143,6 +146,14 @@ int runCalibrate(CliContext& context, const QStringList& words)
 
     if (!connectDevice(exchange, {*address, 0, *speed, true, false}, ConnectHooks{}).completed) {
         return failure();
+    }
+    // The window offers only the channels the device has; so does the command line.
+    const DeviceKind kind = session.identity().kind;
+    const int channels = what == QStringLiteral("adc") ? inputCount(kind) : outputCount(kind);
+    if (channels > 0 && *channel > channels) {
+        op.showMessage(QStringLiteral("У прибора нет канала %1.").arg(*channel), QStringLiteral("Ошибка"),
+                       MessageIcon::Error);
+        return kExitFailed;
     }
     CalibratorLink link(exchange);
     link.setEnableMessages(false);
@@ -165,7 +176,7 @@ int runCalibrate(CliContext& context, const QStringList& words)
         passed = runAllChannelCalibration(procedure, {*channel, temperature.isEmpty() ? QStringLiteral("25") : temperature});
     }
     op.flush();
-    return passed ? kExitPassed : failure();
+    return interrupts.exitStatus(passed ? kExitPassed : failure());
 }
 
 } // namespace velt

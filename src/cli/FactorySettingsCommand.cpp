@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 #include "cli/DeviceCommand.h"
+#include "cli/RunInterrupts.h"
 #include "cli/RunIdLine.h"
 #include "records/StoreRecorder.h"
 #include "device/FactorySettings.h"
@@ -18,6 +19,7 @@ int runFactorySettings(CliContext& context, const QStringList& words)
     if (!command.parse(words, {}, 0)) {
         return printUsage();
     }
+    const RunInterrupts interrupts(command.session.run);
     if (const auto exit = command.connect()) {
         return *exit;
     }
@@ -27,12 +29,12 @@ int runFactorySettings(CliContext& context, const QStringList& words)
     MemoryPages pages;
     const FactoryOutcome outcome = recordedFactorySettings(*command.exchange, context.settings.factoryPassword, pages, recording);
     if (!outcome.written) {
-        return command.failure();
+        return interrupts.exitStatus(command.failure());
     }
     // The device has moved even when the read-back failed: say where it is.
     std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
                 baudOfSpeedIndex(command.session.connectionSpeedIndex));
-    return outcome.readBack ? 0 : command.failure();
+    return interrupts.exitStatus(outcome.readBack ? 0 : command.failure());
 }
 
 } // namespace velt

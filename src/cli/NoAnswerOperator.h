@@ -7,13 +7,15 @@
 namespace velt {
 
 // Passes everything on to the command line's operator and notes whether a
-// device failed to answer, so that a command exits with 2 rather than 1.
+// device or the calibrator failed to answer, so that a command exits with 2
+// rather than 1 whichever peer fell silent.
 class NoAnswerOperator : public Operator {
 public:
     explicit NoAnswerOperator(Operator& inner) : inner_(inner) {}
     void showMessage(const QString& text, const QString& caption, MessageIcon icon) override
     {
-        if (caption == QStringLiteral("Проверка связи") && text.startsWith(QStringLiteral("Прибор не ответил"))) {
+        if (caption == QStringLiteral("Проверка связи") &&
+            (text.startsWith(QStringLiteral("Прибор не ответил")) || text.startsWith(QStringLiteral("КАЛМ не ответил")))) {
             noAnswer = true;
         }
         inner_.showMessage(text, caption, icon);

@@ -13,10 +13,12 @@
 namespace velt {
 
 namespace {
-// A device channel wired to the calibrator: "ADDRESS:CHANNEL".
+// A device channel wired to the calibrator: "ADDRESS:CHANNEL", with
+// ":unplugged" its input's cable pulled (the channel reads an open input).
 struct WireOption {
     int address = 0;
     int channel = 0;
+    bool unplugged = false;
 };
 
 // An injected reading of a wired device: "ADDRESS:MA:VALUE".
@@ -41,9 +43,10 @@ std::optional<WireOption> parseWireOption(const QString& text)
     bool addressOk = false;
     bool channelOk = false;
     WireOption wire;
-    if (parts.size() == 2) {
+    if (parts.size() == 2 || (parts.size() == 3 && parts[2] == QLatin1String("unplugged"))) {
         wire.address = parts[0].toInt(&addressOk);
         wire.channel = parts[1].toInt(&channelOk);
+        wire.unplugged = parts.size() == 3;
     }
     if (!addressOk || !channelOk) {
         return std::nullopt;
@@ -145,7 +148,8 @@ int runSimulate(CliContext& context, const QStringList& words)
         bench = std::make_unique<sim::SimBench>(calibrator);
         for (const auto& wire : options->wires) {
             const auto device = bus->deviceAt(wire.address);
-            if (!device || !bench->wire(device, wire.channel) || (options->tuned && !bench->tune(device))) {
+            if (!device || !bench->wire(device, wire.channel) || (options->tuned && !bench->tune(device)) ||
+                (wire.unplugged && !bench->unplug(device))) {
                 std::fprintf(stderr, "bad wire %d:%d: no such device or channel on the bench\n", wire.address,
                              wire.channel);
                 return printUsage();

@@ -1,5 +1,6 @@
 #include "calibrator/CalibratorLink.h"
 #include "cli/DeviceCommand.h"
+#include "cli/RunInterrupts.h"
 #include "cli/RunIdLine.h"
 #include "procedures/AcceptanceRun.h"
 #include "procedures/Procedure.h"
@@ -169,6 +170,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
         }
     }
 
+    const RunInterrupts interrupts(command.session.run);
     if (const auto status = command.connect()) {
         return *status;
     }
@@ -232,7 +234,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     }
     op.flush();
     if (!outcome.evaluated) {
-        return command.failure();
+        return interrupts.exitStatus(command.failure());
     }
     for (const QString& field : outcome.filled) {
         std::printf("%s=%s\n", field.toUtf8().constData(), results.text(field).toUtf8().constData());
@@ -258,7 +260,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
             return kExitFailed;
         }
     }
-    return outcome.allPassed ? 0 : kExitPathFailed;
+    return interrupts.exitStatus(outcome.allPassed ? 0 : kExitPathFailed);
 }
 
 } // namespace

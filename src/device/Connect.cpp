@@ -104,7 +104,7 @@ ConnectOutcome Connection::run()
     // Whatever was read or shown belongs to the device connected before:
     // even at the same port and address another device may answer now. A
     // procedure reconnecting to its own device keeps what it read.
-    if (!session_.procedureRunning) {
+    if (!session_.run.procedureRunning()) {
         session_.forgetImages();
         if (hooks_.deviceForgotten) {
             hooks_.deviceForgotten();
@@ -156,7 +156,7 @@ ConnectOutcome Connection::run()
         return outcome_;
     }
 
-    if (!session_.procedureRunning && hooks_.reshapeForKind) {
+    if (!session_.run.procedureRunning() && hooks_.reshapeForKind) {
         hooks_.reshapeForKind();
     }
 
@@ -188,7 +188,7 @@ ConnectOutcome Connection::run()
 
     enability(true, memoryRead);
     op_.setVisible(QStringLiteral("gbConnectionKALM"), false);
-    if (!session_.procedureRunning && request_.enableMessages) {
+    if (!session_.run.procedureRunning() && request_.enableMessages) {
         op_.showMessage(message, QStringLiteral("Установка связи"), MessageIcon::Information);
     }
     op_.setEnabled(QStringLiteral("btnSearch"), true);

@@ -126,26 +126,6 @@ bool runStep(MemoryAccess& memory, const FactoryStep& step)
     return false;
 }
 
-// Marks a procedure running and the pages locked for the lifetime of the value.
-class ProcedureMarks {
-public:
-    explicit ProcedureMarks(DeviceSession& session) : session_(session)
-    {
-        session_.procedureRunning = true;
-        session_.pagesLocked = true;
-    }
-    ~ProcedureMarks()
-    {
-        session_.procedureRunning = false;
-        session_.pagesLocked = false;
-    }
-    ProcedureMarks(const ProcedureMarks&) = delete;
-    ProcedureMarks& operator=(const ProcedureMarks&) = delete;
-
-private:
-    DeviceSession& session_;
-};
-
 } // namespace
 
 void applyFactoryValues(QByteArray& image, DeviceKind kind, const QString& family, int password)
@@ -214,7 +194,7 @@ QList<FactoryStep> factoryWritePlan(DeviceKind kind, const QString& family)
 FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPages& pages)
 {
     DeviceSession& session = exchange.session();
-    const ProcedureMarks marks(session);
+    const RunGuard guard(session.run, GuardedRun::FactorySettings);
     const DeviceIdentity identity = session.identity();
     MemoryAccess memory(exchange);
     FactoryOutcome outcome;

@@ -40,7 +40,7 @@ struct FactoryOutcome {
 // the image does not hold them from this device, the values into the image,
 // the plan written (stops at the first failure, earlier writes stay), the
 // session moved to address 1 at speed index 5, then the whole memory read
-// back into pages. Marks the session's procedure and page lock meanwhile.
+// back into pages. Runs under the procedure guard.
 FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPages& pages);
 
 // The network address and speed index the factory settings leave.

@@ -105,6 +105,12 @@ std::optional<QByteArray> MemoryAccess::readMemoryBlock(int address, int count, 
     if (!waitOutPause()) {
         return std::nullopt;
     }
+    return readMemoryBlockNow(address, count, selectSpace, showMessages, range, space);
+}
+
+std::optional<QByteArray> MemoryAccess::readMemoryBlockNow(int address, int count, bool selectSpace,
+                                                           bool showMessages, ProgressRange range, int space)
+{
     const int size = blockSize();
     const int blocks = blockCount(count, size);
     const double step = (range.end - range.start) / (blocks + 2);

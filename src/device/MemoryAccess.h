@@ -63,6 +63,10 @@ public:
     // Reads count bytes of a space from an address; nothing on failure (reported).
     std::optional<QByteArray> readMemoryBlock(int address, int count, bool selectSpace, bool showMessages,
                                               ProgressRange progress, int space);
+    // The same read at once, without waiting out the post-write pause: the
+    // measurement block read during the settling wait, which shares its timer.
+    std::optional<QByteArray> readMemoryBlockNow(int address, int count, bool selectSpace, bool showMessages,
+                                                 ProgressRange progress, int space);
     // Writes bytes into a space from an address, then the closing request.
     bool writeMemoryBlock(const QByteArray& bytes, int address, ProgressRange progress, Closing closing, int space);
 

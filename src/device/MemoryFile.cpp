@@ -64,6 +64,8 @@ MemoryLoad loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPag
 {
     Operator& op = exchange.op();
     DeviceSession& session = exchange.session();
+    // The pages stay where they are and the window open until the device holds the whole file.
+    const RunGuard guard(session.run, GuardedRun::MemoryRestore);
     const DeviceIdentity identity = session.identity();
     const MemoryLayout& layout = memoryLayout(identity.kind, identity.familyMajVer);
     const bool withNotes = identity.kind != DeviceKind::TwoChannel;

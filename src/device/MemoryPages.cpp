@@ -21,7 +21,7 @@ bool eepromRead(Exchange& exchange, ProgressRange progress, MemoryPages& pages)
     const MemoryLayout& layout = memoryLayout(identity.kind, identity.familyMajVer);
     const auto s = static_cast<int>(progress.start);
     const auto e = static_cast<int>(progress.end);
-    const int m = identity.kind == DeviceKind::TwoChannel || session.procedureRunning ? e : s + (e - s) / 2;
+    const int m = identity.kind == DeviceKind::TwoChannel || session.run.procedureRunning() ? e : s + (e - s) / 2;
     const int m2 = xx ? e - (e - m) / 10 : e;
 
     if (!memory.readSegments(layout, {progress.start, static_cast<double>(m)})) {

@@ -172,7 +172,7 @@ bool writeOtherPage(MemoryAccess& memory, ControlState& state)
         return false;
     }
     // While a procedure runs, kinds 2 and 3 write the image as it prepared it.
-    const bool encode = kind == DeviceKind::OneChannel12 || !session.procedureRunning;
+    const bool encode = kind == DeviceKind::OneChannel12 || !session.run.procedureRunning();
     QList<MemorySegment> segments;
     for (const SettingsSegment& segment : otherSettingsSegments(kind)) {
         segments.append({segment.position, segment.length});

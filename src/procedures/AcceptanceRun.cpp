@@ -44,6 +44,7 @@ void AcceptanceRun::nextPoint(int point)
 
 RunOutcome AcceptanceRun::run(const RunRequest& request)
 {
+    const RunGuard guard(session_.run, GuardedRun::Acceptance);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
     if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
@@ -77,7 +78,6 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
                         .arg(n),
                     QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
 
-    session_.acceptanceRunning = true;
     outcome.conclusion = classLine(request.classText, request.coef07);
     outcome.allPassed = true;
     stage_ = 0;
@@ -104,7 +104,6 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
     op_.showMessage(outcome.conclusion, QStringLiteral("Результаты проверки"), MessageIcon::Information);
     op_.setEnabled(names_.report, true);
     op_.setEnabled(names_.start, true);
-    session_.procedureRunning = false;
     return outcome;
 }
 

@@ -133,6 +133,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     const CalibrationPageNames& page = adcPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
+    const RunGuard guard(session.run, GuardedRun::AdcCalibration);
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     p.data.settlingInterval = p.settings.settingTimeAdc;
@@ -148,7 +149,6 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
 
-    session.acceptanceRunning = false;
     session.finishConfirmed = false;
     p.data.parametersSaved = false;
     p.log(c, QStringLiteral("Градуировка канала ") + QString::number(channel) + QStringLiteral(" АЦП началась."));

@@ -26,6 +26,7 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
     const CalibrationPageNames& page = allChannelPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
+    const RunGuard guard(session.run, GuardedRun::AllChannelCalibration);
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     p.data.settlingInterval = p.settings.settingTimeAdc;
@@ -48,7 +49,6 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
 
-    session.acceptanceRunning = false;
     session.finishConfirmed = false;
     p.data.parametersSaved = false;
     p.data.lowReference = 4;

@@ -234,7 +234,6 @@ bool inputCalibrationGuards(Procedure& p, bool temperatureCalibration, const QSt
 void beginInputFinish(Procedure& p, const CalibrationPageNames& page, int rows)
 {
     const StepControls& c = page.controls;
-    p.session.procedureRunning = true;
     p.data.settlingInterval = 2000;
     p.op.setText(c.code, QString());
     p.op.setText(c.value, QString());
@@ -268,7 +267,6 @@ bool measureInputPoints(Procedure& p, const CalibrationPageNames& page, const st
 void lockPage(Procedure& p, const CalibrationPageNames& page)
 {
     p.op.setVisible(QStringLiteral("ProgressBar1"), false);
-    p.session.procedureRunning = true;
     p.session.restoreNeeded = true;
     p.op.setEnabled(page.start, false);
     for (const QString& name : page.lockedWhileRunning) {
@@ -291,7 +289,6 @@ void unlockPage(Procedure& p, const CalibrationPageNames& page, int enabledChann
     }
     p.op.setEnabled(page.start, true);
     p.op.setText(page.start, QStringLiteral("Градуировать"));
-    p.session.procedureRunning = false;
     p.session.restoreNeeded = false;
     p.session.cancelRequested = false;
     p.session.finishConfirmed = false;

@@ -347,7 +347,7 @@ bool writeCoefficientPage(MemoryAccess& memory, CoefficientPage page, int channe
     if (page == CoefficientPage::Manual) {
         closing = identity.kind == DeviceKind::OneChannel12 ? Closing::Close11One : finishing;
     }
-    const bool procedure = session.procedureRunning;
+    const bool procedure = session.run.procedureRunning();
     const bool encode = !procedure || page == CoefficientPage::Dac;
     const auto change = [&](QByteArray& image) {
         return !encode || encodeCoefficients(state, identity.kind, identity.familyMajVer, page, channel, image,
@@ -395,7 +395,7 @@ bool readDacCoefficients(MemoryAccess& memory, int channel, ProgressRange progre
     if (!readAndShow(memory, CoefficientPage::Dac, channel, progress)) {
         return false;
     }
-    if (memory.session().procedureRunning) {
+    if (memory.session().run.procedureRunning()) {
         memory.op().setCaption(QStringLiteral("btnGradCapRead") + QString::number(channel),
                                QStringLiteral("OK, прочитано!"), 13);
     }

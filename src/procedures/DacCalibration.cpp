@@ -100,9 +100,15 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
     const CalibrationPageNames& page = dacPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
+    const RunGuard guard(session.run, GuardedRun::DacCalibration);
     const DeviceIdentity identity = session.identity();
     p.data.settlingInterval = p.settings.settingTimeDac;
-    if (!calibratorReady(p) || identity.kind == DeviceKind::Indicator || (!request.mode05 && !request.mode420)) {
+    if (identity.kind == DeviceKind::Indicator) {
+        p.op.showMessage(QStringLiteral("У индикатора нет токового выхода: градуировка ЦАП невозможна."),
+                         kResultCaption, MessageIcon::Error);
+        return false;
+    }
+    if (!calibratorReady(p) || (!request.mode05 && !request.mode420)) {
         return false;
     }
     lockPage(p, page);
@@ -115,7 +121,6 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
     p.op.showMessage(QStringLiteral("Подключите выходной канал ") + QString::number(output) +
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
-    session.acceptanceRunning = false;
     session.finishConfirmed = false;
     p.data.parametersSaved = false;
     p.log(c, QStringLiteral("Градуировка канала ") + QString::number(output) + QStringLiteral(" ЦАП началась."));
@@ -160,7 +165,6 @@ void finishCalibrCAP(Procedure& p)
     const CalibrationPageNames& page = dacPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
-    session.procedureRunning = true;
     p.data.settlingInterval = 2000;
     p.op.setText(c.value, QString());
     for (int row = 0; row < 5; ++row) {

@@ -184,8 +184,11 @@ bool Procedure::waitSettlingOrCancel(const StepControls& controls)
 
 bool Procedure::askFinishQuestion(MessageIcon icon)
 {
+    if (session.run.stopRequested()) {
+        return true; // nobody to ask: the run was stopped from outside
+    }
     const QString text =
-        session.verificationRunning ? QStringLiteral("Завершить поверку?") : QStringLiteral("Завершить градуировку?");
+        session.run.verificationRunning() ? QStringLiteral("Завершить поверку?") : QStringLiteral("Завершить градуировку?");
     const QString caption = session.cancelRequested ? QStringLiteral("Внимание!") : QStringLiteral("Ошибка");
     return op.askYesNo(text, caption, icon);
 }
@@ -205,7 +208,24 @@ bool Procedure::cancelQuestion(MessageIcon icon)
 StepOutcome Procedure::kalibrActionProc(int action, int parameter, const std::function<void()>& finish,
                                         const StepControls& controls, int variant)
 {
+    const auto finishRun = [&] {
+        recording.ending(session.cancelRequested ? RunResult::Cancelled : RunResult::Error,
+                         stepEndingText(action, session.cancelRequested));
+        if (session.cancelRequested && !controls.cancel.isEmpty()) {
+            op.setText(controls.cancel, kCancelling);
+            op.setEnabled(controls.cancel, false);
+        }
+        if (finish) {
+            finish();
+        }
+        return StepOutcome::Finished;
+    };
     for (;;) {
+        if (session.run.stopRequested()) {
+            // Stopped from outside (the command line was interrupted): no
+            // further step, straight to the finish that restores the device.
+            return finishRun();
+        }
         session.errorFlag = false;
         if (!performAction(action, parameter, controls, variant) && !session.cancelRequested &&
             !session.finishConfirmed) {
@@ -229,16 +249,7 @@ StepOutcome Procedure::kalibrActionProc(int action, int parameter, const std::fu
             }
         }
         if (finishNow) {
-            recording.ending(session.cancelRequested ? RunResult::Cancelled : RunResult::Error,
-                             stepEndingText(action, session.cancelRequested));
-            if (session.cancelRequested && !controls.cancel.isEmpty()) {
-                op.setText(controls.cancel, kCancelling);
-                op.setEnabled(controls.cancel, false);
-            }
-            if (finish) {
-                finish();
-            }
-            return StepOutcome::Finished;
+            return finishRun();
         }
         if (!session.errorFlag) {
             return StepOutcome::GoOn;
@@ -264,15 +275,15 @@ bool Procedure::performAction(int action, int parameter, const StepControls& con
             *accumulators[variant - 1] = 0;
         }
         const bool measured = measureCurrent(parameter, controls);
-        if (measured && !session.verificationRunning) {
+        if (measured && !session.run.verificationRunning()) {
             recordDevicePoint(*this, parameter);
         }
         return measured;
     }
     case 3: {
         int slot = -1;
-        if (session.verificationRunning) {
-            if (!session.acceptanceRunning && hooks.advanceVerificationSteps) {
+        if (session.run.verificationRunning()) {
+            if (!session.run.acceptanceRunning() && hooks.advanceVerificationSteps) {
                 hooks.advanceVerificationSteps();
             }
             slot = variant;
@@ -288,7 +299,7 @@ bool Procedure::performAction(int action, int parameter, const StepControls& con
             return true;
         }
         const bool measured = calibrator.measureCurrentKALM(slot, controls.status, controls.value, controls.log);
-        if (measured && !session.verificationRunning) {
+        if (measured && !session.run.verificationRunning()) {
             recordCalibratorPoint(*this, slot);
         }
         return measured;
@@ -335,7 +346,8 @@ std::optional<QByteArray> Procedure::getMeasureData()
     const DeviceKind kind = session.identity().kind;
     // The progress bar belongs to the measurement: the read leaves it alone.
     const auto shown = static_cast<double>(progress_);
-    return memory.readMemoryBlock(0, measurementBlockSize(kind), true, true, {shown, shown}, SpaceMeasurement);
+    // Read during the settling wait too, which the post-write pause shares.
+    return memory.readMemoryBlockNow(0, measurementBlockSize(kind), true, true, {shown, shown}, SpaceMeasurement);
 }
 
 bool Procedure::measureCurrentProc(int point, bool accumulate, const StepControls& controls, bool* tooSmall)
@@ -446,14 +458,9 @@ bool Procedure::measureCurrent(int point, const StepControls& controls)
     for (;;) {
         setProgress(0);
         status(controls, QStringLiteral("Ожидание окончания переходных процессов"));
-        while (session.settling()) {
-            if (!waitSettlingOrCancel(controls)) {
-                session.errorFlag = true;
-                return false;
-            }
-            if (session.cancelRequested && cancelQuestion(MessageIcon::Warning)) {
-                return false;
-            }
+        if (!settleWithReadings(point, controls)) {
+            setProgress(0);
+            return false;
         }
 
         bool restart = false;
@@ -469,6 +476,12 @@ bool Procedure::measureCurrent(int point, const StepControls& controls)
                 return false;
             }
             if (tooSmall) {
+                if (!op.attended()) {
+                    // Nobody can connect the channel: the step fails.
+                    session.errorFlag = true;
+                    setProgress(0);
+                    return false;
+                }
                 // The channel was not connected: settle again and measure anew.
                 restart = true;
                 break;
@@ -510,6 +523,40 @@ bool Procedure::measureCurrent(int point, const StepControls& controls)
         setProgress(0);
         return true;
     }
+}
+
+bool Procedure::settleWithReadings(int point, const StepControls& controls)
+{
+    const CancelToken token = session.operationToken();
+    while (session.settling()) {
+        // What is left of the settling, then the next reading after
+        // TimeBetweenMeasurements.
+        status(controls, settlingStatusText(session.settlingRemainingMs()));
+        if (!session.wait(settings.timeBetweenMeasurements, token,
+                          [this] { return session.cancelRequested.load() || !session.settling(); })) {
+            session.errorFlag = true;
+            return false;
+        }
+        if (session.cancelRequested) {
+            if (cancelQuestion(MessageIcon::Warning)) {
+                return false;
+            }
+            continue;
+        }
+        if (!session.settling()) {
+            break;
+        }
+        bool tooSmall = false;
+        if (!measureCurrentProc(point, false, controls, &tooSmall)) {
+            return false;
+        }
+        if (tooSmall && !op.attended()) {
+            // The settling would start again for ever: nobody can connect the channel.
+            session.errorFlag = true;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Procedure::readCurrentParameters(const StepControls& controls, bool markSaved)

@@ -126,6 +126,11 @@ public:
     // False when the reading failed or the person chose to finish. A raw code
     // too small (channel not connected) is reported; tooSmall then says so.
     bool measureCurrentProc(int point, bool accumulate, const StepControls& controls, bool* tooSmall = nullptr);
+    // MeasureCurrent's settling wait: while the settling timer runs the
+    // device is read every TimeBetweenMeasurements and the reading shown. A
+    // failed reading ends it (false); a raw code too small starts the
+    // settling again, or fails when nobody is there to connect the channel.
+    bool settleWithReadings(int point, const StepControls& controls);
     // GetMeasureData: the device's measurement block; nothing on failure.
     std::optional<QByteArray> getMeasureData();
     // The calibrator current of a measurement point, mA: points 0 and 2 the

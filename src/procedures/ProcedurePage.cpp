@@ -181,9 +181,6 @@ void ProcedurePageRun::enterRunningState()
         op_.setEnabled(name, false);
     }
     op_.setVisible(QStringLiteral("ProgressBar1"), false);
-    session_.procedureRunning = true;
-    session_.pagesLocked = true;
-    session_.verificationRunning = true;
     session_.finishConfirmed = false;
     op_.setEnabled(names_.start, false);
     op_.setEnabled(names_.cancel, true);
@@ -206,7 +203,6 @@ bool ProcedurePageRun::kindChangedOnReconnect(DeviceKind before)
 
 void ProcedurePageRun::finish()
 {
-    session_.procedureRunning = true;
     for (const QString& name : {names_.classLabel, names_.classCombo, names_.coef07}) {
         op_.setEnabled(name, true);
     }
@@ -225,7 +221,6 @@ void ProcedurePageRun::finish()
     if (hooks_.parametersKnown && hooks_.parametersKnown()) {
         log(QStringLiteral("  Восстановление исходных параметров прибора"));
         setInstruction(QStringLiteral("Восстановлние содержимого памяти прибора"));
-        session_.pagesLocked = false;
         if (onFinish_) {
             onFinish_();
         }
@@ -240,9 +235,6 @@ void ProcedurePageRun::finish()
     setInstruction(kIdleInstruction);
     op_.setEnabled(names_.cancel, false);
     op_.setText(names_.cancel, QStringLiteral("Отмена"));
-    session_.procedureRunning = false;
-    session_.pagesLocked = false;
-    session_.verificationRunning = false;
 
     op_.appendLine(names_.runLog, kLogRule);
     session_.cancelRequested = false;

@@ -78,6 +78,7 @@ void VerificationRun::logChannels(const QString& family, const VerificationModes
 
 RunOutcome VerificationRun::run(const RunRequest& request)
 {
+    const RunGuard guard(session_.run, GuardedRun::Verification);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
     if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
@@ -116,7 +117,6 @@ RunOutcome VerificationRun::run(const RunRequest& request)
     op_.showMessage(connectText, QStringLiteral("Проверьте правильность подключения прибора!"),
                     MessageIcon::Information);
 
-    session_.acceptanceRunning = false;
     outcome.conclusion = classLine(request.classText, request.coef07);
     outcome.allPassed = true;
     int pending = pendingModes(modes);
@@ -159,7 +159,6 @@ RunOutcome VerificationRun::run(const RunRequest& request)
     op_.showMessage(outcome.conclusion, QStringLiteral("Результаты проверки"), MessageIcon::Information);
     op_.setEnabled(names_.report, true);
     op_.setEnabled(names_.start, true);
-    session_.procedureRunning = false;
     return outcome;
 }
 
@@ -220,7 +219,6 @@ bool VerificationRun::measuringStage(int inputChannel, RunOutcome& outcome, cons
 
 bool VerificationRun::conversionStage(int outputChannel, int pending, RunOutcome& outcome, const RunRequest& request)
 {
-    session_.pagesLocked = true;
     while (pending != 0) {
         const OutputMode mode = poverkaSumRezhim(pending);
         // The mode's title (the step runner's output measurement shows it

@@ -4,6 +4,7 @@
 #include "shell/DeviceIdentity.h"
 #include "shell/Guarded.h"
 #include "shell/LineSpeeds.h"
+#include "shell/RunState.h"
 
 #include <QBitArray>
 #include <QByteArray>
@@ -75,17 +76,16 @@ public:
     // The indicator's segment 9-22 as the other settings last read or wrote
     // it: the copy the finishing routines of the runs put back.
     Guarded<QByteArray> indicatorSettingsCopy;
-    std::atomic<bool> procedureRunning{false};
-    std::atomic<bool> pagesLocked{false};
-    std::atomic<bool> verificationRunning{false};
     std::atomic<bool> searchRunning{false};
     std::atomic<bool> readingsRunning{false};
 
     // Procedure flags: Cancel sets cancelRequested (and errorFlag); the
-    // user's agreement to finish; the runs in progress.
+    // user's agreement to finish.
     std::atomic<bool> cancelRequested{false};
     std::atomic<bool> finishConfirmed{false};
-    std::atomic<bool> acceptanceRunning{false};
+    // The run under the procedure guard (ProcedureRunning, PagesLocked,
+    // VerificationRunning, AcceptanceRunning) and its cancel request.
+    RunState run{cancelRequested, errorFlag, finishConfirmed};
     // A calibration run has changed the device's parameters and must
     // restore them: the calibration pages stay until it has.
     std::atomic<bool> restoreNeeded{false};

@@ -18,6 +18,10 @@ public:
     virtual void showMessage(const QString& text, const QString& caption, MessageIcon icon) = 0;
     // Yes/No question; true means Yes.
     virtual bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // A person watches and can act on what is shown (connect a channel,
+    // press Cancel), so an operation may wait for them. The command line
+    // has nobody there: what would wait for a person fails instead.
+    virtual bool attended() const { return false; }
 
     // ProgressBar1, 0..100.
     virtual void setProgress(int percent) { (void)percent; }

@@ -111,6 +111,7 @@ struct SimBench::Wiring {
     double heldCurrent = -1.0;
     double heldRaw = 0.0;
     QElapsedTimer heldSince;
+    bool unplugged = false; // the input's cable is pulled
     // The injected reading and the calibrator current it stands at.
     struct Spoiled {
         double current;
@@ -280,6 +281,18 @@ std::shared_ptr<SimBench::Wiring> SimBench::wiringOf(const SimDevice* device) co
     return wiring;
 }
 
+bool SimBench::unplug(const std::shared_ptr<SimDevice>& device, bool unplugged)
+{
+    const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
+    if (!wiring) {
+        return false;
+    }
+    QMutexLocker lock(&mutex_);
+    wiring->unplugged = unplugged;
+    wiring->heldSince.invalidate(); // the next answer reads anew
+    return true;
+}
+
 bool SimBench::spoilReading(const std::shared_ptr<SimDevice>& device, double current, float reading)
 {
     const std::shared_ptr<Wiring> wiring = wiringOf(device.get());
@@ -342,7 +355,9 @@ void SimBench::refresh(Wiring& wiring, const QByteArray& parameters, QByteArray&
     if (current != wiring.heldCurrent || !wiring.heldSince.isValid() ||
         wiring.heldSince.hasExpired(kMeasurementCycleMs)) {
         wiring.heldCurrent = current;
-        wiring.heldRaw = wiring.truth.inputGain * current + wiring.truth.inputOffset + noise(wiring.truth.inputNoise);
+        wiring.heldRaw = wiring.unplugged ? kUnpluggedRaw
+                                          : wiring.truth.inputGain * current + wiring.truth.inputOffset +
+                                                noise(wiring.truth.inputNoise);
         wiring.heldSince.start();
     }
     double raw = wiring.heldRaw;

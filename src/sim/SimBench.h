@@ -78,6 +78,12 @@ public:
     // input reading scaled by 1 + inputDetune. False when it is not wired.
     bool tune(const std::shared_ptr<SimDevice>& device, double inputDetune = 0.0);
 
+    // Pulls (or puts back) the cable of the wired device's input: an open
+    // current input reads far below its scale (kUnpluggedRaw), as a channel
+    // that is not connected does. False when the device is not wired.
+    bool unplug(const std::shared_ptr<SimDevice>& device, bool unplugged = true);
+    static constexpr double kUnpluggedRaw = -12000.0;
+
     // The truth of a model's wired device (the same for every device of it).
     static BenchTruth truthFor(int modelCode);
 

@@ -41,7 +41,7 @@ bool MainWindow::GetIzmerMessageOnOtherPanels()
 
 bool MainWindow::FormCloseQuery()
 {
-    if (session_.pagesLocked) {
+    if (session_.run.pagesLocked()) {
         op_->showMessage(QStringLiteral("Остановите градуировку!"), QStringLiteral("Внимание"),
                          MessageIcon::Information);
         return false;

@@ -54,7 +54,7 @@ PageType MainWindow::PageIndexToPageType(int index) const
 
 bool MainWindow::PageControl1Changing()
 {
-    if (session_.pagesLocked) {
+    if (session_.run.pagesLocked()) {
         op_->showMessage(QStringLiteral("Для доступа к другим панелям необходимо завершить градуировку"),
                          QStringLiteral("Внимание"), MessageIcon::Information);
         return false;

@@ -11,6 +11,7 @@
 
 #include <QLocale>
 #include <memory>
+#include <optional>
 
 namespace velt::test {
 
@@ -27,7 +28,7 @@ struct CalibratorFixture {
         settings.timeBetweenMeasurements = 0;
         session.calibratorPort = sim::kSimCalibratorPort;
         session.calibratorAddress = 1;
-        session.procedureRunning = true;
+        procedure.emplace(session.run, GuardedRun::AdcCalibration);
         bus->setWireTimeScale(0.0);
         bus->addStation(calibrator);
     }
@@ -63,6 +64,8 @@ struct CalibratorFixture {
     LineMaker maker = sim::simLineMaker({{sim::kSimCalibratorPort, bus}});
     Exchange exchange{session, settings, op, [this](const QString& name) { return maker(name); }};
     CalibratorLink link{exchange};
+    // The procedure the link works for (the fixture starts one).
+    std::optional<RunGuard> procedure;
 };
 
 } // namespace velt::test

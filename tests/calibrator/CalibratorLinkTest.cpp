@@ -113,7 +113,7 @@ TEST_F(CalibratorLinkTest, ModelCodesComeFromTheSettings)
 
 TEST_F(CalibratorLinkTest, ConnectOutsideAProcedureSaysSoOrMarksTheButton)
 {
-    session.procedureRunning = false;
+    procedure.reset();
     EXPECT_TRUE(link.connectKALM());
     EXPECT_TRUE(showedOnly(op, QStringLiteral("Связь установлена."), QStringLiteral("Установка связи"),
                            MessageIcon::Information));
@@ -262,7 +262,8 @@ TEST_F(CalibratorLinkTest, GeneratingAPointSaysWhatAndStartsTheSettling)
 
     // An acceptance run does not wait for the output to settle.
     session.stopSettling();
-    session.acceptanceRunning = true;
+    procedure.reset();
+    procedure.emplace(session.run, GuardedRun::Acceptance);
     link.generateCurrentKALM(0, {}, {});
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 4.0);
     EXPECT_FALSE(session.settling());

@@ -81,6 +81,42 @@ TEST_F(CliCalibrateTest, SilentCalibratorAndBadOptions)
               64);
 }
 
+// Every refusal says why: a DAC calibration of the indicator (it has no
+// current output) and a channel the device does not have.
+TEST(CliCalibrateRefusals, EachRefusalPrintsItsReason)
+{
+    struct Case {
+        const char* device;
+        const char* what;
+        const char* channel;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"3:1:9600", "dac", "1", "[Градуировка ЦАП] У индикатора нет токового выхода: градуировка ЦАП невозможна."},
+        {"0:1:9600", "adc", "3", "[Ошибка] У прибора нет канала 3."},
+        {"0:1:9600", "dac", "4", "[Ошибка] У прибора нет канала 4."},
+    };
+    // The indicator answers a type code of its own.
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Connection]\r\nDeviceTypeVELT1Chanel=51\r\n");
+    file.close();
+    for (const Case& c : cases) {
+        SimulatorProcess simulator({QString::fromLatin1(c.device)}, settings,
+                                   {QStringLiteral("--calibrator"), QStringLiteral("7:9600")});
+        ASSERT_TRUE(simulator.ready());
+        const CliRun run = runCli({QStringLiteral("--settings"), settings, QStringLiteral("calibrate"),
+                                   QString::fromLatin1(c.what), QStringLiteral("--port"),
+                                   simulator.link(), QStringLiteral("--calibrator-port"), simulator.link(),
+                                   QStringLiteral("--calibrator-address"), QStringLiteral("7"),
+                                   QStringLiteral("--channel"), QString::fromLatin1(c.channel)});
+        EXPECT_EQ(run.exitCode, 1) << c.reason;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+    }
+}
+
 // A device that reads NaN at the 20 mA point: the step fails naming the
 // point, the run ends with the device given back, nothing is computed from
 // the reading, and the exit status says it failed.

@@ -141,7 +141,7 @@ TEST_F(ConnectTest, ProcedureConnectionSkipsWindowWorkAndIdentityOffThePage)
 {
     addModel(1, 1, 115200);
     session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::Indicator; });
-    session.procedureRunning = true;
+    const RunGuard run(session.run, GuardedRun::AdcCalibration);
     const ConnectOutcome outcome = connect(1, false);
 
     EXPECT_TRUE(outcome.completed);

@@ -105,8 +105,8 @@ TEST(FactorySettings, EveryKindLandsItsValuesMovesTheDeviceAndReadsItBack)
         EXPECT_TRUE(std::all_of(progress.begin(), reached60, [](int p) { return p <= 60; }));
         EXPECT_TRUE(std::all_of(reached60, progress.end(), [](int p) { return p >= 60; }));
         EXPECT_EQ(progress.last(), 100);
-        EXPECT_FALSE(f.session.procedureRunning.load());
-        EXPECT_FALSE(f.session.pagesLocked.load());
+        EXPECT_FALSE(f.session.run.procedureRunning());
+        EXPECT_FALSE(f.session.run.pagesLocked());
     }
 }
 
@@ -156,7 +156,7 @@ TEST(FactorySettings, AFailedWriteStopsWithoutMovingTheSession)
     EXPECT_EQ(f.session.address.load(), kStartAddress);
     EXPECT_EQ(f.device->config().address, kStartAddress);
     EXPECT_FALSE(f.op.messages().isEmpty());
-    EXPECT_FALSE(f.session.pagesLocked.load());
+    EXPECT_FALSE(f.session.run.pagesLocked());
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST(OtherSettings, DuringAProcedureTheOneChannelKindsWriteTheImageAsItStands)
     QByteArray image = f.session.image(f.kind());
     setFieldValue(image, f.kind(), QString(), "Pass", 1, 4321);
     f.session.setImage(f.kind(), image);
-    f.session.procedureRunning = true;
+    const RunGuard run(f.session.run, GuardedRun::AdcCalibration);
     state.set(QStringLiteral("edPass"), QStringLiteral("10000"));
     ASSERT_TRUE(writeOtherPage(f.memory, state));
     EXPECT_TRUE(f.op.messageTexts().isEmpty());
@@ -107,7 +107,7 @@ TEST(OtherSettings, DuringAProcedureTheOneChannelKindsWriteTheImageAsItStands)
 
     MemoryFixture four(4, 16);
     ASSERT_TRUE(readOtherPage(four.memory, state = {}));
-    four.session.procedureRunning = true;
+    const RunGuard fourRun(four.session.run, GuardedRun::AdcCalibration);
     state.set(QStringLiteral("edPass"), QStringLiteral("10000"));
     EXPECT_FALSE(writeOtherPage(four.memory, state));
     EXPECT_EQ(four.op.messageTexts().size(), 1);

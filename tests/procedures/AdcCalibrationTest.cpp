@@ -53,7 +53,7 @@ TEST_P(AdcEndToEnd, CalibratesTheInputAndRestoresTheParameters)
                                QStringLiteral(" прибора к КАЛМ."),
                            QStringLiteral("Прибор успешно прошёл градуировку!")}));
     EXPECT_EQ(parameterSegments(), before);
-    EXPECT_FALSE(session.procedureRunning);
+    EXPECT_FALSE(session.run.procedureRunning());
     EXPECT_FALSE(session.restoreNeeded);
 
     // The stored coefficients are the formulas' values for the means.

@@ -74,14 +74,12 @@ TEST_P(CalibrateThenVerify, MiscalibratedFailsThenCalibratedPassesEveryMode)
 
     f.op.clear();
     f.op.queueAnswer(true);
-    f.session.procedureRunning = true;
     Procedure adc(f.exchange);
     ASSERT_TRUE(runAdcCalibration(adc, {c.input, false, {}})) << f.shown();
     if (hasOutput) {
         f.op.clear();
         f.op.queueAnswer(true);
-        f.session.procedureRunning = true;
-        Procedure dac(f.exchange);
+            Procedure dac(f.exchange);
         ASSERT_TRUE(runDacCalibration(dac, {c.output, true, true})) << f.shown();
     }
     EXPECT_EQ(f.parameterSegments(), segments);
@@ -96,7 +94,7 @@ TEST_P(CalibrateThenVerify, MiscalibratedFailsThenCalibratedPassesEveryMode)
         EXPECT_LE(shownError(results, field), 0.07) << field.toStdString();
     }
     EXPECT_EQ(f.parameterSegments(), segments);
-    EXPECT_FALSE(f.session.procedureRunning);
+    EXPECT_FALSE(f.session.run.procedureRunning());
     RecordProperty("worst_error_before", QString::number(worstBefore, 'f', 4).toStdString());
     RecordProperty("worst_error_after", QString::number(worstError(after), 'f', 4).toStdString());
 }

@@ -229,7 +229,7 @@ TEST_F(AbortedRun, CancelSilentDeviceOrCalibratorRestoresTheParameters)
         EXPECT_FALSE(runAdcCalibration(p, {1, false, {}}));
         EXPECT_EQ(spoiler.messages().last().text, QStringLiteral("Завершить градуировку?"));
         EXPECT_EQ(parameterSegments(), before);
-        EXPECT_FALSE(session.procedureRunning);
+        EXPECT_FALSE(session.run.procedureRunning());
         EXPECT_FALSE(session.restoreNeeded);
         EXPECT_FALSE(session.cancelRequested);
         EXPECT_TRUE(spoiler.lines(QStringLiteral("MemoOtchetACP")).join('\n').contains(

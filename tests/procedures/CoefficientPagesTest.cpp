@@ -287,7 +287,7 @@ TEST(CoefficientPages, ProcedureTimeWritesFollowTheirRules)
     setFieldValue(image, kind, "5", "GradTpart", 1, 23);
     setFieldValue(image, kind, "5", "ManualNullDreyf", 1, -4);
     f.session.setImage(kind, image);
-    f.session.procedureRunning = true;
+    const RunGuard run(f.session.run, GuardedRun::AdcCalibration);
 
     ControlState junk;
     junk.set("edNullDreyf1", "not a number");
@@ -349,7 +349,7 @@ TEST(CoefficientPages, TheProcedureFormsWriteTheImageAndShowTheReadBack)
     setFieldValue(image, kind, "7", "ScaleCorr", 1, 1.25);
     setFieldValue(image, kind, "7", "GradTpart", 1, 31);
     f.session.setImage(kind, image);
-    f.session.procedureRunning = true;
+    const RunGuard run(f.session.run, GuardedRun::AdcCalibration);
 
     ASSERT_TRUE(writeAdcCoefficients(f.memory, {10, 40}));
     ASSERT_TRUE(writeTemperatureCoefficients(f.memory, {40, 70}));

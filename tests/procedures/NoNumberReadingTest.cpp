@@ -59,7 +59,7 @@ TEST(NoNumberReading, AdcCalibrationStopsAndLeavesTheDeviceAsItWas)
         EXPECT_FALSE(texts.contains(QStringLiteral("Прибор успешно прошёл градуировку!")));
         EXPECT_EQ(f.deviceParameters().mid(segment->position, segment->length), coefficients);
         EXPECT_EQ(f.parameterSegments(), parameters);
-        EXPECT_FALSE(f.session.procedureRunning);
+        EXPECT_FALSE(f.session.run.procedureRunning());
     }
 }
 

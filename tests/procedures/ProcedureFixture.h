@@ -50,7 +50,6 @@ struct ProcedureFixture : SimLineFixture {
         const ConnectOutcome outcome = connectDevice(exchange, {1, 0, kDefaultSpeedIndex, true, false}, {});
         EXPECT_TRUE(outcome.completed);
         op.clear();
-        session.procedureRunning = true;
         return device;
     }
 

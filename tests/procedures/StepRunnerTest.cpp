@@ -20,7 +20,7 @@ const StepControls kControls{QStringLiteral("btnCancel"), QStringLiteral("edCode
                              QStringLiteral("MemoLog"), QStringLiteral("MemoStatus"), QStringLiteral("ListSteps")};
 
 // What one attempt of a scripted action does.
-enum Effect { Succeed, Fail, Cancel, CancelAndConfirm };
+enum Effect { Succeed, Fail, Cancel, CancelAndConfirm, Stop };
 
 struct RunnerCase {
     const char* name;
@@ -31,6 +31,7 @@ struct RunnerCase {
     int actionRuns;
     QStringList questions; // "caption|text" of each question asked
     bool cancelShowsCancelling;
+    bool stoppedBefore = false; // the run was stopped before the step began
 };
 
 class StepRunnerTest : public ::testing::TestWithParam<RunnerCase>, public ProcedureFixture {};
@@ -41,7 +42,7 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
     for (bool answer : c.answers) {
         op.queueAnswer(answer);
     }
-    session.verificationRunning = c.verification;
+    const RunGuard run(session.run, c.verification ? GuardedRun::Verification : GuardedRun::AdcCalibration);
     int runs = 0;
     ProcedureHooks hooks;
     hooks.writeOtherSettings = [&] {
@@ -61,10 +62,16 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
             session.cancelRequested = true;
             session.finishConfirmed = true;
             return false;
+        case Stop:
+            session.run.requestStop();
+            return true;
         }
         return true;
     };
     Procedure procedure(exchange, hooks);
+    if (c.stoppedBefore) {
+        session.run.requestStop();
+    }
     int finishes = 0;
     const StepOutcome outcome = procedure.kalibrActionProc(9, 0, [&] { ++finishes; }, kControls, 0);
 
@@ -104,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunnerCase{"cancel_declined_goes_on", {Cancel}, {false}, false, StepOutcome::GoOn, 1, {kCancel}, false},
         RunnerCase{"cancel_finished", {Cancel}, {true}, false, StepOutcome::Finished, 1, {kCancel}, true},
         RunnerCase{"finish_already_confirmed", {CancelAndConfirm}, {}, false, StepOutcome::Finished, 1, {}, true},
+        // A stop (the command line interrupted) finishes without a question,
+        // and a step that has not begun is not performed.
+        RunnerCase{"stopped_during_the_step", {Stop, Succeed}, {false}, false, StepOutcome::Finished, 1, {}, true},
+        RunnerCase{"stopped_before_the_step", {Succeed}, {false}, false, StepOutcome::Finished, 0, {}, true, true},
         RunnerCase{"verification_wording",
                    {Fail},
                    {true},
@@ -221,6 +232,59 @@ TEST_F(MeasurementTest, TooSmallCodeWarnsAndMeasuresAnewAfterSettling)
                            QStringLiteral("Внимание!"), MessageIcon::Error));
     // The low reading is not part of the mean: the point was measured anew.
     EXPECT_FLOAT_EQ(procedure.data.highPointValue, 30000.0f);
+}
+
+// Nobody at the command line can connect the channel: a code too small
+// fails the measurement, whether it shows while settling or while sampling,
+// instead of starting the settling again for ever.
+TEST_F(MeasurementTest, TooSmallCodeWithNobodyThereFailsTheMeasurement)
+{
+    op.setAttended(false);
+    for (const bool whileSettling : {true, false}) {
+        op.clear();
+        session.errorFlag = false;
+        Procedure procedure(exchange);
+        showReading(-3.0f, -11600);
+        procedure.data.settlingInterval = settings.timeBetweenMeasurements * 20;
+        if (whileSettling) {
+            procedure.startSettling();
+        } else {
+            session.stopSettling();
+        }
+        EXPECT_FALSE(procedure.measureCurrent(0, kControls)) << whileSettling;
+        EXPECT_TRUE(session.errorFlag) << whileSettling;
+        ASSERT_EQ(op.messages().size(), 1) << whileSettling;
+        EXPECT_TRUE(op.messages().first().text.startsWith(QStringLiteral(" Измеренный ток слишком мал."))) << whileSettling;
+        EXPECT_EQ(op.progress().last(), 0) << whileSettling;
+    }
+}
+
+// While the settling timer runs the device is read every
+// TimeBetweenMeasurements and the reading shown; a device that falls silent
+// is noticed then, not once the settling is over.
+TEST_F(MeasurementTest, TheSettlingWaitReadsTheDeviceAndNoticesSilence)
+{
+    Procedure procedure(exchange);
+    showReading(4.5f, 6500);
+    procedure.data.settlingInterval = settings.timeBetweenMeasurements * 100;
+    bus->clearRequests();
+    procedure.startSettling();
+    ASSERT_TRUE(procedure.measureCurrent(0, kControls));
+    // The measurement block is selected once per reading: the samples and
+    // at least two readings while settling.
+    EXPECT_GE(bus->requestCount(";40;1;"), settings.measurementSamples + 2);
+    EXPECT_FLOAT_EQ(procedure.data.lowPointValue, 6500.0f);
+
+    const qsizetype samplesLogged = op.lines(QStringLiteral("MemoLog")).size();
+    procedure.data.settlingInterval = 1000000; // far longer than the test
+    procedure.startSettling();
+    for (int i = 0; i < 20; ++i) {
+        bus->injectFault({});
+    }
+    EXPECT_FALSE(procedure.measureCurrent(0, kControls));
+    EXPECT_TRUE(session.settling());
+    EXPECT_EQ(op.lines(QStringLiteral("MemoLog")).size(), samplesLogged); // no sample was taken
+    EXPECT_EQ(op.lastText(QStringLiteral("edCode")), QStringLiteral("6500"));
 }
 
 TEST_F(MeasurementTest, FarthestValueKeepsTheReadingFarthestFromItsReference)

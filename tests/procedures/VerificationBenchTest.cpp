@@ -83,8 +83,8 @@ TEST_P(VerificationBenchTest, WellCalibratedPassesAndDetunedFailsByItsDetuning)
         EXPECT_NEAR(shownError(results, field), 0.625, 0.01) << field.toStdString();
         EXPECT_EQ(results.passed(field), false) << field.toStdString();
     }
-    EXPECT_FALSE(f.session.pagesLocked);
-    EXPECT_FALSE(f.session.procedureRunning);
+    EXPECT_FALSE(f.session.run.pagesLocked());
+    EXPECT_FALSE(f.session.run.procedureRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VerificationBenchTest,
@@ -172,7 +172,7 @@ TEST(VerificationBenchRunTest, CancelledRunRestoresTheParametersByteForByte)
     EXPECT_EQ(f.deviceParameters(), before);
     EXPECT_TRUE(
         f.op.lines("MemoOtchetPoverka").join('\n').contains(QStringLiteral("Восстановление исходных параметров")));
-    EXPECT_FALSE(f.session.pagesLocked);
+    EXPECT_FALSE(f.session.run.pagesLocked());
     EXPECT_FALSE(f.session.cancelRequested);
     EXPECT_EQ(results.text("edRelError2ACP"), QStringLiteral("--"));
 }

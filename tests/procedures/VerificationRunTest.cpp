@@ -131,9 +131,9 @@ TEST_F(ScriptedRunFixture, EveryModeRunsMeasuringThenConversionsAndJudgesEachPat
     EXPECT_EQ(progress.at(progress.size() - 2), 100);
     EXPECT_EQ(progress.last(), 0);
     EXPECT_EQ(restores, 1);
-    EXPECT_FALSE(session.pagesLocked);
-    EXPECT_FALSE(session.procedureRunning);
-    EXPECT_FALSE(session.verificationRunning);
+    EXPECT_FALSE(session.run.pagesLocked());
+    EXPECT_FALSE(session.run.procedureRunning());
+    EXPECT_FALSE(session.run.verificationRunning());
     EXPECT_EQ(op.lastEnabled("btnOtchet"), true);
     EXPECT_EQ(op.lastText("gbHodPoverki"), QStringLiteral("Этапы поверки"));
     EXPECT_EQ(op.lines("MemoOtchetPoverka").last(), QStringLiteral("_____________________________________\r\n"));
@@ -229,14 +229,14 @@ TEST_F(ScriptedRunFixture, RefusalsComeBeforeTheRunningState)
         return true;
     }));
     EXPECT_TRUE(voltageChecked);
-    EXPECT_FALSE(session.pagesLocked);
-    EXPECT_FALSE(session.procedureRunning);
+    EXPECT_FALSE(session.run.pagesLocked());
+    EXPECT_FALSE(session.run.procedureRunning());
     EXPECT_FALSE(op.lastEnabled("btnPoverka").has_value());
     EXPECT_TRUE(steps.isEmpty());
 
     AcceptanceRun acceptance(session, settings, op, hooks(), results);
     EXPECT_FALSE(acceptance.precheck([] { return true; }));
-    EXPECT_FALSE(session.pagesLocked);
+    EXPECT_FALSE(session.run.pagesLocked());
 }
 
 TEST_F(ScriptedRunFixture, AStepThatEndsTheRunLeavesResultsAndRestoresOnce)
@@ -256,8 +256,8 @@ TEST_F(ScriptedRunFixture, AStepThatEndsTheRunLeavesResultsAndRestoresOnce)
         EXPECT_EQ(outcome.filled.isEmpty(), end < 9);
         EXPECT_EQ(results.text("edRelError1ACP"), end < 9 ? QStringLiteral("--") : QStringLiteral("0,1250%"));
         EXPECT_EQ(results.text("edRelError1CAP15"), QStringLiteral("--"));
-        EXPECT_FALSE(session.pagesLocked);
-        EXPECT_FALSE(session.procedureRunning);
+        EXPECT_FALSE(session.run.pagesLocked());
+        EXPECT_FALSE(session.run.procedureRunning());
         EXPECT_EQ(op.lastEnabled("btnCancelPoverka"), false);
         EXPECT_EQ(op.lastEnabled("rbChanal1Poverka"), true);
         EXPECT_EQ(run.stage(), 0);
@@ -271,7 +271,7 @@ TEST_F(ScriptedRunFixture, AnotherKindAfterTheReconnectEndsTheRun)
     EXPECT_FALSE(run.run(request({true, true, true, true})).evaluated);
     EXPECT_EQ(steps, QStringList{"5:0:0"});
     EXPECT_TRUE(op.messageTexts().last().startsWith(QStringLiteral("Вы подключили прибор с другим числом каналов")));
-    EXPECT_FALSE(session.pagesLocked);
+    EXPECT_FALSE(session.run.pagesLocked());
 }
 
 TEST_F(ScriptedRunFixture, AcceptanceRunsPointMajorIntoItsMatrix)
@@ -305,7 +305,7 @@ TEST_F(ScriptedRunFixture, AcceptanceRunsPointMajorIntoItsMatrix)
                                                  "Канал преобразования режима 4-20 мА: Прибор успешно прошёл поверку\n\r"));
     EXPECT_EQ(progress.size(), 24 + 1);
     EXPECT_EQ(progress.at(progress.size() - 2), 100);
-    EXPECT_TRUE(session.acceptanceRunning);
+    EXPECT_FALSE(session.run.acceptanceRunning()); // the run state ends with the run
     EXPECT_EQ(op.lastText("gbHodPoverkiOTK"), QStringLiteral("Этапы поверки"));
     EXPECT_EQ(op.messages().first().text,
               QStringLiteral("Подключите входной канал 2 прибора\r\nи выходной канал 2 прибора к КАЛМ."));

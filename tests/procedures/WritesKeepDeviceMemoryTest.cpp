@@ -327,7 +327,7 @@ TEST_P(WritesKeepDeviceMemory, ProcedurePreparationChangesOnlyItsFieldsAndTheRes
     for (const Before before : {Before::Zeros, Before::OtherDevice}) {
         Fixture f(model);
         f.prepare(QByteArray(memoryLayout(kind, family).totalSize, '\0'), before, random);
-        f.session.procedureRunning = true;
+        const RunGuard run(f.session.run, RunKind::AdcCalibration);
         Procedure procedure(f.exchange);
         procedure.data.calibratedChannel = 1;
         procedure.data.outputChannel = 1;

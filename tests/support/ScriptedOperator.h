@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -39,6 +40,9 @@ public:
     void setSteps(const QString& listName, const QStringList& texts) override;
 
     void queueAnswer(bool yes);
+    // A person at the window (the default) or nobody, as on the command line.
+    bool attended() const override { return attended_; }
+    void setAttended(bool attended) { attended_ = attended; }
 
     QList<Message> messages() const;
     QStringList messageTexts() const;
@@ -67,6 +71,7 @@ private:
     QHash<QString, bool> judged_;
     QHash<QString, QStringList> stepLog_;
     QHash<QString, QStringList> steps_;
+    std::atomic<bool> attended_{true};
 };
 
 // Success when the operator showed exactly one message, with this text,

@@ -4,6 +4,11 @@
 #define VELT_CLI_PATH "velt-orn-cli"
 #endif
 
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
 namespace velt::test {
 
 SimulatorProcess::SimulatorProcess(const QStringList& deviceOptions, const QString& settingsPath,
@@ -37,6 +42,36 @@ SimulatorProcess::~SimulatorProcess()
             process_.waitForFinished(5000);
         }
     }
+}
+
+CliRun runCliInterrupted(const QStringList& arguments, const QString& shownText, int interrupts)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELT_CLI_PATH), arguments);
+    CliRun run;
+    QByteArray out;
+    bool shown = false;
+    while (!shown && process.waitForReadyRead(60000)) {
+        out += process.readAllStandardOutput();
+        shown = QString::fromUtf8(out).contains(shownText);
+    }
+    if (shown) {
+        for (int i = 0; i < interrupts; ++i) {
+            if (i > 0) {
+                QThread::msleep(300); // signals sent at once would merge into one
+            }
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        }
+    }
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = shown && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(out + process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }
 
 CliRun runCli(const QStringList& arguments)

@@ -38,4 +38,11 @@ struct CliRun {
 // Runs velt-orn-cli with the arguments and waits for it (at most 60 s).
 CliRun runCli(const QStringList& arguments);
 
+// Runs velt-orn-cli and, once its standard output shows the text, sends it
+// SIGINT the given number of times, 300 ms apart (as Ctrl+C pressed that
+// often); waits
+// for it to end (at most 60 s). An exit code of -1 when it did not end by
+// itself or never showed the text.
+CliRun runCliInterrupted(const QStringList& arguments, const QString& shownText, int interrupts = 1);
+
 } // namespace velt::test

@@ -174,7 +174,7 @@ TEST_F(ChannelMatrixWindowTest, FactorySettingsFromTheWindowReadTheMemoryBack)
     EXPECT_EQ(page().edAdres->text(), QStringLiteral("1"));
     EXPECT_EQ(page().cbSpeed->currentIndex(), 5);
     EXPECT_FALSE(window.parametersPage()->unsavedMark(QStringLiteral("Параметры")));
-    EXPECT_FALSE(window.session().pagesLocked.load());
+    EXPECT_FALSE(window.session().run.pagesLocked());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace velt;
 using namespace velt::test;
@@ -124,7 +125,7 @@ TEST_F(CoefficientWindowTest, WhileAProcedureRunsOnlyTheDacReadShowsItsCaption)
 {
     MainWindow& window = openConnected(QStringLiteral("1"), false, {QStringLiteral("/mxa")});
     ASSERT_TRUE(window.messagesEnabled());
-    window.session().procedureRunning = true;
+    std::optional<RunGuard> run(std::in_place, window.session().run, GuardedRun::DacCalibration);
     ASSERT_TRUE(enabled("btnGradCapRead1"));
     clickAndWait("btnGradCapRead1");
     EXPECT_EQ(find<QAbstractButton>("btnGradCapRead1")->text(), QStringLiteral("OK, прочитано!"));
@@ -133,7 +134,7 @@ TEST_F(CoefficientWindowTest, WhileAProcedureRunsOnlyTheDacReadShowsItsCaption)
     EXPECT_EQ(find<QAbstractButton>("btnGradACPRead")->text(), QStringLiteral("Прочитать"));
     EXPECT_FALSE(text("edNullDreyf1").isEmpty());
     EXPECT_TRUE(op_.messages().isEmpty());
-    window.session().procedureRunning = false;
+    run.reset();
 }
 
 // Which channel groups, pages and labels each kind shows.

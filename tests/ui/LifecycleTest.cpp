@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 namespace velt::test {
 namespace {
@@ -37,7 +38,10 @@ TEST_F(LifecycleTest, ClosingIsRefusedWhileWorkIsUnderWay)
     QSignalSpy closed(&window, &MainWindow::closed);
     for (const CloseCase& c : cases) {
         op_.clear();
-        window.session().pagesLocked = c.pagesLocked;
+        std::optional<RunGuard> run;
+        if (c.pagesLocked) {
+            run.emplace(window.session().run, GuardedRun::AdcCalibration);
+        }
         window.session().searchRunning = c.searchRunning;
         window.session().readingsRunning = c.readingsRunning;
         EXPECT_FALSE(window.close()) << c.title;
@@ -56,7 +60,6 @@ TEST_F(LifecycleTest, ClosingIsRefusedWhileWorkIsUnderWay)
     }
     EXPECT_EQ(closed.count(), 0);
 
-    window.session().pagesLocked = false;
     window.session().searchRunning = false;
     window.session().readingsRunning = false;
     EXPECT_TRUE(window.close());

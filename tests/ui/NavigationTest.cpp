@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 namespace velt::test {
 namespace {
@@ -107,7 +108,10 @@ TEST_F(NavigationTest, PageChangesAreRefusedWhilePagesAreLockedOrASearchRuns)
     MainWindow& window = openShown();
     for (const LockCase& c : cases) {
         op_.clear();
-        window.session().pagesLocked = c.pagesLocked;
+        std::optional<RunGuard> run;
+        if (c.pagesLocked) {
+            run.emplace(window.session().run, GuardedRun::AdcCalibration);
+        }
         window.session().searchRunning = c.searchRunning;
         clickTab(QStringLiteral("Измерение"));
         EXPECT_EQ(currentCaption(), QStringLiteral("Связь")) << c.title;
@@ -123,7 +127,6 @@ TEST_F(NavigationTest, PageChangesAreRefusedWhilePagesAreLockedOrASearchRuns)
         EXPECT_EQ(currentCaption(), QStringLiteral("Связь")) << c.title;
         EXPECT_EQ(op_.messageTexts(), QStringList{QString::fromUtf8(c.message)}) << c.title;
     }
-    window.session().pagesLocked = false;
     window.session().searchRunning = false;
     op_.clear();
     clickTab(QStringLiteral("Измерение"));

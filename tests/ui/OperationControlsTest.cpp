@@ -76,7 +76,7 @@ TEST_F(OperationControlsTest, ConnectionWriteFollowsThePortOfTheConnection)
 TEST_F(OperationControlsTest, ARunningProcedureKeepsItsControls)
 {
     MainWindow& window = open({QStringLiteral("/mxa")});
-    window.session().procedureRunning = true;
+    const RunGuard run(window.session().run, GuardedRun::Verification);
     setControlEnabled(&window, QStringLiteral("btnCancelPoverka"), true);
     setControlEnabled(&window, QStringLiteral("btnFactorySettings"), false);
     window.Enability(false, false);
@@ -136,7 +136,7 @@ TEST_F(OperationControlsTest, BackControlsLeavesTheBarWhileAVerificationRunsAndT
     auto* bar = find<QProgressBar>("ProgressBar1");
     bar->setValue(40);
     bar->hide();
-    window.session().verificationRunning = true;
+    const RunGuard run(window.session().run, GuardedRun::Acceptance);
     window.BackControls();
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(bar->value(), 40);

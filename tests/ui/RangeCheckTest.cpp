@@ -98,7 +98,7 @@ TEST_F(RangeCheckTest, DuringAVerificationAConversionErrorLeavesTheFocus)
     MainWindow& window = open();
     PageControl* channels = showFirstChannelPage(window);
     auto* edit = find<QLineEdit>("edInputMax2");
-    window.session().verificationRunning = true;
+    const RunGuard run(window.session().run, GuardedRun::Verification);
 
     edit->setText(QStringLiteral("x"));
     EXPECT_TRUE(window.ProverkaTEditParam(edit, 1, true, message, 10, 0));

@@ -72,7 +72,7 @@ TEST_F(VerificationWindowTest, VerifiesAndAcceptsTheSimulatedDeviceAndSavesTheRe
     EXPECT_TRUE(op_.messages().last().text.startsWith(QStringLiteral("Класс точности ") + QLocale().toString(0.05) +
                                                                 QStringLiteral(", коэффициент 0.7\r\n")));
     EXPECT_EQ(op_.steps(QStringLiteral("ListBoxPoverka")).size(), 7);
-    EXPECT_FALSE(window.session().pagesLocked);
+    EXPECT_FALSE(window.session().run.pagesLocked());
     EXPECT_TRUE(window.PageControl1Changing());
     EXPECT_TRUE(enabled("btnOtchet"));
     EXPECT_TRUE(enabled("btnPoverka"));
@@ -95,7 +95,7 @@ TEST_F(VerificationWindowTest, VerifiesAndAcceptsTheSimulatedDeviceAndSavesTheRe
     ASSERT_EQ(runFrom("btnOTK"), std::optional<bool>(true)) << op_.messageTexts().join(" | ").toStdString();
     EXPECT_TRUE(fieldText(QStringLiteral("edRelError1CAP020OTK")).endsWith(QLatin1Char('%')));
     EXPECT_EQ(op_.steps(QStringLiteral("ListBoxOTK")).size(), 8);
-    EXPECT_FALSE(window.session().pagesLocked);
+    EXPECT_FALSE(window.session().run.pagesLocked());
     // The acceptance page's "Завод. уст." is back after the run.
     EXPECT_TRUE(enabled("btnFactorySettingsOTK"));
     EXPECT_TRUE(enabled("btnFactorySettings"));
@@ -143,8 +143,8 @@ TEST_F(VerificationWindowTest, InvalidCalibrationVoltageRefusesBeforeThePageLock
                            QStringLiteral("Занчение нижней калибровочной точки не является числом!\r\nИзмените значение "
                                           "параметра \"CalibPointMin\" в ini-файле и перезагрузите программу."),
                            QStringLiteral("Ошибка"), MessageIcon::Error));
-    EXPECT_FALSE(window.session().pagesLocked);
-    EXPECT_FALSE(window.session().procedureRunning);
+    EXPECT_FALSE(window.session().run.pagesLocked());
+    EXPECT_FALSE(window.session().run.procedureRunning());
     EXPECT_TRUE(window.PageControl1Changing());
     EXPECT_TRUE(window.FormCloseQuery());
     EXPECT_TRUE(enabled("btnPoverka"));

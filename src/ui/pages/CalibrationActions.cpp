@@ -44,6 +44,17 @@ CalibrationActions::CalibrationActions(PageServices& services, CalibrationPage& 
     onClick("btnCancelKalibrACP", &CalibrationActions::cancelClick);
     onClick("btnCancelKalibrCAP", &CalibrationActions::cancelClick);
     onClick("btnCancelKalibrAll", &CalibrationActions::cancelClick);
+    // Each Cancel serves its own page's run only, and only while it lasts.
+    const std::pair<const char*, GuardedRun> cancels[] = {{"btnCancelKalibrACP", GuardedRun::AdcCalibration},
+                                                       {"btnCancelKalibrCAP", GuardedRun::DacCalibration},
+                                                       {"btnCancelKalibrAll", GuardedRun::AllChannelCalibration}};
+    for (const auto& [name, own] : cancels) {
+        if (auto* cancel = child<QPushButton>(page_, QString::fromLatin1(name))) {
+            connect(
+                &services_.session.run, &RunState::changed, cancel,
+                [cancel, own = own](GuardedRun kind) { cancel->setEnabled(kind == own); }, Qt::QueuedConnection);
+        }
+    }
     page_.PageControl2->changing = [this] { return PageControl2Changing(); };
 
     // rbChanal<n><stem>Click: the measured-value group names the channel.
@@ -98,8 +109,7 @@ int CalibrationActions::checkedChannel(const QString& stem) const
 
 void CalibrationActions::cancelClick()
 {
-    services_.session.cancelRequested = true;
-    services_.session.errorFlag = true;
+    services_.session.run.requestCancel();
 }
 
 bool CalibrationActions::PageControl2Changing()

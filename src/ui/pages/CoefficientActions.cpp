@@ -210,7 +210,7 @@ void CoefficientActions::readPage(CoefficientPage page, int channel)
         *read = readCoefficientPage(memory, page, channel, *state, {0, 100});
         // While a procedure runs nothing is reported (the DAC read puts its
         // caption on the button below).
-        outcome.success = *read && !services_.session.procedureRunning;
+        outcome.success = *read && !services_.session.run.procedureRunning();
         // A failed read gives the write buttons back as they were.
         outcome.dataValid = *read || writable;
         op.setProgress(0);
@@ -255,7 +255,7 @@ void CoefficientActions::writePage(CoefficientPage page, int channel)
         // The button's finishing variant is ";44;0;" (";11;1;" on kind 4).
         *written = writeCoefficientPage(memory, page, channel, *state, {0, 100}, Closing::Close44);
         // While a procedure runs nothing is reported.
-        outcome.success = *written && !services_.session.procedureRunning;
+        outcome.success = *written && !services_.session.run.procedureRunning();
         outcome.dataValid = true;
         op.setProgress(0);
         return outcome;

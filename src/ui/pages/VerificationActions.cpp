@@ -51,8 +51,15 @@ VerificationActions::VerificationActions(PageServices& services, VerificationPag
         const ProcedurePageNames& names = namesOf(isAcceptance);
         connect(findControl<QPushButton>(&page, names.start), &QPushButton::clicked, this,
                 [this, isAcceptance] { start(isAcceptance); });
-        connect(findControl<QPushButton>(&page, names.cancel), &QPushButton::clicked, this,
-                [this] { btnCancelPoverkaClick(); });
+        auto* cancel = findControl<QPushButton>(&page, names.cancel);
+        connect(cancel, &QPushButton::clicked, this, [this] { btnCancelPoverkaClick(); });
+        // The page's Cancel serves its own run only, and only while it lasts.
+        const GuardedRun own = isAcceptance ? GuardedRun::Acceptance : GuardedRun::Verification;
+        connect(
+            &services_.session.run, &RunState::changed, cancel, [cancel, own](GuardedRun kind) {
+                cancel->setEnabled(kind == own);
+            },
+            Qt::QueuedConnection);
         connect(findControl<QPushButton>(&page, names.report), &QPushButton::clicked, this,
                 [this, isAcceptance] { btnOtchetClick(isAcceptance); });
         // rbChanal<n>...Click: the measured value group names the channel.
@@ -136,8 +143,7 @@ void VerificationActions::InOutChanelChange(int config)
 
 void VerificationActions::btnCancelPoverkaClick()
 {
-    services_.session.cancelRequested = true;
-    services_.session.errorFlag = true;
+    services_.session.run.requestCancel();
 }
 
 void VerificationActions::btnPoverkaClick()

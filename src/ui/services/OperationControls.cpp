@@ -50,7 +50,7 @@ bool OperationControls::connectionWriteAllowed() const
 
 void OperationControls::Enability(bool enable, bool enableWrite)
 {
-    const bool procedure = session_.procedureRunning;
+    const bool procedure = session_.run.procedureRunning();
     for (const char* name : ControlTables::readButtons()) {
         setEnabled(name, enable);
     }
@@ -119,7 +119,7 @@ void OperationControls::BackControls()
     for (const ControlTables::Caption& caption : ControlTables::ownCaptions()) {
         setCaption(caption.objectName, QString::fromUtf8(caption.text));
     }
-    if (!session_.pagesLocked && !session_.verificationRunning) {
+    if (!session_.run.pagesLocked() && !session_.run.verificationRunning()) {
         if (auto* bar = findControl<QProgressBar>(&window_, QStringLiteral("ProgressBar1"))) {
             bar->setValue(0);
             bar->show();

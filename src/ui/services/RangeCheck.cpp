@@ -33,7 +33,7 @@ bool RangeCheck::check(QWidget* control, int pageIndex, std::optional<double> va
 {
     if (!value) {
         op_.showMessage(message, QStringLiteral("Ошибка"), MessageIcon::Error);
-        if (!session_.verificationRunning) {
+        if (!session_.run.verificationRunning()) {
             moveFocus(control, pageIndex);
         }
         return true;

@@ -19,6 +19,7 @@ public:
 
     void showMessage(const QString& text, const QString& caption, MessageIcon icon) override;
     bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) override;
+    bool attended() const override { return true; }
     // From a worker it does not wait: the latest value wins.
     void setProgress(int percent) override;
     void setEnabled(const QString& objectName, bool enabled) override;

@@ -1,0 +1,84 @@
+#include "cli/RunInterrupts.h"
+
+#include "shell/RunState.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace velt {
+
+namespace {
+
+constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+
+// What the handler may touch: lock-free atomics only.
+std::atomic<RunState*> activeRun{nullptr};
+std::atomic<int> signalCount{0};
+std::array<struct sigaction, kSignals.size()> previous{};
+
+const char kStopping[] = "[Прерывание] Работа с прибором остановлена: прибору возвращаются его параметры. "
+                         "Повторное прерывание оставит их как есть.\n";
+const char kAbandoned[] = "[Прерывание] Восстановление не завершено: прибор может сохранить параметры, "
+                          "установленные для градуировки или поверки.\n";
+
+void say(const char* text)
+{
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text, left);
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+extern "C" void onSignal(int)
+{
+    const int count = signalCount.fetch_add(1) + 1;
+    RunState* run = activeRun.load();
+    if (count == 1 && run != nullptr && run->pagesLocked()) {
+        say(kStopping);
+        run->requestStop();
+        return;
+    }
+    if (count > 1) {
+        say(kAbandoned);
+    }
+    ::_exit(kExitInterrupted);
+}
+
+} // namespace
+
+RunInterrupts::RunInterrupts(RunState& run)
+{
+    signalCount = 0;
+    activeRun = &run;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted reads and writes of the serial line go on.
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals.at(i), &action, &previous.at(i));
+    }
+}
+
+RunInterrupts::~RunInterrupts()
+{
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        sigaction(kSignals.at(i), &previous.at(i), nullptr);
+    }
+    activeRun = nullptr;
+}
+
+bool RunInterrupts::interrupted() const
+{
+    return signalCount.load() > 0;
+}
+
+} // namespace velt

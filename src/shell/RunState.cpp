@@ -1,0 +1,67 @@
+#include "shell/RunState.h"
+
+namespace velt {
+
+RunState::RunState(std::atomic<bool>& cancelRequested, std::atomic<bool>& errorFlag,
+                   std::atomic<bool>& finishConfirmed)
+    : cancelRequested_(cancelRequested), errorFlag_(errorFlag), finishConfirmed_(finishConfirmed)
+{
+    static_assert(std::atomic<GuardedRun>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+                  "requestStop must be safe in a signal handler");
+}
+
+bool RunState::procedureRunning() const
+{
+    const GuardedRun k = kind();
+    return k != GuardedRun::None && k != GuardedRun::MemoryRestore;
+}
+
+bool RunState::verificationRunning() const
+{
+    const GuardedRun k = kind();
+    return k == GuardedRun::Verification || k == GuardedRun::Acceptance;
+}
+
+void RunState::requestCancel()
+{
+    cancelRequested_ = true;
+    errorFlag_ = true;
+}
+
+void RunState::requestStop()
+{
+    stop_ = true;
+    finishConfirmed_ = true;
+    cancelRequested_ = true;
+    errorFlag_ = true;
+}
+
+bool RunState::begin(GuardedRun kind)
+{
+    GuardedRun expected = GuardedRun::None;
+    if (kind == GuardedRun::None || !kind_.compare_exchange_strong(expected, kind)) {
+        return false;
+    }
+    stop_ = false;
+    Q_EMIT changed(kind);
+    return true;
+}
+
+void RunState::end()
+{
+    kind_ = GuardedRun::None;
+    // A stop belongs to the run it ended; the next run starts afresh.
+    stop_ = false;
+    Q_EMIT changed(GuardedRun::None);
+}
+
+RunGuard::RunGuard(RunState& state, GuardedRun kind) : state_(state), held_(state.begin(kind)) {}
+
+RunGuard::~RunGuard()
+{
+    if (held_) {
+        state_.end();
+    }
+}
+
+} // namespace velt
