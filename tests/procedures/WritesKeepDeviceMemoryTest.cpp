@@ -327,7 +327,7 @@ TEST_P(WritesKeepDeviceMemory, ProcedurePreparationChangesOnlyItsFieldsAndTheRes
     for (const Before before : {Before::Zeros, Before::OtherDevice}) {
         Fixture f(model);
         f.prepare(QByteArray(memoryLayout(kind, family).totalSize, '\0'), before, random);
-        const RunGuard run(f.session.run, RunKind::AdcCalibration);
+        const RunGuard run(f.session.run, GuardedRun::AdcCalibration);
         Procedure procedure(f.exchange);
         procedure.data.calibratedChannel = 1;
         procedure.data.outputChannel = 1;
