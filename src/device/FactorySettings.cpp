@@ -213,7 +213,13 @@ FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPage
         applyFactoryValues(image, identity.kind, identity.familyMajVer, password);
         return true;
     };
-    if (!memory.editSegments(segments, factoryValues)) {
+    // A device whose memory fails its checksum is what the factory settings
+    // are for: the person may go on with the memory as read.
+    const MemoryAccess::KeepDamaged keepDamaged{
+        QStringLiteral("Контрольная сумма памяти прибора не верна.\r\nЗаписать заводские установки, оставив "
+                       "остальное содержимое памяти как прочитано?"),
+        QStringLiteral("Запись заводских параметров")};
+    if (!memory.editSegments(segments, factoryValues, keepDamaged)) {
         return outcome;
     }
 

@@ -37,7 +37,8 @@ struct FactoryOutcome {
 };
 
 // btnFactorySettingsClick's work: the segments it writes read first where
-// the image does not hold them from this device, the values into the image,
+// the image does not hold them from this device (a checksum mismatch asks
+// whether to go on with the memory as read), the values into the image,
 // the plan written (stops at the first failure, earlier writes stay), the
 // session moved to address 1 at speed index 5, then the whole memory read
 // back into pages. Runs under the procedure guard.

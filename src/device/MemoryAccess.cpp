@@ -298,7 +298,7 @@ bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range)
     return true;
 }
 
-bool MemoryAccess::readSegment(int position, int length, ProgressRange range)
+bool MemoryAccess::readSegment(int position, int length, ProgressRange range, const KeepDamaged& keepDamaged)
 {
     const DeviceKind kind = session_.identity().kind;
     const auto bytes = readMemoryBlock(position, length, true, true, range, SpaceParameters);
@@ -307,7 +307,10 @@ bool MemoryAccess::readSegment(int position, int length, ProgressRange range)
     }
     if (!segmentSealed(*bytes, 0, length, kind)) {
         op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
-        return false;
+        if (keepDamaged.question.isEmpty() ||
+            !op_.askYesNo(keepDamaged.question, keepDamaged.caption, MessageIcon::Question)) {
+            return false;
+        }
     }
     session_.takeFromDevice(kind, position, *bytes);
     return true;
@@ -334,19 +337,21 @@ bool MemoryAccess::writeSegment(int position, int length, ProgressRange range, C
     return written;
 }
 
-bool MemoryAccess::holdSegments(const QList<MemorySegment>& segments, ProgressRange range)
+bool MemoryAccess::holdSegments(const QList<MemorySegment>& segments, ProgressRange range,
+                                const KeepDamaged& keepDamaged)
 {
     const DeviceKind kind = session_.identity().kind;
     for (const MemorySegment& segment : segments) {
         if (!session_.holds(kind, segment.position, segment.length) &&
-            !readSegment(segment.position, segment.length, range)) {
+            !readSegment(segment.position, segment.length, range, keepDamaged)) {
             return false;
         }
     }
     return true;
 }
 
-bool MemoryAccess::editSegments(const QList<MemorySegment>& segments, const ImageChange& change)
+bool MemoryAccess::editSegments(const QList<MemorySegment>& segments, const ImageChange& change,
+                                const KeepDamaged& keepDamaged)
 {
     const DeviceKind kind = session_.identity().kind;
     const bool allHeld = std::all_of(segments.cbegin(), segments.cend(), [&](const MemorySegment& segment) {
@@ -354,7 +359,7 @@ bool MemoryAccess::editSegments(const QList<MemorySegment>& segments, const Imag
     });
     if (!allHeld) {
         QByteArray trial = session_.image(kind);
-        if (!change(trial) || !holdSegments(segments)) {
+        if (!change(trial) || !holdSegments(segments, {0, 0}, keepDamaged)) {
             return false;
         }
     }

@@ -73,8 +73,15 @@ public:
     // The whole parameter memory of the layout into the image, all segments
     // checked first: a failed read changes nothing in the image.
     bool readSegments(const MemoryLayout& layout, ProgressRange progress);
+    // What a read does with a segment that fails its checksum: refuse it
+    // (question empty), or ask the question and on Yes take the bytes as
+    // read (the factory settings exist for exactly such devices).
+    struct KeepDamaged {
+        QString question;
+        QString caption;
+    };
     // One segment [position, position + length) of space 0 into the image.
-    bool readSegment(int position, int length, ProgressRange progress);
+    bool readSegment(int position, int length, ProgressRange progress, const KeepDamaged& keepDamaged = {});
     // Seals the segment in the image and writes it at its own address. A
     // segment of space 0 is sent only when the image holds it from this
     // device since this connection (editSegments makes sure of that);
@@ -83,13 +90,15 @@ public:
 
     // Reads from the device every one of the segments the image does not
     // hold from it since this connection (progress stays at its start).
-    bool holdSegments(const QList<MemorySegment>& segments, ProgressRange progress = {0, 0});
+    bool holdSegments(const QList<MemorySegment>& segments, ProgressRange progress = {0, 0},
+                      const KeepDamaged& keepDamaged = {});
     // The one way to change segments before writing them: the change is
     // tried on the image as it stands first, so a value it refuses sends
     // nothing, not even a read; then the segments not held are read from
     // the device and the change is applied to the image. False when refused
     // or a read failed (the image then holds no part of the change).
-    bool editSegments(const QList<MemorySegment>& segments, const ImageChange& change);
+    bool editSegments(const QList<MemorySegment>& segments, const ImageChange& change,
+                      const KeepDamaged& keepDamaged = {});
 
     // The notes memory as the text of memNotes (a checksum mismatch asks
     // whether to show it anyway; No gives an empty text).

@@ -142,6 +142,35 @@ TEST(FactorySettings, WritesInTheKindsOrder)
     }
 }
 
+// A device whose memory fails its checksum is what the factory settings are
+// for: the read before them asks whether to go on with the memory as read.
+TEST(FactorySettings, DamagedMemoryAsksWhetherToGoOnWithIt)
+{
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        FactoryFixture f(0);
+        QByteArray damaged = f.device->memory(SpaceParameters);
+        damaged[20] = static_cast<char>(damaged.at(20) ^ 0x5A); // inside segment 9-56, its checksum not renewed
+        ASSERT_TRUE(f.device->writeMemory(SpaceParameters, 0, damaged));
+        f.op.queueAnswer(goOn);
+        MemoryPages pages;
+        const FactoryOutcome outcome = writeFactorySettings(f.exchange, kPassword, pages);
+
+        const QStringList shown = f.op.messageTexts();
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(shown.at(0), QStringLiteral("Контрольная сумма не верна"));
+        EXPECT_TRUE(shown.at(1).startsWith(QStringLiteral("Контрольная сумма памяти прибора не верна.")));
+        EXPECT_TRUE(f.op.messages().at(1).question);
+        EXPECT_EQ(outcome.written, goOn);
+        EXPECT_EQ(outcome.readBack, goOn); // the segment is sealed anew by the write
+        if (goOn) {
+            EXPECT_EQ(f.field("Rezhim", 2), 3);
+        } else {
+            EXPECT_EQ(f.device->memory(SpaceParameters), damaged);
+        }
+    }
+}
+
 TEST(FactorySettings, AFailedWriteStopsWithoutMovingTheSession)
 {
     FactoryFixture f(2);
