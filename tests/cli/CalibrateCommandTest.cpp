@@ -1,7 +1,7 @@
 // velt-orn-cli calibrate end to end over a pty: the simulated bench served
 // by one process, the calibration run by another; the log on stdout, the
 // exit status by the result, a calibrator that does not answer exits 2.
-#include "support/SimulatorProcess.h"
+#include "support/WiredBenchSuite.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,23 +11,12 @@
 using velt::test::CliRun;
 using velt::test::runCli;
 using velt::test::SimulatorProcess;
+using velt::test::WiredBenchSuite;
 
 namespace {
 
-class CliCalibrateTest : public ::testing::Test {
+class CliCalibrateTest : public WiredBenchSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        simulator = new SimulatorProcess({QStringLiteral("0:1:9600")}, {},
-                                         {QStringLiteral("--calibrator"), QStringLiteral("7:9600"),
-                                          QStringLiteral("--wire"), QStringLiteral("1:2")});
-    }
-    static void TearDownTestSuite()
-    {
-        delete simulator;
-        simulator = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -49,10 +38,7 @@ protected:
 
     QTemporaryDir dir;
     QString settings;
-    static SimulatorProcess* simulator;
 };
-
-SimulatorProcess* CliCalibrateTest::simulator = nullptr;
 
 } // namespace
 

@@ -3,7 +3,7 @@
 // points; the certificate's text (pdftotext) holds the serial number, the
 // errors the ".rep" report lists and the conclusion; a calibration killed
 // mid-run shows as interrupted; bad options are usage errors.
-#include "support/SimulatorProcess.h"
+#include "support/WiredBenchSuite.h"
 
 #include "shell/TextCodec.h"
 
@@ -20,24 +20,12 @@
 
 using velt::test::CliRun;
 using velt::test::runCli;
-using velt::test::SimulatorProcess;
+using velt::test::WiredBenchSuite;
 
 namespace {
 
-class CliHistoryTest : public ::testing::Test {
+class CliHistoryTest : public WiredBenchSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        simulator = new SimulatorProcess({QStringLiteral("0:1:9600")}, {},
-                                         {QStringLiteral("--calibrator"), QStringLiteral("7:9600"),
-                                          QStringLiteral("--wire"), QStringLiteral("1:2")});
-    }
-    static void TearDownTestSuite()
-    {
-        delete simulator;
-        simulator = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(simulator->ready());
@@ -84,10 +72,7 @@ protected:
 
     QTemporaryDir dir;
     QString settings = dir.filePath(QStringLiteral("VELT_ORN.ini"));
-    static SimulatorProcess* simulator;
 };
-
-SimulatorProcess* CliHistoryTest::simulator = nullptr;
 
 // The text of a PDF as pdftotext extracts it; empty when it cannot.
 QString pdfText(const QString& path)
