@@ -93,6 +93,8 @@ void MainWindow::forgetDevice()
     verificationActions_->forgetResults();
     paramActions_->forgetParametersRead();
     parameters_->clearUnsavedMarks();
+    // The lines belong to the device they were read from.
+    form4_->clearCharts();
     windowOperator_.setText(QStringLiteral("StatusBar:1"), QString());
     windowOperator_.setText(QStringLiteral("StatusBar:2"), QString());
 }

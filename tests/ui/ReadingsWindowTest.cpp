@@ -122,7 +122,8 @@ TEST_F(ReadingsWindowTest, StartShowsTheCyclesAndStopEndsThem)
 }
 
 // The charts window plots what the readings show: "Графики" opens it, and
-// each cycle adds a point to every slot whose toggle is down.
+// each cycle adds a point to every slot whose toggle is down; connecting
+// another device empties the lines.
 TEST_F(ReadingsWindowTest, ChartsGetAPointEveryCycle)
 {
     MainWindow& window = openConnected(QStringLiteral("1")); // kind 0: slots 1 and 2
@@ -140,6 +141,9 @@ TEST_F(ReadingsWindowTest, ChartsGetAPointEveryCycle)
     charts.flushPoints();
     EXPECT_GE(charts.pointCount(1), 2);
     EXPECT_EQ(charts.pointCount(3), 0);
+
+    ASSERT_TRUE(connectTo(QStringLiteral("2")));
+    EXPECT_EQ(charts.pointCount(1), 0);
 
     charts.close();
     EXPECT_FALSE(measurement().btnFormGraph->isChecked());
