@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <utility>
 
 namespace velt {
 
@@ -197,6 +198,9 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     // what the image holds; a sealed segment write marks it held again.
     if (space == SpaceParameters) {
         session_.markHeld(session_.identity().kind, address, static_cast<int>(bytes.size()), false);
+        if (const auto place = writtenPlace(bytes, address)) {
+            movesTo_ = place;
+        }
     }
     const int size = blockSize();
     const auto count = static_cast<int>(bytes.size());
@@ -267,9 +271,13 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     if (closing == Closing::None) {
         return true;
     }
-    if (const ObmenResult result = exchange_.obmen(prefix() + closingRequest(closing), &reply, loud);
-        result != ObmenResult::Success) {
-        return failed(result);
+    const LinePlace here{session_.address, session_.connectionSpeedIndex};
+    const std::optional<LinePlace> movesTo = std::exchange(movesTo_, std::nullopt);
+    const bool moving = movesTo && *movesTo != here;
+    const ObmenResult closed = moving ? closeMovingWrite(prefix() + closingRequest(closing), *movesTo, &reply)
+                                      : exchange_.obmen(prefix() + closingRequest(closing), &reply, loud);
+    if (closed != ObmenResult::Success) {
+        return failed(closed);
     }
     position += step;
     progress(position);
@@ -281,6 +289,68 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
         return false;
     }
     return true;
+}
+
+std::optional<MemoryAccess::LinePlace> MemoryAccess::writtenPlace(const QByteArray& bytes, int address) const
+{
+    constexpr int kNetAddressOffset = 9;
+    constexpr int kSpeedOffset = 10;
+    if (address > kSpeedOffset || address + bytes.size() <= kNetAddressOffset) {
+        return std::nullopt;
+    }
+    const DeviceIdentity identity = session_.identity();
+    QByteArray image = session_.image(identity.kind);
+    if (address + bytes.size() > image.size()) {
+        return std::nullopt;
+    }
+    image.replace(address, bytes.size(), bytes);
+    const auto netAddress = fieldValue(image, identity.kind, identity.familyMajVer, "NetAddress");
+    const auto speedIndex = fieldValue(image, identity.kind, identity.familyMajVer, "SpeedIndex");
+    if (!netAddress || !speedIndex) {
+        return std::nullopt;
+    }
+    // A speed index the device does not know leaves it at its speed.
+    const int index = static_cast<int>(*speedIndex);
+    return LinePlace{static_cast<int>(*netAddress),
+                     baudOfSpeedIndex(index) != 0 ? index : session_.connectionSpeedIndex.load()};
+}
+
+bool MemoryAccess::listensAt(const LinePlace& place)
+{
+    QByteArray reply;
+    const QByteArray addressText = QByteArray::number(place.address);
+    const ObmenResult result = exchange_.obmen(':' + addressText + ";0;", &reply,
+                                               {.speedIndex = place.speedIndex, .showMessages = false});
+    return result == ObmenResult::Success && reply.mid(1, reply.indexOf(';') - 1) == addressText;
+}
+
+ObmenResult MemoryAccess::closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply)
+{
+    const int speed = session_.connectionSpeedIndex;
+    ObmenResult result = ObmenResult::NoAnswer;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const bool lastAttempt = attempt == 2;
+        result = exchange_.obmen(closingBody, reply, {.speedIndex = speed, .retry = false, .showMessages = lastAttempt});
+        if (result == ObmenResult::Success) {
+            break;
+        }
+        // The device that moved answers the question where it is now; the
+        // closing it acted on has nothing more to say.
+        if (result == ObmenResult::NoAnswer || !lastAttempt) {
+            if (listensAt(to)) {
+                reply->clear();
+                result = ObmenResult::Success;
+                break;
+            }
+        }
+    }
+    if (result == ObmenResult::Success) {
+        session_.address = to.address;
+        session_.connectionSpeedIndex = to.speedIndex;
+        session_.shownSpeedIndex = to.speedIndex;
+        session_.errorFlag = false;
+    }
+    return result;
 }
 
 bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range)

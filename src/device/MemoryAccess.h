@@ -13,6 +13,7 @@ namespace velt {
 class DeviceSession;
 class Exchange;
 class Operator;
+enum class ObmenResult;
 
 // Memory spaces selected with command 40.
 enum MemorySpace { SpaceParameters = 0, SpaceMeasurement = 1, SpaceNotes = 2, SpaceScratch = 3 };
@@ -112,6 +113,21 @@ public:
     Exchange& exchange() { return exchange_; }
 
 private:
+    // Where the device listens: its network address and line speed index.
+    struct LinePlace {
+        int address;
+        int speedIndex;
+        bool operator==(const LinePlace&) const = default;
+    };
+    // The place the connection bytes just written into the parameter memory
+    // name; the device takes it up when the write is closed.
+    std::optional<LinePlace> writtenPlace(const QByteArray& bytes, int address) const;
+    // The closing request of a write that moves the device: a try whose reply
+    // does not come is followed by a look at the new place before the next
+    // try, since the device may well have acted and moved already.
+    ObmenResult closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply);
+    bool listensAt(const LinePlace& place);
+
     bool waitOutPause();
     void progress(double percent);
     QByteArray prefix() const;
@@ -120,6 +136,8 @@ private:
     Exchange& exchange_;
     DeviceSession& session_;
     Operator& op_;
+    // Set by a write of the connection bytes, taken by the next closing.
+    std::optional<LinePlace> movesTo_;
 };
 
 // Characters a notes text may hold on a device (notes size - checksum width).

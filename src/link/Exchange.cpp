@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace velt {
@@ -207,6 +208,13 @@ std::unique_ptr<SerialLine> Exchange::openForExchange(const ExchangeOptions& opt
     return port;
 }
 
+int Exchange::scaledTimeout(int ms) const
+{
+    const double asked = settings_.replyTimeoutScale;
+    const double scale = asked >= 0.0 && asked <= 1.0 ? asked : 1.0; // a time-out is never lengthened
+    return std::max(1, static_cast<int>(std::lround(ms * scale)));
+}
+
 // The command delay counts from the end of the line's previous try, so the
 // work done since (opening and setting up the port) is part of it rather
 // than added to it. A cancelled operation does not wait, but the request
@@ -235,7 +243,7 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
         return ObmenResult::Failed;
     }
 
-    const int timeout = options.timeoutMs.value_or(replyTimeoutMs(options.calibrator));
+    const int timeout = scaledTimeout(options.timeoutMs.value_or(replyTimeoutMs(options.calibrator)));
     const QByteArray frame = buildFrame(requestBody);
     TryFailure failure;
     for (int attempt = 0; attempt < 2; ++attempt) {

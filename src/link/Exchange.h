@@ -70,6 +70,8 @@ private:
     std::unique_ptr<SerialLine> openForExchange(const ExchangeOptions& options);
     std::unique_ptr<SerialLine>& held(bool calibrator) { return calibrator ? calibratorPort_ : devicePort_; }
     using Clock = std::chrono::steady_clock;
+    // A reply time-out times the settings' scale (at least 1 ms).
+    int scaledTimeout(int ms) const;
     // Waits until the command delay has passed since the moment given.
     void waitCommandDelay(Clock::time_point since) const;
 

@@ -51,6 +51,10 @@ struct Settings {
     int numBytesInExchangeVelt2Chanel = 8;
     int numBytesInExchangeVelt1Chanel = 8;
     bool advancedSearch = false;
+    // Scale of every reply time-out of the exchange (1: the times of the line
+    // speed). Not a key of the file: tests on the simulated line shorten the
+    // wait for a reply that never comes with it.
+    double replyTimeoutScale = 1.0;
     // Read-only: extra device paths (ptys, network-serial bridges) that join
     // the port list, separated by ";" in the file.
     QStringList extraPorts;

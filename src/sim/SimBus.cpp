@@ -83,6 +83,7 @@ QByteArray SimBus::respond(const QByteArray& frameBytes, qint32 lineBaud)
         if (!reply) {
             continue;
         }
+        ++replies_;
         if (const auto fault = takeFault(station.get(), *request)) {
             reply = applyFault(*fault, *reply);
         }
@@ -95,6 +96,11 @@ QByteArray SimBus::respond(const QByteArray& frameBytes, qint32 lineBaud)
 
 std::optional<Fault> SimBus::takeFault(const SimStation* station, const SimRequest& request)
 {
+    if (const auto scheduled = replyFaults_.find(replies_); scheduled != replyFaults_.end()) {
+        const Fault fault = scheduled->second;
+        replyFaults_.erase(scheduled);
+        return fault;
+    }
     for (auto* queue : {&stationFaults_[station], &faults_}) {
         if (!queue->empty() && faultApplies(queue->front(), request)) {
             const Fault fault = queue->front();
@@ -123,17 +129,30 @@ bool SimBus::injectFaultForAddress(int address, const Fault& fault)
     return false;
 }
 
+void SimBus::injectFaultAtReply(int k, const Fault& fault)
+{
+    QMutexLocker lock(&mutex_);
+    replyFaults_[replies_ + std::max(1, k)] = fault;
+}
+
 void SimBus::clearFaults()
 {
     QMutexLocker lock(&mutex_);
     faults_.clear();
     stationFaults_.clear();
+    replyFaults_.clear();
+}
+
+qint64 SimBus::replyCount() const
+{
+    QMutexLocker lock(&mutex_);
+    return replies_;
 }
 
 int SimBus::pendingFaultCount() const
 {
     QMutexLocker lock(&mutex_);
-    auto count = faults_.size();
+    auto count = faults_.size() + replyFaults_.size();
     for (const auto& [station, queue] : stationFaults_) {
         count += queue.size();
     }

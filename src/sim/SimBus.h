@@ -47,9 +47,19 @@ public:
     // Faults for the next replies of the station now at the address; they
     // take precedence over the line's queue. False when no station is there.
     bool injectFaultForAddress(int address, const Fault& fault);
+    // A fault for the k-th reply from now (k = 1: the next one), whichever
+    // station gives it and whatever the request; it takes precedence over
+    // the queues. Replies are counted as replyCount() does.
+    void injectFaultAtReply(int k, const Fault& fault);
     void clearFaults();
-    // Faults still waiting, on the line and for single stations.
+    // Faults still waiting, on the line, for single stations and at replies.
     int pendingFaultCount() const;
+
+    // Replies the stations have given since the bus was made, spoiled ones
+    // included (a station that answers counts once, even when a fault
+    // silences it): the difference over an operation is how many replies it
+    // takes.
+    qint64 replyCount() const;
 
     // The latest request frames that reached the line (at most
     // kRequestHistory), oldest first.
@@ -74,6 +84,8 @@ private:
     QList<std::shared_ptr<SimStation>> stations_;
     std::deque<Fault> faults_;
     std::map<const SimStation*, std::deque<Fault>> stationFaults_;
+    std::map<qint64, Fault> replyFaults_; // by the number of the reply they spoil
+    qint64 replies_ = 0;
     QList<QByteArray> requests_;
     bool present_ = true;
     double wireTimeScale_ = 1.0;

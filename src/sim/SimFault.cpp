@@ -42,6 +42,8 @@ std::optional<QByteArray> applyFault(const Fault& fault, const QByteArray& reply
         return buildReply(stationAddress, {'$' + QByteArray::number(fault.code)});
     case FaultKind::WriteStatusOne:
         return buildReply(stationAddress, {QByteArrayLiteral("$1")});
+    case FaultKind::Garbled:
+        return kGarbageBytes + withWrongChecksum(reply);
     }
     return reply;
 }

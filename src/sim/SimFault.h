@@ -15,6 +15,7 @@ enum class FaultKind {
     NoCr,              // the reply without its terminating CR
     ErrorField,        // the reply is "!ADDR;$n;" + checksum
     WriteStatusOne,    // a write or closing request (43, 44, 11) answers status "$1"
+    Garbled,           // garbage before the reply and its checksum off by one
 };
 
 struct Fault {
@@ -26,6 +27,9 @@ struct Fault {
 
 // Bytes prepended by GarbageBeforeBang.
 inline const QByteArray kGarbageBytes = QByteArrayLiteral("\xFE\x13~?");
+
+// Silence is the lost reply: the device has acted on the request, only its
+// answer never reaches the line.
 
 // True when the fault spoils the reply to this request. WriteStatusOne waits
 // for a write or closing request; the other faults take the next reply.

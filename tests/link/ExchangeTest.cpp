@@ -329,6 +329,22 @@ TEST_F(ExchangeTest, SpeedSelectsPortSpeedAndTimeout)
     EXPECT_EQ(ex.replyTimeoutMs(false), 500);
 }
 
+TEST_F(ExchangeTest, ReplyTimeoutScaleShortensEveryWaitButNeverLengthens)
+{
+    session.shownSpeedIndex = 3; // 2400: 800 ms
+    QByteArray reply;
+    Exchange ex = exchange();
+    for (const double scale : {0.01, 0.0, 7.0, -1.0}) {
+        settings.replyTimeoutScale = scale;
+        log.tries = {TryScript{.received = validReply()}};
+        EXPECT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
+        // The search's own time-out is shortened the same way.
+        log.tries = {TryScript{.received = validReply()}};
+        EXPECT_EQ(ex.obmen(":1;0;", &reply, {.timeoutMs = 280}), ObmenResult::Success);
+    }
+    EXPECT_EQ(log.timeouts, (QList<int>{8, 3, 1, 1, 800, 280, 800, 280}));
+}
+
 TEST_F(ExchangeTest, CalibratorTimeoutKeptAbove19200)
 {
     Exchange ex = exchange();

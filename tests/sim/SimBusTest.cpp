@@ -83,6 +83,7 @@ TEST_F(Line, FaultsSpoilTheNextReply)
         {"garbage", {FaultKind::GarbageBeforeBang}, ReplyVerdict::Valid},
         {"checksum", {FaultKind::WrongChecksum}, ReplyVerdict::ChecksumWrong},
         {"error field", Fault::errorField(5), ReplyVerdict::DeviceError},
+        {"garbled", {FaultKind::Garbled}, ReplyVerdict::ChecksumWrong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +100,30 @@ TEST_F(Line, FaultsSpoilTheNextReply)
             EXPECT_EQ(received, buildFrame("!1;$5;"));
         }
     }
+}
+
+TEST_F(Line, FaultAtTheKthReplyFromNow)
+{
+    // Requests nobody answers do not count; the lost reply's request still acts.
+    const qint64 before = bus.replyCount();
+    bus.injectFault({FaultKind::WrongChecksum}); // the queue's fault waits behind the counted one
+    bus.injectFaultAtReply(3, {FaultKind::Silence});
+    bus.injectFaultAtReply(1, {FaultKind::Garbled});
+    EXPECT_EQ(bus.pendingFaultCount(), 3);
+    const QByteArray first = send(":1;0;");
+    EXPECT_TRUE(first.startsWith(kGarbageBytes));
+    EXPECT_EQ(checkReply(first, false).verdict, ReplyVerdict::ChecksumWrong);
+    EXPECT_TRUE(send(":3;0;").isEmpty()); // nobody at address 3
+    EXPECT_EQ(checkReply(send(":1;0;"), false).verdict, ReplyVerdict::ChecksumWrong); // the queued fault
+    EXPECT_TRUE(send(":1;40;3;").isEmpty());                                          // the third reply, lost
+    EXPECT_EQ(send(":1;41;200;"), buildFrame("!1;$0;")); // space 3 (256 bytes) was selected
+    EXPECT_EQ(bus.replyCount() - before, 4);
+    EXPECT_EQ(bus.pendingFaultCount(), 0);
+
+    bus.injectFaultAtReply(1, {FaultKind::Silence});
+    bus.clearFaults();
+    EXPECT_EQ(bus.pendingFaultCount(), 0);
+    EXPECT_EQ(send(":1;0;"), buildFrame("!1;49;"));
 }
 
 TEST_F(Line, ReplyWithoutCr)
