@@ -91,9 +91,8 @@ ScriptedExchange::ScriptedExchange(const QByteArray& reception)
     settings.delayBetweenCommands = 0;
     session.portList = {QStringLiteral("FUZZ")};
     session.waitScale = 0;
-    exchange = std::make_unique<Exchange>(session, settings, op, [reception](const QString&) {
-        return std::make_unique<ScriptedLine>(reception);
-    });
+    exchange = std::make_unique<Exchange>(
+        session, settings, op, [reception](const QString&) { return std::make_unique<ScriptedLine>(reception); });
 }
 
 SimDeviceBench::SimDeviceBench(int model, int blockSize, int address)

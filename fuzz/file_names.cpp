@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool addDate = (choices & 1) != 0;
     const QLocale locales[] = {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia),
-                               QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)};
+                               QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany)};
     const QLocale& locale = locales[(choices >> 1) & 3];
     const int existing = choices >> 3; // the first names of the sequence are taken
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
@@ -57,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the archive is not in the folder typed", what);
     if (addDate) {
         // Every name asked about differs, and the first free one is taken.
-        fuzz::require(asked.size() == existing + 1 && asked.contains(path), "the archive does not take the first free name",
-                      what);
+        fuzz::require(asked.size() == existing + 1 && asked.contains(path),
+                      "the archive does not take the first free name", what);
     } else {
         fuzz::require(path == typedFull, "without the date the archive is not the name typed", what);
     }

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray block = fuzz::bytesOf(data + 2, size - 2);
 
     const auto measurement = decodeMeasurement(kind, block);
-    const QString what = QStringLiteral("kind %1 block %2").arg(static_cast<int>(kind)).arg(QString::fromLatin1(block.toHex()));
+    const QString what =
+        QStringLiteral("kind %1 block %2").arg(static_cast<int>(kind)).arg(QString::fromLatin1(block.toHex()));
     fuzz::require(measurement.has_value() == (block.size() >= measurementBlockSize(kind)),
                   "a block decodes exactly when it has the kind's size", what);
     if (!measurement) {

@@ -38,53 +38,59 @@ QStringList described(const Settings& s)
         units.append(unit.name + u'=' + QString::number(static_cast<double>(unit.factor), 'g', 9));
     }
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    return {
-        u"port " + s.port,
-        u"speed " + QString::number(s.speed),
-        u"address " + QString::number(s.address),
-        u"types " + QStringLiteral("%1,%2,%3").arg(s.deviceTypeVelt4Chanel).arg(s.deviceTypeVelt2Chanel).arg(s.deviceTypeVelt1Chanel),
-        u"delayBetweenCommands " + QString::number(s.delayBetweenCommands),
-        u"autoReadEeprom " + flag(s.autoReadEeprom),
-        u"portKalm " + s.portKalm,
-        u"speedKalm " + QString::number(s.speedKalm),
-        u"addressKalm " + QString::number(s.addressKalm),
-        u"kalmTypes " + QStringLiteral("%1,%2").arg(s.deviceTypeKalm7000).arg(s.deviceTypeKalm390),
-        u"log " + flag(s.log),
-        u"showDeviceErrorCodes " + flag(s.showDeviceErrorCodes),
-        u"blockBytes " + QStringLiteral("%1,%2,%3")
-                             .arg(s.numBytesInExchangeVelt4Chanel)
-                             .arg(s.numBytesInExchangeVelt2Chanel)
-                             .arg(s.numBytesInExchangeVelt1Chanel),
-        u"advancedSearch " + flag(s.advancedSearch),
-        u"extraPorts " + s.extraPorts.join(u';'),
-        u"calibPoints " + s.calibPointMin + u' ' + s.calibPointMax,
-        u"adcI04 " + listedLimits(s.adcI04),
-        u"adcI20 " + listedLimits(s.adcI20),
-        u"dacI01 " + listedLimits(s.dacI01),
-        u"dacI05 " + listedLimits(s.dacI05),
-        u"dacI04 " + listedLimits(s.dacI04),
-        u"dacI20 " + listedLimits(s.dacI20),
-        u"dacDefaults " + listed(s.dacI01Def) + u' ' + listed(s.dacI05Def) + u' ' + listed(s.dacI04Def) + u' ' +
-            listed(s.dacI20Def),
-        u"precision " + flag(s.coef07) + u' ' + QString::number(s.accuracyGrade),
-        u"delays " + QStringLiteral("%1,%2,%3,%4")
-                         .arg(s.settingTimeAdc)
-                         .arg(s.settingTimeDac)
-                         .arg(s.settingTimeDacMode)
-                         .arg(s.timeBetweenMeasurements),
-        u"measurementSamples " + QString::number(s.measurementSamples),
-        u"verificationModes " + flag(s.verificationAdcMode) + flag(s.verificationAdcDac05Mode) +
-            flag(s.verificationAdcDac020Mode) + flag(s.verificationAdcDac420Mode),
-        u"temperGrad " + flag(s.temperGrad),
-        u"factoryPassword " + QString::number(s.factoryPassword),
-        u"numSignesToDisplay " + listed(s.numSignesToDisplay),
-        u"measure " + flag(s.measureDiagnostics) + flag(s.addDateToFileName) + flag(s.enableSavingToFile),
-        u"enableMessages " + flag(s.enableMessages),
-        u"lastFolder " + s.lastFolder,
-        u"graphColor " + listed(s.graphColor),
-        u"extraUnitLines " + s.extraUnitLines.join(u'\n'),
-        u"extraUnits " + units.join(u'\n'),
+    QStringList lines;
+    const auto add = [&lines](const char* name, const QString& value) {
+        lines.append(QLatin1String(name) + u' ' + value);
     };
+    add("port", s.port);
+    add("speed", QString::number(s.speed));
+    add("address", QString::number(s.address));
+    add("types", QStringLiteral("%1,%2,%3")
+                     .arg(s.deviceTypeVelt4Chanel)
+                     .arg(s.deviceTypeVelt2Chanel)
+                     .arg(s.deviceTypeVelt1Chanel));
+    add("delayBetweenCommands", QString::number(s.delayBetweenCommands));
+    add("autoReadEeprom", flag(s.autoReadEeprom));
+    add("portKalm", s.portKalm);
+    add("speedKalm", QString::number(s.speedKalm));
+    add("addressKalm", QString::number(s.addressKalm));
+    add("kalmTypes", QStringLiteral("%1,%2").arg(s.deviceTypeKalm7000).arg(s.deviceTypeKalm390));
+    add("log", flag(s.log));
+    add("showDeviceErrorCodes", flag(s.showDeviceErrorCodes));
+    add("blockBytes", QStringLiteral("%1,%2,%3")
+                          .arg(s.numBytesInExchangeVelt4Chanel)
+                          .arg(s.numBytesInExchangeVelt2Chanel)
+                          .arg(s.numBytesInExchangeVelt1Chanel));
+    add("advancedSearch", flag(s.advancedSearch));
+    add("extraPorts", s.extraPorts.join(u';'));
+    add("calibPoints", s.calibPointMin + u' ' + s.calibPointMax);
+    add("adcI04", listedLimits(s.adcI04));
+    add("adcI20", listedLimits(s.adcI20));
+    add("dacI01", listedLimits(s.dacI01));
+    add("dacI05", listedLimits(s.dacI05));
+    add("dacI04", listedLimits(s.dacI04));
+    add("dacI20", listedLimits(s.dacI20));
+    add("dacDefaults",
+        listed(s.dacI01Def) + u' ' + listed(s.dacI05Def) + u' ' + listed(s.dacI04Def) + u' ' + listed(s.dacI20Def));
+    add("precision", flag(s.coef07) + u' ' + QString::number(s.accuracyGrade));
+    add("delays", QStringLiteral("%1,%2,%3,%4")
+                      .arg(s.settingTimeAdc)
+                      .arg(s.settingTimeDac)
+                      .arg(s.settingTimeDacMode)
+                      .arg(s.timeBetweenMeasurements));
+    add("measurementSamples", QString::number(s.measurementSamples));
+    add("verificationModes", flag(s.verificationAdcMode) + flag(s.verificationAdcDac05Mode) +
+                                 flag(s.verificationAdcDac020Mode) + flag(s.verificationAdcDac420Mode));
+    add("temperGrad", flag(s.temperGrad));
+    add("factoryPassword", QString::number(s.factoryPassword));
+    add("numSignesToDisplay", listed(s.numSignesToDisplay));
+    add("measure", flag(s.measureDiagnostics) + flag(s.addDateToFileName) + flag(s.enableSavingToFile));
+    add("enableMessages", flag(s.enableMessages));
+    add("lastFolder", s.lastFolder);
+    add("graphColor", listed(s.graphColor));
+    add("extraUnitLines", s.extraUnitLines.join(u'\n'));
+    add("extraUnits", units.join(u'\n'));
+    return lines;
 }
 
 QString firstDifference(const QStringList& before, const QStringList& after)
