@@ -23,6 +23,30 @@ QTemporaryDir& scratchFolder()
     return folder;
 }
 
+// A simulated line in a world without time: the replies arrive at once (the
+// wire time is scaled to zero), so a reply not there yet never comes and
+// silence ends the wait at once instead of after the reply time-out.
+class TimelessLine : public SerialLine {
+public:
+    explicit TimelessLine(std::unique_ptr<SerialLine> line) : line_(std::move(line)) {}
+    OpenStep open(const QString& name, qint32 baud, QString* errorText) override
+    {
+        return line_->open(name, baud, errorText);
+    }
+    OpenFault openFault() const override { return line_->openFault(); }
+    bool purge(QString* errorText) override { return line_->purge(errorText); }
+    IoStatus write(const QByteArray& frame, int timeoutMs, qint64* written) override
+    {
+        return line_->write(frame, timeoutMs, written);
+    }
+    IoStatus waitForCr(int) override { return line_->waitForCr(0); }
+    IoStatus readQueued(int timeoutMs, QByteArray* data) override { return line_->readQueued(timeoutMs, data); }
+    void close() override { line_->close(); }
+
+private:
+    std::unique_ptr<SerialLine> line_;
+};
+
 } // namespace
 
 QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
@@ -104,7 +128,9 @@ SimDeviceBench::SimDeviceBench(int model, int blockSize, int address)
     session.portList = {sim::kSimDevicePort};
     session.waitScale = 0;
     bus->setWireTimeScale(0.0);
-    exchange = std::make_unique<Exchange>(session, settings, op, sim::simLineMaker(bus));
+    exchange = std::make_unique<Exchange>(session, settings, op, [maker = sim::simLineMaker(bus)](const QString& name) {
+        return std::make_unique<TimelessLine>(maker(name));
+    });
 
     auto config = sim::configForModel(model, address, 9600, 0);
     require(config.has_value(), "no simulated device of the model", QString::number(model));

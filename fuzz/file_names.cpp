@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         asked.insert(path);
         return asked.size() <= existing;
     };
+    if (typed.isEmpty()) {
+        return 0; // an empty name has no folder to keep
+    }
     const auto target = archiveTarget(typed, addDate, now, locale, exists);
     fuzz::require(target.has_value(), "no archive name although few names are taken", typed);
     const QString& path = target->path;
