@@ -47,15 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         asked.insert(path);
         return asked.size() <= existing;
     };
-    if (typed.isEmpty()) {
-        return 0; // an empty name has no folder to keep
+    if (typed.isEmpty() || typed.contains(QChar(0))) {
+        return 0; // no name a file can have: Qt makes no absolute path of it
     }
+    const QString typedFull = QFileInfo(typed).absoluteFilePath();
     const auto target = archiveTarget(typed, addDate, now, locale, exists);
     fuzz::require(target.has_value(), "no archive name although few names are taken", typed);
     const QString& path = target->path;
     const QString what = typed + QStringLiteral(" -> ") + path;
     fuzz::require(path.startsWith(u'/'), "the archive path is not absolute", what);
-    const QString typedFull = QFileInfo(typed).absoluteFilePath();
     const qsizetype folderEnd = typedFull.lastIndexOf(u'/') + 1;
     fuzz::require(path.left(folderEnd) == typedFull.left(folderEnd) && path.indexOf(u'/', folderEnd) < 0,
                   "the archive is not in the folder typed", what);

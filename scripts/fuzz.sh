@@ -37,6 +37,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 findings=$build/findings
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+rm -rf "$findings"
 mkdir -p "$findings"
 
 failed=()
