@@ -10,7 +10,7 @@
 #include "readings/ArchiveName.h"
 
 #include <QDateTime>
-#include <QFileInfo>
+#include <QDir>
 #include <QLocale>
 #include <QSet>
 #include <cstring>
@@ -50,21 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (typed.isEmpty() || typed.contains(QChar(0))) {
         return 0; // no name a file can have: Qt makes no absolute path of it
     }
-    const QString typedFull = QFileInfo(typed).absoluteFilePath();
+    const QString lastPart = typed.mid(typed.lastIndexOf(u'/') + 1);
+    if (lastPart.isEmpty() || lastPart == QLatin1String(".") || lastPart == QLatin1String("..")) {
+        return 0; // a folder, no file name: nothing in it to keep
+    }
     const auto target = archiveTarget(typed, addDate, now, locale, exists);
     fuzz::require(target.has_value(), "no archive name although few names are taken", typed);
     const QString& path = target->path;
     const QString what = typed + QStringLiteral(" -> ") + path;
     fuzz::require(path.startsWith(u'/'), "the archive path is not absolute", what);
-    const qsizetype folderEnd = typedFull.lastIndexOf(u'/') + 1;
-    fuzz::require(path.left(folderEnd) == typedFull.left(folderEnd) && path.indexOf(u'/', folderEnd) < 0,
+    // The folder typed, taken from the working folder when relative, whatever
+    // the name's first character.
+    const QString typedFull = typed.startsWith(u'/') ? typed : QDir::currentPath() + u'/' + typed;
+    const qsizetype typedNameStart = typedFull.lastIndexOf(u'/') + 1;
+    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+    fuzz::require(QDir::cleanPath(path.left(nameStart)) == QDir::cleanPath(typedFull.left(typedNameStart)),
                   "the archive is not in the folder typed", what);
     if (addDate) {
         // Every name asked about differs, and the first free one is taken.
         fuzz::require(asked.size() == existing + 1 && asked.contains(path),
                       "the archive does not take the first free name", what);
     } else {
-        fuzz::require(path == typedFull, "without the date the archive is not the name typed", what);
+        fuzz::require(path.mid(nameStart) == typedFull.mid(typedNameStart),
+                      "without the date the archive is not the name typed", what);
     }
     const bool xls = path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) ||
                      path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
