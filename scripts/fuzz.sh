@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each one for SECONDS (default 60) on a
-# copy of its seed corpus in fuzz/corpus/TARGET, printing the runs each made.
+# copy of its seed corpus in fuzz/corpus/TARGET (with the tokens of
+# fuzz/dict/TARGET.dict where there is one), printing the runs each made.
 # With --corpus instead of SECONDS each target runs its seed inputs once (the
 # check ./test.sh makes). Exits non-zero on any crash, hang, leak or sanitizer
 # report; what caused one is kept in build/fuzz/findings.
@@ -46,6 +47,9 @@ for corpus in fuzz/corpus/*/; do
   binary=$build/fuzz/fuzz_$target
   log=$findings/$target.log
   options=(-timeout=10 -print_final_stats=1 -artifact_prefix="$findings/$target-")
+  if [ -f "fuzz/dict/$target.dict" ]; then
+    options+=(-dict="fuzz/dict/$target.dict")
+  fi
   if [ "$mode" = corpus ]; then
     status=0
     "$binary" "${options[@]}" -runs=0 "$corpus" >"$log" 2>&1 || status=$?
