@@ -364,25 +364,48 @@ double fieldValue(const QByteArray& image, const FieldRow& row, int channel)
     return 0;
 }
 
-void setFieldValue(QByteArray& image, const FieldRow& row, int channel, double value)
+namespace {
+
+// The whole part of a value, when it has one that 64 bits hold: the integer
+// fields keep its low bits. Converting anything else is undefined.
+std::optional<std::int64_t> wholePart(double value)
+{
+    constexpr double limit = 0x1p63;
+    if (!std::isfinite(value) || value >= limit || value < -limit) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+} // namespace
+
+bool setFieldValue(QByteArray& image, const FieldRow& row, int channel, double value)
 {
     const int at = fieldOffset(row, channel);
-    const auto whole = static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
+    if (row.type == T::F32) {
+        if (!fieldHolds(row, value)) {
+            return false;
+        }
+        writeUnsigned(image, at, 4, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+        return true;
+    }
+    const std::optional<std::int64_t> wholeValue = wholePart(value);
+    if (!wholeValue) {
+        return false;
+    }
+    const auto whole = static_cast<std::uint32_t>(*wholeValue);
     switch (row.type) {
     case T::U8:
     case T::I8:
         writeUnsigned(image, at, 1, whole);
-        return;
+        break;
     case T::U16:
     case T::I16:
         writeUnsigned(image, at, 2, whole);
-        return;
+        break;
     case T::U32:
         writeUnsigned(image, at, 4, whole);
-        return;
-    case T::F32:
-        writeUnsigned(image, at, 4, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
-        return;
+        break;
     case T::Bits: {
         const int low = bitLowOf(row, channel);
         const std::uint32_t lowMask = mask(row.bitCount) << low;
@@ -394,9 +417,12 @@ void setFieldValue(QByteArray& image, const FieldRow& row, int channel, double v
             writeUnsigned(image, row.highOffset, 1,
                           (high & ~highMask) | (((whole >> row.bitCount) << row.highBit) & highMask));
         }
-        return;
+        break;
     }
+    case T::F32:
+        break;
     }
+    return true;
 }
 
 bool fieldHolds(const FieldRow& row, double value)
@@ -446,8 +472,7 @@ bool setFieldValue(QByteArray& image, DeviceKind kind, const QString& family, co
     if (!row) {
         return false;
     }
-    setFieldValue(image, *row, channel, value);
-    return true;
+    return setFieldValue(image, *row, channel, value);
 }
 
 bool segmentSealed(const QByteArray& bytes, int start, int end, DeviceKind kind)

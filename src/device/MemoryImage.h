@@ -71,14 +71,18 @@ int fieldOffset(const FieldRow& row, int channel);
 QString controlName(const FieldRow& row, int channel);
 
 // Reads and writes a field in place. Bit fields keep the other bits of
-// their byte(s); integers are stored truncated to the field's width.
+// their byte(s); integers are stored truncated to the field's width. A float
+// field takes only a value it holds (fieldHolds), an integer field only a
+// finite value whose whole part fits 64 bits: anything else is refused with
+// false and the image unchanged.
 double fieldValue(const QByteArray& image, const FieldRow& row, int channel);
-void setFieldValue(QByteArray& image, const FieldRow& row, int channel, double value);
+bool setFieldValue(QByteArray& image, const FieldRow& row, int channel, double value);
 // Whether the field stores the value as it is: a finite number within its
 // type's range (whole numbers for the integer types and bit fields).
 bool fieldHolds(const FieldRow& row, double value);
 
-// By name: the value of a field of a channel, nothing when the layout lacks it.
+// By name: the value of a field of a channel, nothing when the layout lacks
+// it; the write is false when the layout lacks the field or refuses the value.
 std::optional<double> fieldValue(const QByteArray& image, DeviceKind kind, const QString& family, const char* name,
                                  int channel = 1);
 bool setFieldValue(QByteArray& image, DeviceKind kind, const QString& family, const char* name, int channel,

@@ -68,8 +68,14 @@ void decodeFields(const QByteArray& image, DeviceKind kind, const QString& famil
         }
         for (int channel = row.firstIndex(); channel <= row.lastChannel(); ++channel) {
             const double value = fieldValue(image, row, channel);
-            const auto whole = static_cast<qint64>(value);
             const QString name = controlName(row, channel);
+            if (row.type == FieldType::F32) {
+                // A float is shown as a number whatever it holds: it never passes through an integer.
+                state.set(name, formatGeneral(value, row.display == Display::Float6 ? 6 : 5));
+                continue;
+            }
+            // An integer field's value is a whole number within 32 bits.
+            const auto whole = static_cast<qint64>(value);
             switch (row.display) {
             case Display::None:
                 break;

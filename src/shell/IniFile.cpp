@@ -33,6 +33,15 @@ QString oneLine(QString text)
     return text;
 }
 
+// The form a value is written in: in quotes when reading would change it
+// otherwise (outer spaces trimmed, an outer pair of quotes taken off), every
+// other value as it is.
+QString storedForm(const QString& value)
+{
+    const bool readsBackAsIs = value.trimmed() == value && unquoted(value) == value;
+    return readsBackAsIs ? value : u'"' + value + u'"';
+}
+
 } // namespace
 
 IniFile::IniFile(const QByteArray& contents)
@@ -172,7 +181,7 @@ void IniFile::ensureLastLineEnded()
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray raw = toCp1251(key + u'=' + oneLine(value));
+    const QByteArray raw = toCp1251(key + u'=' + storedForm(oneLine(value)));
     const auto range = findSection(section);
     if (!range) {
         ensureLastLineEnded();
@@ -191,7 +200,9 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     if (lines_[last].ending.isEmpty()) {
         lines_[last].ending = newline_;
     }
-    lines_.insert(last + 1, makeLine(raw, newline_));
+    // Ended as the line before it, the new line cannot join what follows: a
+    // lone CR before a blank line's LF would read as one CRLF and lose that line.
+    lines_.insert(last + 1, makeLine(raw, lines_[last].ending));
 }
 
 QByteArray IniFile::toBytes() const

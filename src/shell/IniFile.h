@@ -18,7 +18,9 @@ namespace velt {
 // never match.
 //
 // Writing changes only the lines of the keys it sets: every other line, its
-// bytes and its line ending stay exactly as read.
+// bytes and its line ending stay exactly as read. A value is written in quotes
+// when the reading rules would change it otherwise, so every value written
+// reads back as it was.
 class IniFile {
 public:
     IniFile() = default;
@@ -36,7 +38,8 @@ public:
     QStringList sectionLines(const QString& section) const;
 
     // Replaces the key's line in place, or adds the line after the last
-    // non-blank line of the section, or adds the section at the end.
+    // non-blank line of the section (ended as that line is), or adds the
+    // section at the end.
     void setValue(const QString& section, const QString& key, const QString& value);
 
     QByteArray toBytes() const;

@@ -39,9 +39,7 @@ const QHash<char16_t, char>& encodeTable()
     static const QHash<char16_t, char> table = [] {
         QHash<char16_t, char> t;
         for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
-            if (kUpperHalf[i] != kCp1251Undefined) {
-                t.insert(kUpperHalf[i], static_cast<char>(0x80 + i));
-            }
+            t.insert(kUpperHalf[i], static_cast<char>(0x80 + i));
         }
         return t;
     }();

@@ -8,11 +8,13 @@ namespace velt {
 // Windows-1251 (the ANSI code page of the settings file, reports and device
 // notes) converted with our own table, so no ICU is needed.
 
-// Code point used for byte 0x98, the one byte the code page leaves undefined.
-inline constexpr char16_t kCp1251Undefined = u'\uFFFD';
+// Code point used for byte 0x98, the one byte the code page leaves undefined:
+// the C1 control of the same number, which no other byte stands for, so the
+// byte comes back unchanged when the text is encoded again.
+inline constexpr char16_t kCp1251Undefined = u'\u0098';
 
-// Decodes every byte; 0x98 becomes U+FFFD so that bytes outside the code page
-// can be recognised after decoding.
+// Decodes every byte, 0x98 to kCp1251Undefined: any bytes decode to a text
+// that encodes back to the same bytes.
 QString fromCp1251(const QByteArray& bytes);
 
 // Encodes text; a character the code page lacks becomes '?' and, when given,

@@ -5,6 +5,8 @@
 #include "sim/SimMemory.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace velt;
 
@@ -127,6 +129,42 @@ TEST(MemoryLayout, BitFieldsKeepTheOtherBitsOfTheirBytes)
     EXPECT_EQ(four.at(136), '\x04');
     EXPECT_FALSE(setFieldValue(four, DeviceKind::FourChannel, QString(), "Obriv", 5, 1));
     EXPECT_FALSE(findField(DeviceKind::FourChannel, QStringLiteral("4x"), "ChanelConfig"));
+}
+
+TEST(MemoryLayout, AFieldTakesOnlyAValueItCanStore)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        DeviceKind kind;
+        const char* field;
+        double value;
+        std::optional<double> stored; // nothing: refused, the image unchanged
+    } cases[] = {
+        // A float keeps what single precision holds, far beyond any integer type.
+        {DeviceKind::OneChannel11, "ObrivCurrent", 1e31, static_cast<double>(1e31f)},
+        {DeviceKind::Indicator, "InputMax", -1999.5, -1999.5},
+        {DeviceKind::OneChannel11, "ObrivCurrent", 1e39, std::nullopt},
+        {DeviceKind::Indicator, "InputMax", nan, std::nullopt},
+        {DeviceKind::Indicator, "InputMax", -inf, std::nullopt},
+        // An integer keeps the low bits of its whole part, as it always has.
+        {DeviceKind::TwoChannel, "NetAddress", 300, 44},
+        {DeviceKind::TwoChannel, "NullDreyf", -5, -5},
+        {DeviceKind::TwoChannel, "NetAddress", 1e31, std::nullopt},
+        {DeviceKind::TwoChannel, "NetAddress", nan, std::nullopt},
+        {DeviceKind::TwoChannel, "SpeedIndex", -inf, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QByteArray image(256, '\x5A');
+        const QByteArray before = image;
+        EXPECT_EQ(setFieldValue(image, c.kind, QString(), c.field, 1, c.value), c.stored.has_value())
+            << c.field << ' ' << c.value;
+        if (c.stored) {
+            EXPECT_EQ(fieldValue(image, c.kind, QString(), c.field, 1), c.stored) << c.field << ' ' << c.value;
+        } else {
+            EXPECT_EQ(image, before) << c.field << ' ' << c.value;
+        }
+    }
 }
 
 TEST(MemoryLayout, SealStoresTheChecksumLeastSignificantByteFirst)

@@ -2,8 +2,12 @@
 #include "device/HeaderPage.h"
 #include "device/MemoryFixture.h"
 #include "device/MemoryImage.h"
+#include "device/PageModel.h"
 
+#include <QLocale>
 #include <array>
+#include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,34 @@ TEST(EepromRead, DecodesTheWholeMemoryIntoThePages)
     MemoryPages pages;
     ASSERT_TRUE(eepromRead(indicator.exchange, {0, 100}, pages));
     EXPECT_FALSE(pages.fields.contains(QStringLiteral("cbRezhim1"))); // the indicator has no output
+}
+
+// A damaged memory or a foreign file can put any bits into a float field.
+TEST(EepromRead, FloatFieldsShowWhateverBitsTheyHoldAsNumbers)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        DeviceKind kind;
+        const char* field;
+        float held;
+        const char* control;
+        const char* shown;
+    } cases[] = {
+        {DeviceKind::OneChannel11, "ObrivCurrent", 1e31f, "cbObrivCurrent1", "1e+31"},
+        {DeviceKind::Indicator, "InputMax", std::numeric_limits<float>::quiet_NaN(), "edInputMax1", "nan"},
+        {DeviceKind::Indicator, "InputMin", -std::numeric_limits<float>::infinity(), "edInputMin1", "-inf"},
+    };
+    for (const auto& c : cases) {
+        QByteArray image(256, '\0');
+        const FieldRow* row = findField(c.kind, QString(), c.field);
+        ASSERT_TRUE(row) << c.field;
+        std::memcpy(image.data() + fieldOffset(*row, 1), &c.held, sizeof c.held);
+        ControlState state;
+        decodeFields(image, c.kind, QString(), state);
+        EXPECT_EQ(state.text(QString::fromLatin1(c.control)), QString::fromLatin1(c.shown)) << c.field;
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(EepromRead, ProgressSplitsBetweenImageAndNotes)

@@ -404,6 +404,48 @@ TEST_F(SettingsFileTest, WrittenValuesReadBackEqual)
     EXPECT_EQ(read.settingTimeAdc, defaults.settingTimeAdc);
 }
 
+// What a file holds survives being read and written back any number of
+// times: the values read stay the same, and after the first write the file
+// no longer changes.
+TEST_F(SettingsFileTest, ReadAndWriteBackKeepTheValuesAndTheLines)
+{
+    const struct {
+        const char* what;
+        QByteArray file;
+        QString port;
+        QString portKalm;
+        QByteArray kept; // bytes every written file still holds
+    } cases[] = {
+        {"ordinary values stay unquoted", "[Connection]\r\nPort=COM3\r\nPortKALM= /dev/ttyS1 \r\n", "COM3",
+         "/dev/ttyS1", "Port=COM3\r\nPortKALM=/dev/ttyS1\r\n"},
+        {"a lone CR ends the first line, a blank LF line ends the section",
+         "; note\r[Connection]\nPort=COM3\n\n[Measure]\nNumSignesToDisplay1=2\n", "COM3", "COM2", "\n\n[Measure]\n"},
+        {"the byte the code page leaves undefined", "[Connection]\r\nPort=COM\x98z\r\n", "COM\u0098z", "COM2",
+         "Port=COM\x98z\r\n"},
+        {"a quoted space", "[Connection]\r\nPort=\" \"\r\n", " ", "COM2", "Port=\" \"\r\n"},
+        {"quotes inside quotes", "[Connection]\r\nPort=\"'x'\"\r\nPortKALM='\"\"'\r\n", "'x'", "\"\"",
+         "Port=\"'x'\"\r\nPortKALM=\"\"\"\"\r\n"},
+        {"outer spaces and a lone quote", "[Connection]\r\nPort=\"  a \"\r\nPortKALM=\"b\r\n", "  a ", "\"b",
+         "Port=\"  a \"\r\nPortKALM=\"b\r\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.file);
+        const Settings first = load();
+        EXPECT_EQ(first.port, c.port) << c.what;
+        EXPECT_EQ(first.portKalm, c.portKalm) << c.what;
+        ASSERT_TRUE(saveSettings(path(), first));
+        const QByteArray firstWrite = readFile();
+        EXPECT_TRUE(firstWrite.contains(c.kept)) << c.what << ": " << firstWrite.toStdString();
+
+        const Settings second = load();
+        EXPECT_EQ(second.port, first.port) << c.what;
+        EXPECT_EQ(second.portKalm, first.portKalm) << c.what;
+        EXPECT_EQ(second.numSignesToDisplay, first.numSignesToDisplay) << c.what;
+        ASSERT_TRUE(saveSettings(path(), second));
+        EXPECT_EQ(readFile(), firstWrite) << c.what;
+    }
+}
+
 TEST_F(SettingsFileTest, WritingBackKeepsHandEditsAndUpdatesInPlace)
 {
     writeText(QStringLiteral("; hand-edited settings\r\n"

@@ -7,17 +7,14 @@
 namespace velt {
 namespace {
 
-TEST(TextCodec, EveryDefinedByteRoundTrips)
+TEST(TextCodec, EveryByteRoundTrips)
 {
     QByteArray all;
     for (int b = 0; b < 256; ++b) {
-        if (b != 0x98) {
-            all.append(static_cast<char>(b));
-        }
+        all.append(static_cast<char>(b));
     }
     const QString text = fromCp1251(all);
     ASSERT_EQ(text.size(), all.size());
-    EXPECT_FALSE(text.contains(QChar(kCp1251Undefined)));
     bool lossless = false;
     EXPECT_EQ(toCp1251(text, &lossless), all);
     EXPECT_TRUE(lossless);
@@ -43,9 +40,13 @@ TEST(TextCodec, KnownCharacters)
     EXPECT_EQ(toCp1251(QStringLiteral("Сoef07")), QByteArray("\xD1oef07"));
 }
 
-TEST(TextCodec, UndefinedByteDecodesToReplacementCharacter)
+// Byte 0x98 has no character in the code page: it keeps a code point of its own.
+TEST(TextCodec, TheUndefinedByteSurvivesTheWayThroughText)
 {
-    EXPECT_EQ(fromCp1251(QByteArray("a\x98z")), QStringLiteral("a\uFFFDz"));
+    const QString text = fromCp1251(QByteArray("COM\x98z"));
+    EXPECT_EQ(text, QStringLiteral("COM\u0098z"));
+    EXPECT_EQ(toCp1251(text), QByteArray("COM\x98z"));
+    EXPECT_TRUE(firstCharacterOutsideCp1251(text).isEmpty());
 }
 
 TEST(TextCodec, UnmappableCharactersBecomeQuestionMarks)
