@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 #include "cli/DeviceCommand.h"
 #include "cli/NoAnswerOperator.h"
+#include "cli/PageAssignments.h"
 #include "device/Connect.h"
 #include "device/ControlInput.h"
 #include "device/HeaderPage.h"
@@ -21,35 +22,11 @@ namespace velt {
 
 namespace {
 
-// A memo's text on one line: "\n", "\r" and "\\" escaped.
-QString escaped(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    return out;
-}
-
-QString unescaped(const QString& text)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
-            const QChar next = text.at(++i);
-            out += next == QLatin1Char('n') ? QChar(u'\n') : next == QLatin1Char('r') ? QChar(u'\r') : next;
-        } else {
-            out += text.at(i);
-        }
-    }
-    return out;
-}
-
 void printState(const ControlState& state, const QStringList& names)
 {
     for (const QString& name : names) {
         if (const auto value = state.value(name)) {
-            std::printf("%s=%s\n", name.toUtf8().constData(), escaped(*value).toUtf8().constData());
+            std::printf("%s=%s\n", name.toUtf8().constData(), escapedValue(*value).toUtf8().constData());
         }
     }
 }
@@ -313,14 +290,11 @@ int runPageWrite(CliContext& context, const QStringList& words)
     }
     const PageDefinition* page = call->page;
     const std::optional<ParamTarget> target = call->target;
-    ControlAssignments assignments;
-    for (const QString& word : command.options.positional.mid(1)) {
-        const qsizetype equals = word.indexOf(QLatin1Char('='));
-        if (equals <= 0) {
-            return printUsage();
-        }
-        assignments.append({word.left(equals), unescaped(word.mid(equals + 1))});
+    const auto parsed = parsePageAssignments(command.options.positional.mid(1));
+    if (!parsed) {
+        return printUsage();
     }
+    const ControlAssignments& assignments = *parsed;
     if (const auto exit = command.connect()) {
         return *exit;
     }

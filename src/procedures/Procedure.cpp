@@ -28,6 +28,9 @@ namespace {
 // The settling countdown's step.
 constexpr int kCountdownStepMs = 1000;
 
+// The coefficient transfers the runner makes by default report over the whole bar.
+constexpr ProgressRange kWholeProgress{0, 100};
+
 QString fixed4(double value)
 {
     return QLocale().toString(value, 'f', 4);
@@ -89,25 +92,24 @@ Procedure::Procedure(Exchange& exchange_, ProcedureHooks hooks_)
 {
     calibrator.setEnableMessages(settings.enableMessages);
     data.settlingInterval = settings.settingTimeAdc;
-    constexpr ProgressRange kWhole{0, 100};
     ProcedureHooks& h = hooks;
     if (!h.writeAdcCoefficients) {
-        h.writeAdcCoefficients = [this] { return writeAdcCoefficients(memory, kWhole); };
+        h.writeAdcCoefficients = [this] { return writeAdcCoefficients(memory, kWholeProgress); };
     }
     if (!h.readAdcCoefficients) {
-        h.readAdcCoefficients = [this] { return readAdcCoefficients(memory, kWhole); };
+        h.readAdcCoefficients = [this] { return readAdcCoefficients(memory, kWholeProgress); };
     }
     if (!h.writeTemperatureCoefficients) {
-        h.writeTemperatureCoefficients = [this] { return writeTemperatureCoefficients(memory, kWhole); };
+        h.writeTemperatureCoefficients = [this] { return writeTemperatureCoefficients(memory, kWholeProgress); };
     }
     if (!h.readTemperatureCoefficients) {
-        h.readTemperatureCoefficients = [this] { return readTemperatureCoefficients(memory, kWhole); };
+        h.readTemperatureCoefficients = [this] { return readTemperatureCoefficients(memory, kWholeProgress); };
     }
     if (!h.writeDacCoefficients) {
-        h.writeDacCoefficients = [this] { return writeDacCoefficients(memory, kWhole); };
+        h.writeDacCoefficients = [this] { return writeDacCoefficients(memory, kWholeProgress); };
     }
     if (!h.readDacCoefficients) {
-        h.readDacCoefficients = [this](int channel) { return readDacCoefficients(memory, channel, kWhole); };
+        h.readDacCoefficients = [this](int channel) { return readDacCoefficients(memory, channel, kWholeProgress); };
     }
     if (!h.writeManualCorrection) {
         h.writeManualCorrection = [this](ProgressRange progress) {

@@ -35,7 +35,10 @@ QString localDateTimeText(const QDateTime& when, const QLocale& locale)
 std::optional<ArchiveTarget> archiveTarget(const QString& typedPath, bool addDate, const QDateTime& now,
                                            const QLocale& locale, const std::function<bool(const QString&)>& exists)
 {
-    const QString full = QFileInfo(typedPath).absoluteFilePath();
+    // A name that starts with ":" is a file like any other here, not one of
+    // Qt's resources (which QFileInfo would leave as it is, relative).
+    const QString systemPath = typedPath.startsWith(QLatin1Char(':')) ? QStringLiteral("./") + typedPath : typedPath;
+    const QString full = QFileInfo(systemPath).absoluteFilePath();
     // The extension runs from the last "." of the name to its end.
     const qsizetype nameStart = full.lastIndexOf(QLatin1Char('/')) + 1;
     const qsizetype dot = full.lastIndexOf(QLatin1Char('.'));

@@ -60,6 +60,8 @@ TEST(ArchiveName, DateBeforeTheExtensionAndTheFirstFreeNumber)
         {"a.b/mes1", true, "/a.b/mes1 11.12.2026 22.25.18", false}, // a dot in a folder is no extension
         {"mes1.xlsx", false, "/mes1.xlsx", true},
         {"mes1.xlsm", false, "/mes1.xlsm", false},
+        {":mes1.dat", false, "/:mes1.dat", false}, // a file, not one of Qt's resources
+        {":mes1", true, "/:mes1 11.12.2026 22.25.18", false},
     };
     for (const Case& c : cases) {
         target = archiveTarget(QString::fromLatin1(c.typed), c.addDate, kEvening, kRussian, exists);
