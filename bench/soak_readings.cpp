@@ -91,6 +91,7 @@ public:
             return 1;
         }
         rig_.op.answer = true; // replace an archive left by an earlier start
+        rig_.op.messages.clear(); // what the connection said; from here on every message is a failure
         QObject::connect(&rig_.readings(), &ReadingsActions::cycleShown, [this] { cycleShown(); });
         QObject::connect(&rig_.readings(), &ReadingsActions::readingsFinished,
                          [this](bool failed) { readingsFinished(failed); });
@@ -115,7 +116,8 @@ public:
         stopping_ = true;
         reporter.stop();
         ticker.stop();
-        const qint64 cyclesAtStop = cycles_;
+        report();
+        const QString cyclesAtStop = cyclesText();
         QElapsedTimer finishClock;
         finishClock.start();
         running_ = rig_.readings().running();
@@ -125,7 +127,6 @@ public:
         }
         const double finishMs = static_cast<double>(finishClock.nsecsElapsed()) / 1e6;
         takeMessages();
-        report();
         log_.printSummary({
             QStringLiteral("run: %1 s asked, %2 s ran; period %3 s; archive %4; charts with %5 lines")
                 .arg(durationS_)
@@ -133,7 +134,7 @@ public:
                 .arg(kPeriodMs / 1000.0)
                 .arg(workbook_ ? QStringLiteral("workbook") : QStringLiteral("text"))
                 .arg(kChartSlots),
-            cyclesText(cyclesAtStop),
+            cyclesAtStop,
             QStringLiteral("window-thread gaps (%1 ms timer): %2").arg(kTickerMs).arg(allGaps_.text()),
             QStringLiteral("stop to finished (archive closed): %1 ms").arg(finishMs, 0, 'f', 1),
             QStringLiteral("readings starts: %1; chart points held on line 1: %2; archive files: %3")
@@ -159,6 +160,9 @@ private:
         if (cycles_++ == 0) {
             sinceFirstCycle_.start();
         }
+        const qint64 at = sinceFirstCycle_.nsecsElapsed();
+        worstSpacingMs_ = std::max(worstSpacingMs_, static_cast<double>(at - lastCycleNs_) / 1e6);
+        lastCycleNs_ = at;
     }
 
     void readingsFinished(bool failed)
@@ -194,17 +198,32 @@ private:
         rig_.op.messages.clear();
     }
 
-    QString cyclesText(qint64 cycles) const
+    // The cycles the period asks for since the first: the periods up to the
+    // last one shown (each is shown a little after its tick, so rounding
+    // counts it whatever that delay), and when none came for two periods
+    // or more, those that fell since but the one that may be in flight.
+    qint64 expectedCycles() const
     {
-        const qint64 expected =
-            cycles == 0 ? 0 : static_cast<qint64>(sinceFirstCycle_.nsecsElapsed() / (qint64(kPeriodMs) * 1000000)) + 1;
-        const qint64 missed = std::max<qint64>(0, expected - cycles);
-        return QStringLiteral("cycles: %1 done of %2 expected since the first, %3 missed (%4 %)")
-            .arg(cycles)
+        if (cycles_ == 0) {
+            return 0;
+        }
+        constexpr double kPeriodNs = kPeriodMs * 1e6;
+        const auto sinceLast = static_cast<double>(sinceFirstCycle_.nsecsElapsed() - lastCycleNs_);
+        return std::llround(static_cast<double>(lastCycleNs_) / kPeriodNs) + 1 +
+               std::max<qint64>(0, static_cast<qint64>(sinceLast / kPeriodNs) - 1);
+    }
+
+    QString cyclesText() const
+    {
+        const qint64 expected = expectedCycles();
+        const qint64 missed = std::max<qint64>(0, expected - cycles_);
+        return QStringLiteral("cycles: %1 done of %2 expected since the first, %3 missed (%4 %); longest between two "
+                              "shown %5 ms")
+            .arg(cycles_)
             .arg(expected)
             .arg(missed)
-            .arg(expected > 0 ? 100.0 * static_cast<double>(missed) / static_cast<double>(expected) : 0.0, 0, 'f',
-                 3);
+            .arg(expected > 0 ? 100.0 * static_cast<double>(missed) / static_cast<double>(expected) : 0.0, 0, 'f', 3)
+            .arg(worstSpacingMs_, 0, 'f', 1);
     }
 
     QString archiveSizes() const
@@ -223,7 +242,7 @@ private:
         }
         takeMessages();
         log_.print(log_.memory());
-        log_.print(cyclesText(cycles_));
+        log_.print(cyclesText());
         log_.print(QStringLiteral("window gaps this minute: %1; whole run: %2")
                        .arg(minuteGaps_.text(), allGaps_.text()));
         log_.print(QStringLiteral("failures so far: %1").arg(log_.failureCount()));
@@ -240,6 +259,8 @@ private:
     bool stopping_ = false;
     qint64 cycles_ = 0;
     QElapsedTimer sinceFirstCycle_;
+    qint64 lastCycleNs_ = 0;
+    double worstSpacingMs_ = 0;
     QElapsedTimer sinceTick_;
     GapHistogram minuteGaps_;
     GapHistogram allGaps_;

@@ -89,11 +89,11 @@ public:
         double nextReportS = kReportS;
         while (log_.elapsedS() < durationS_) {
             const auto start = Clock::now();
+            device_.op.messages.clear();
             if (iteration()) {
                 iterationMs_.push_back(msSince(start));
             }
             ++iterations_;
-            takeMessages();
             if (iterations_ == kWarmIterations) {
                 log_.markWarm();
             }
@@ -213,20 +213,16 @@ private:
         return outcome.evaluated && outcome.allPassed && restored;
     }
 
+    // A failure of the step, with what the operator was told in the
+    // iteration (a run tells its results and instructions as well).
     bool fail(Step step, const QString& reason)
     {
-        takeMessages();
-        log_.fail(QString::fromLatin1(kStepNames[step]) + QStringLiteral(": ") + reason);
-        return false;
-    }
-
-    // What the operator was told since the last look, each a failure.
-    void takeMessages()
-    {
-        for (const QString& message : device_.op.messages) {
-            log_.fail(QStringLiteral("message: ") + message);
+        QString text = QString::fromLatin1(kStepNames[step]) + QStringLiteral(": ") + reason;
+        if (!device_.op.messages.isEmpty()) {
+            text += QStringLiteral(" | told: ") + device_.op.messages.join(QStringLiteral(" | ")).simplified();
         }
-        device_.op.messages.clear();
+        log_.fail(text);
+        return false;
     }
 
     static QString distribution(const std::vector<double>& ms)
