@@ -7,20 +7,51 @@
 #include "calibrator/CalibratorLink.h"
 #include "shell/DeviceDescription.h"
 #include "shell/LineSpeeds.h"
+#include "shell/SettingsFile.h"
 #include "sim/PtyServer.h"
 #include "sim/SimBench.h"
 #include "sim/SimBus.h"
 #include "sim/SimCalibrator.h"
 #include "sim/SimDevice.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace velt::bench {
 
 constexpr qint32 kCalibratorBaud = 19200; // the calibrator's fastest speed
 constexpr int kCalibratorAddress = 7;
+
+// The settings of a bench run, read from a settings file as the program
+// reads it: the type codes told apart, the delays given (lines of its
+// "[Delays]" section, shortened waits), three samples a measurement, no
+// success messages; the rest as a fresh installation has them. Nothing
+// when the file could not be written.
+inline std::optional<Settings> benchSettings(const QByteArray& delays)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VELT_ORN.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("[Connection]\n"
+                   "DeviceTypeVELT4Chanel=42\n"
+                   "DeviceTypeVELT2Chanel=49\n"
+                   "DeviceTypeVELT1Chanel=50\n"
+                   "[Delays]\n" +
+                   delays +
+                   "[Param]\n"
+                   "MeasurementSamples=3\n"
+                   "[Interface]\n"
+                   "EnableMessages=0\n") < 0) {
+        return std::nullopt;
+    }
+    file.close();
+    StderrOperator loadOp;
+    return loadSettings(path, loadOp);
+}
 
 // A device of the model answering at the speed and the calibrator, each on
 // its own bus, with the device's channel wired to the calibrator.

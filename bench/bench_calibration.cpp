@@ -9,11 +9,8 @@
 #include "procedures/AdcCalibration.h"
 #include "procedures/Procedure.h"
 #include "shell/DeviceSession.h"
-#include "shell/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -29,20 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kChannel = 1;
-
-// The settings file of the run: short settling and sampling times, the rest
-// as a fresh installation has them.
-constexpr const char* kSettingsFile = "[Connection]\n"
-                                      "DeviceTypeVELT4Chanel=42\n"
-                                      "DeviceTypeVELT2Chanel=49\n"
-                                      "DeviceTypeVELT1Chanel=50\n"
-                                      "[Delays]\n"
-                                      "SettingTimeADC=300\n"
-                                      "TimeBetweenMeasurements=100\n"
-                                      "[Param]\n"
-                                      "MeasurementSamples=3\n"
-                                      "[Interface]\n"
-                                      "EnableMessages=0\n";
 
 // The device's closing requests of a memory write (each starts the
 // post-write pause): the body up to its checksum is one of these.
@@ -92,16 +75,13 @@ void BM_AdcCalibration(benchmark::State& state)
 {
     const auto model = static_cast<int>(state.range(0));
     const auto baud = static_cast<qint32>(state.range(1));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("VELT_ORN.ini"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kSettingsFile) < 0) {
+    // Short settling and sampling times.
+    const auto loaded = bench::benchSettings("SettingTimeADC=300\nTimeBetweenMeasurements=100\n");
+    if (!loaded) {
         state.SkipWithError("no settings file");
         return;
     }
-    file.close();
-    bench::StderrOperator loadOp;
-    const Settings settings = loadSettings(path, loadOp);
+    const Settings& settings = *loaded;
 
     std::vector<double> ratios;
     std::vector<double> overheads; // ms per exchange beyond the bound

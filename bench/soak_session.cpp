@@ -20,12 +20,9 @@
 #include "procedures/Procedure.h"
 #include "procedures/ProcedureRunHooks.h"
 #include "procedures/VerificationRun.h"
-#include "shell/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 
 #include <array>
 #include <chrono>
@@ -44,21 +41,6 @@ constexpr qint32 kBaud = 38400; // the fastest its speed index holds
 constexpr int kChannel = 1;
 constexpr int kWarmIterations = 5; // the memory growth is counted from after these
 constexpr double kReportS = 60.0;
-
-// Short settling and sampling times; the rest as a fresh installation has them.
-constexpr const char* kSettingsFile = "[Connection]\n"
-                                      "DeviceTypeVELT4Chanel=42\n"
-                                      "DeviceTypeVELT2Chanel=49\n"
-                                      "DeviceTypeVELT1Chanel=50\n"
-                                      "[Delays]\n"
-                                      "SettingTimeADC=300\n"
-                                      "SettingTimeDAC=300\n"
-                                      "SettingTimeDACMode=300\n"
-                                      "TimeBetweenMeasurements=100\n"
-                                      "[Param]\n"
-                                      "MeasurementSamples=3\n"
-                                      "[Interface]\n"
-                                      "EnableMessages=0\n";
 
 enum Step { Connect, MemoryRead, PageWrite, Verification, kSteps };
 constexpr std::array<const char*, kSteps> kStepNames{"connect", "memory read", "page write", "verification"};
@@ -278,16 +260,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: soak_session [SECONDS]\n");
         return 2;
     }
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("VELT_ORN.ini"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kSettingsFile) < 0) {
+    // Short settling and sampling times.
+    const auto settings = bench::benchSettings("SettingTimeADC=300\nSettingTimeDAC=300\nSettingTimeDACMode=300\n"
+                                               "TimeBetweenMeasurements=100\n");
+    if (!settings) {
         std::fprintf(stderr, "no settings file\n");
         return 1;
     }
-    file.close();
-    bench::StderrOperator loadOp;
-    const Settings settings = loadSettings(path, loadOp);
-    SessionSoak soak(settings, durationS);
+    SessionSoak soak(*settings, durationS);
     return soak.run();
 }
