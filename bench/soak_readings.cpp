@@ -95,6 +95,11 @@ public:
         QObject::connect(&rig_.readings(), &ReadingsActions::cycleShown, [this] { cycleShown(); });
         QObject::connect(&rig_.readings(), &ReadingsActions::readingsFinished,
                          [this](bool failed) { readingsFinished(failed); });
+        QObject::connect(&rig_.readings(), &ReadingsActions::startFinished, [this](bool started) {
+            if (!started) {
+                readingsEnded(QStringLiteral("readings refused to start"));
+            }
+        });
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [this] { tick(); });
@@ -167,13 +172,20 @@ private:
 
     void readingsFinished(bool failed)
     {
+        readingsEnded(failed ? QStringLiteral("readings ended: a read failed or the block was garbled")
+                             : QStringLiteral("readings ended without a stop"));
+    }
+
+    // Readings that ended or never began before the stop are a failure and
+    // are started again a second later.
+    void readingsEnded(const QString& reason)
+    {
         running_ = false;
         if (stopping_) {
             return;
         }
         takeMessages();
-        log_.fail(failed ? QStringLiteral("readings ended: a read failed or the block was garbled")
-                         : QStringLiteral("readings ended without a stop"));
+        log_.fail(reason);
         QTimer::singleShot(1000, [this] {
             if (!stopping_) {
                 startReadings();
