@@ -27,16 +27,24 @@ inline int runCoreBenchmarks(int argc, char** argv)
     return runRegisteredBenchmarks(argc, argv);
 }
 
-// Benchmarks that open windows: offscreen unless a platform is chosen, with
-// Qt's own texts in Russian as in the program.
-inline int runWindowBenchmarks(int argc, char** argv)
+// Runs body in the application of programs that open windows: offscreen
+// unless a platform is chosen, with Qt's own texts in Russian as in the
+// program.
+template <typename Body>
+int runInWindowApplication(int& argc, char** argv, Body body)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
     installQtRussianTranslation(app);
-    return runRegisteredBenchmarks(argc, argv);
+    return body();
+}
+
+// Benchmarks that open windows.
+inline int runWindowBenchmarks(int argc, char** argv)
+{
+    return runInWindowApplication(argc, argv, [&] { return runRegisteredBenchmarks(argc, argv); });
 }
 
 } // namespace velt::bench

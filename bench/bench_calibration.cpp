@@ -3,25 +3,14 @@
 // wired on the simulated bench, against the sum of the waits the run was
 // configured to make and the wire bound of every exchange it made.
 #include "BenchMain.h"
-#include "PtyDevice.h"
 #include "WireBound.h"
-#include "calibrator/CalibratorLink.h"
+#include "WiredBench.h"
 #include "device/MemoryAccess.h"
 #include "procedures/AdcCalibration.h"
 #include "procedures/Procedure.h"
-#include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
-#include "shell/LineSpeeds.h"
-#include "shell/SettingsFile.h"
-#include "sim/PtyServer.h"
-#include "sim/SimBench.h"
-#include "sim/SimBus.h"
-#include "sim/SimCalibrator.h"
-#include "sim/SimDevice.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -36,44 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr qint32 kCalibratorBaud = 19200; // the calibrator's fastest speed
-constexpr int kCalibratorAddress = 7;
 constexpr int kChannel = 1;
-
-// The settings file of the run: short settling and sampling times, the rest
-// as a fresh installation has them.
-constexpr const char* kSettingsFile = "[Connection]\n"
-                                      "DeviceTypeVELT4Chanel=42\n"
-                                      "DeviceTypeVELT2Chanel=49\n"
-                                      "DeviceTypeVELT1Chanel=50\n"
-                                      "[Delays]\n"
-                                      "SettingTimeADC=300\n"
-                                      "TimeBetweenMeasurements=100\n"
-                                      "[Param]\n"
-                                      "MeasurementSamples=3\n"
-                                      "[Interface]\n"
-                                      "EnableMessages=0\n";
-
-// A device of the model at address 1 answering at the speed and the calibrator, each on its own
-// bus, with the device's channel wired to the calibrator on the bench.
-struct Bench {
-    Bench(int model, qint32 baud, const Settings& settings)
-    {
-        auto config = sim::configForModel(model, 1, baud, 0);
-        config->typeCode = typeCodeOf(config->kind, settings);
-        device = deviceBus->addDevice(*config);
-        calibratorBus->addStation(calibrator);
-        wired = bench.wire(device, kChannel);
-    }
-
-    std::shared_ptr<sim::SimBus> deviceBus = std::make_shared<sim::SimBus>();
-    std::shared_ptr<sim::SimBus> calibratorBus = std::make_shared<sim::SimBus>();
-    std::shared_ptr<sim::SimCalibrator> calibrator =
-        std::make_shared<sim::SimCalibrator>(sim::SimCalibratorConfig{kCalibratorAddress, kCalibratorBaud});
-    sim::SimBench bench{calibrator};
-    std::shared_ptr<sim::SimDevice> device;
-    bool wired = false;
-};
 
 // The device's closing requests of a memory write (each starts the
 // post-write pause): the body up to its checksum is one of these.
@@ -123,16 +75,13 @@ void BM_AdcCalibration(benchmark::State& state)
 {
     const auto model = static_cast<int>(state.range(0));
     const auto baud = static_cast<qint32>(state.range(1));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("VELT_ORN.ini"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kSettingsFile) < 0) {
+    // Short settling and sampling times.
+    const auto loaded = bench::benchSettings("SettingTimeADC=300\nTimeBetweenMeasurements=100\n");
+    if (!loaded) {
         state.SkipWithError("no settings file");
         return;
     }
-    file.close();
-    bench::StderrOperator loadOp;
-    const Settings settings = loadSettings(path, loadOp);
+    const Settings& settings = *loaded;
 
     std::vector<double> ratios;
     std::vector<double> overheads; // ms per exchange beyond the bound
@@ -141,32 +90,18 @@ void BM_AdcCalibration(benchmark::State& state)
     double wireMs = 0;
     for (auto _ : state) {
         // A fresh, miscalibrated device every run.
-        Bench line(model, baud, settings);
+        bench::WiredBench line(model, baud, settings, kChannel);
         bench::PtyDevice device(line.deviceBus, settings);
-        sim::PtyServer calibratorServer(line.calibratorBus);
-        QString error;
-        if (!line.wired || !calibratorServer.start(dir.filePath(QStringLiteral("calibrator")), &error)) {
+        bench::CalibratorPty calibrator(line.calibratorBus);
+        if (!line.wired) {
             state.SkipWithError("no bench");
             return;
         }
-        DeviceSession& session = device.session;
-        session.calibratorPort = calibratorServer.linkPath();
-        session.calibratorSpeedIndex = speedIndexOfBaud(kCalibratorBaud);
-        session.calibratorAddress = kCalibratorAddress;
-        // Where the run's own reconnection looks for the device.
-        session.address = 1;
-        session.selectedPortIndex = 0;
-        session.connectionSpeedIndex = speedIndexOfBaud(baud);
-        if (const char* failure = device.connect(speedIndexOfBaud(baud))) {
+        if (const char* failure = calibrator.connect(device, baud)) {
             state.SkipWithError(failure);
             return;
         }
-        CalibratorLink link(*device.exchange);
-        link.setEnableMessages(false);
-        if (!link.connectKALM()) {
-            state.SkipWithError("calibrator not connected");
-            return;
-        }
+        DeviceSession& session = device.session;
         // Every question is answered Yes: a failed step finishes the run.
         device.op.answer = true;
         device.op.keepLines = true;
@@ -188,9 +123,9 @@ void BM_AdcCalibration(benchmark::State& state)
 
         waits = waitsOf(device.op.lines, line.deviceBus->requests());
         waitsMs = waits.ms(settings);
-        Bench replay(model, baud, settings);
+        bench::WiredBench replay(model, baud, settings, kChannel);
         wireMs = bench::wireBoundMs(line.deviceBus->requests(), *replay.deviceBus, baud, settings) +
-                 bench::wireBoundMs(line.calibratorBus->requests(), *replay.calibratorBus, kCalibratorBaud, settings);
+                 bench::wireBoundMs(line.calibratorBus->requests(), *replay.calibratorBus, bench::kCalibratorBaud, settings);
         ratios.push_back(ms / (waitsMs + wireMs));
         const auto exchanges =
             static_cast<double>(line.deviceBus->requests().size() + line.calibratorBus->requests().size());

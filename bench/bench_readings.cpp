@@ -2,6 +2,7 @@
 // bit/s: the achieved poll period and how late each cycle starts after its
 // tick, through the real serial path and the readings' own threads.
 #include "BenchMain.h"
+#include "Distribution.h"
 #include "PtyDevice.h"
 #include "device/Connect.h"
 #include "device/MemoryAccess.h"
@@ -24,21 +25,13 @@
 #include <vector>
 
 using namespace velt;
+using bench::quantile;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr double kLateBoundMs = 5.0;
-
-double quantile(std::vector<double> values, double q)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-}
 
 // At a 0.1 s period over N cycles (the argument): the mean period within 2 %
 // of 0.1 s and no cycle starting more than 5 ms after its tick. A cycle

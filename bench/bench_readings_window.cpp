@@ -7,29 +7,10 @@
 // is that no gap exceeds 50 ms. The gap that holds the finish call (which
 // closes the archive, saving a workbook a last time) is reported apart.
 #include "BenchMain.h"
-#include "StderrOperator.h"
-#include "shell/Settings.h"
-#include "sim/PtyServer.h"
-#include "sim/SimBus.h"
-#include "sim/SimDevice.h"
-#include "ui/MainWindow.h"
-#include "ui/Translation.h"
-#include "ui/dialogs/ChartsWindow.h"
-#include "ui/dialogs/FileSettingsDialog.h"
-#include "ui/pages/ConnectionActions.h"
-#include "ui/pages/ConnectionPage.h"
-#include "ui/pages/MeasurementPage.h"
-#include "ui/pages/ReadingsActions.h"
-#include "ui/widgets/Widgets.h"
+#include "Distribution.h"
+#include "ReadingsWindowRig.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -40,25 +21,12 @@
 #include <vector>
 
 using namespace velt;
+using bench::quantile;
+using bench::runUntil;
 
 namespace {
 
 constexpr int kCycles = 300;
-constexpr int kTypeCode = 51; // a one-channel type code told apart from the two-channel one
-
-// Runs the event loop until done() or the timeout; false on the timeout.
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // CPU time of the calling thread, in milliseconds.
 double threadCpuMs()
@@ -80,66 +48,17 @@ double runQueueWaitMs()
     return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0.0;
 }
 
-double quantile(std::vector<double> values, double q)
-{
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-}
-
 void BM_WindowThreadDuringReadings(benchmark::State& state)
 {
     const bool workbook = state.range(0) != 0;
-    QTemporaryDir dir;
-    Settings deviceSettings;
-    deviceSettings.deviceTypeVelt1Chanel = kTypeCode;
-    auto bus = std::make_shared<sim::SimBus>();
-    bus->addDevice(*sim::configForModel(4, 1, 115200, kTypeCode));
-    sim::PtyServer server(bus);
-    QString error;
-    const QString line = dir.filePath(QStringLiteral("line"));
-    if (!server.start(line, &error)) {
-        state.SkipWithError("no pty");
+    bench::ReadingsWindowRig rig;
+    if (const char* failure = rig.failure()) {
+        state.SkipWithError(failure);
         return;
     }
-    {
-        QFile ini(dir.filePath(QStringLiteral("VELT_ORN.ini")));
-        if (!ini.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("no settings file");
-            return;
-        }
-        ini.write(QStringLiteral("[Connection]\r\nPort=%1\r\nExtraPorts=%1\r\nSpeed=115200\r\nAddress=1\r\n"
-                                 "DeviceTypeVELT1Chanel=%2\r\n")
-                      .arg(line)
-                      .arg(kTypeCode)
-                      .toLocal8Bit());
-    }
-    bench::StderrOperator op;
-    MainWindow window(startOptionsFromArgs({QStringLiteral("velt-orn"), QStringLiteral("--settings"),
-                                            dir.filePath(QStringLiteral("VELT_ORN.ini"))}),
-                      &op);
-    window.show();
-    window.connectionPage()->edAdres->setText(QStringLiteral("1"));
-    bool connected = false;
-    QObject::connect(&window.connectionActions(), &ConnectionActions::connectFinished,
-                     [&connected](bool completed) { connected = completed; });
-    window.connectionPage()->btnConnect->click();
-    if (!runUntil([&] { return connected; }, 10000)) {
-        state.SkipWithError("connection failed");
-        return;
-    }
-
-    MeasurementPage& page = *window.measurementPage();
-    ReadingsActions& readings = window.readingsActions();
-    page.btnFormGraph->setChecked(true);
-    ChartsWindow& charts = *window.TForm4();
-    charts.resize(1200, 700);
-    for (int slot = 1; slot <= kChartSlots; ++slot) {
-        findControl<QPushButton>(&charts, QStringLiteral("btnAddCurrent%1").arg(slot))->setChecked(true);
-    }
-    page.edFd->setText(QStringLiteral("0.1"));
+    MeasurementPage& page = rig.page();
+    ReadingsActions& readings = rig.readings();
+    ChartsWindow& charts = rig.charts();
 
     std::vector<double> runWorst;
     std::vector<double> runWorstCpu;  // the window thread's own work in each run's worst gap
@@ -150,10 +69,8 @@ void BM_WindowThreadDuringReadings(benchmark::State& state)
     double worstCycleSpacingMs = 0;
     int run = 0;
     for (auto _ : state) {
-        const QString archive = dir.filePath(
+        rig.archiveTo(
             QStringLiteral("run%1.%2").arg(run++).arg(workbook ? QStringLiteral("xlsx") : QStringLiteral("dat")));
-        window.TfrmFileSettings()->LoadSettings(ArchiveSettings{archive, false, true});
-        window.TfrmFileSettings()->btnApply->click();
 
         int shown = 0;
         bool finished = false;
