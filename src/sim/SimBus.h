@@ -51,9 +51,11 @@ public:
     // Faults still waiting, on the line and for single stations.
     int pendingFaultCount() const;
 
-    // The latest request frames that reached the line (at most
-    // kRequestHistory), oldest first.
+    // The latest request frames that reached the line, oldest first: at most
+    // kRequestHistory of them, kRequestHistoryBytes in all, each cut to that
+    // size. A flood of noise ages out like any other request.
     static constexpr int kRequestHistory = 4096;
+    static constexpr qsizetype kRequestHistoryBytes = qsizetype(4) << 20;
     QList<QByteArray> requests() const;
     void clearRequests();
     // How many of the kept requests contain the text (for example ";42;").
@@ -75,6 +77,7 @@ private:
     std::deque<Fault> faults_;
     std::map<const SimStation*, std::deque<Fault>> stationFaults_;
     QList<QByteArray> requests_;
+    qsizetype requestBytes_ = 0; // the bytes requests_ holds
     bool present_ = true;
     double wireTimeScale_ = 1.0;
 };
