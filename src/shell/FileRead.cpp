@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ FileContents tooLarge(qint64 limit)
 }
 
 // Reads from the start of an open descriptor, looking first at what it is.
-// The size is checked again while reading: a file can grow meanwhile.
+// The limit holds while reading too: a file can grow meanwhile.
 FileContents readDescriptor(int fd, qint64 limit)
 {
     struct stat status {};
@@ -38,12 +39,19 @@ FileContents readDescriptor(int fd, qint64 limit)
     if (status.st_size > limit) {
         return tooLarge(limit);
     }
-    constexpr qint64 kChunk = 64 * 1024;
-    QByteArray bytes;
+    // Room for one byte more than the file claims: a file that grows, or one
+    // of the system's that claims no size at all, shows itself by filling it.
+    QByteArray bytes(status.st_size + 1, Qt::Uninitialized);
     qint64 total = 0;
     while (true) {
-        bytes.resize(total + kChunk);
-        const ssize_t got = ::pread(fd, bytes.data() + total, static_cast<size_t>(kChunk), static_cast<off_t>(total));
+        if (total == bytes.size()) {
+            if (total > limit) {
+                return tooLarge(limit);
+            }
+            bytes.resize(std::min(total * 2, limit + 1));
+        }
+        const ssize_t got =
+            ::pread(fd, bytes.data() + total, static_cast<size_t>(bytes.size() - total), static_cast<off_t>(total));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -54,9 +62,9 @@ FileContents readDescriptor(int fd, qint64 limit)
             break;
         }
         total += got;
-        if (total > limit) {
-            return tooLarge(limit);
-        }
+    }
+    if (total > limit) {
+        return tooLarge(limit);
     }
     bytes.resize(total);
     return {Outcome::Read, bytes, {}};

@@ -57,6 +57,8 @@ TEST_F(FileReadTest, ReadsOnlyARegularFileWithinTheLimit)
         EXPECT_EQ(contents.bytes.size(), c.size) << c.what;
         EXPECT_EQ(contents.error.isEmpty(), c.outcome == Outcome::Read) << c.what;
     }
+    // A file of the system's claims no size and still has its contents.
+    EXPECT_TRUE(readWholeFile(QStringLiteral("/proc/self/status"), 1 << 20).bytes.contains("Pid:"));
 }
 
 TEST_F(FileReadTest, AnOpenFileIsReadFromItsStart)
