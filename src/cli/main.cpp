@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <cstdio>
 
 using namespace velt;
@@ -95,7 +96,12 @@ int main(int argc, char** argv)
     const QString commandName = words.takeFirst();
     for (const Command& command : kCommands) {
         if (commandName == QLatin1String(command.name)) {
-            CliContext context{loadSettings(settingsPath, op), op, readHistorySettings(settingsPath)};
+            bool settingsAccepted = false;
+            Settings settings = loadSettings(settingsPath, op, &settingsAccepted);
+            if (!settingsAccepted) {
+                return 1; // a command run with other settings than the file asked for could do harm
+            }
+            CliContext context{std::move(settings), op, readHistorySettings(settingsPath)};
             return command.run(context, words);
         }
     }

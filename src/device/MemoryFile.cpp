@@ -5,11 +5,10 @@
 #include "device/MemoryPages.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
+#include "shell/FileRead.h"
 #include "shell/FileWrite.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
-
-#include <QFile>
 
 namespace velt {
 
@@ -71,16 +70,14 @@ MemoryLoad loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPag
     const bool withNotes = identity.kind != DeviceKind::TwoChannel;
     const QString readCaption = QStringLiteral("Чтение данных из файла");
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        op.showMessage(file.errorString(), QStringLiteral("Открытие файла"), MessageIcon::Error);
+    const FileContents read = readWholeFile(path, kMemoryFileLimit);
+    if (!read.read()) {
+        using Outcome = FileContents::Outcome;
+        const bool opened = read.outcome == Outcome::TooLarge || read.outcome == Outcome::Failed;
+        op.showMessage(read.error, opened ? readCaption : QStringLiteral("Открытие файла"), MessageIcon::Error);
         return {};
     }
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        op.showMessage(file.errorString(), readCaption, MessageIcon::Error);
-        return {};
-    }
+    const QByteArray& contents = read.bytes;
     // Only a file of exactly this device's size is written: a short file
     // lacks bytes, and one saved from another kind has another layout.
     const int expected = memoryFileSize(identity.kind, identity.familyMajVer);

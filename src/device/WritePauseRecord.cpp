@@ -2,10 +2,10 @@
 
 #include "device/MemoryAccess.h"
 #include "shell/DeviceSession.h"
+#include "shell/FileRead.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 #include <QThread>
 #include <QUrl>
@@ -46,12 +46,9 @@ void keepWritePause(const QString& port, const DeviceSession& session)
 
 qint64 keptWritePauseLeft(const QString& port, qint64 nowMs)
 {
-    QFile file(writePauseFile(port));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
+    const FileContents record = readWholeFile(writePauseFile(port), kWritePauseRecordLimit);
     bool ok = false;
-    const qint64 endsAt = file.readAll().trimmed().toLongLong(&ok);
+    const qint64 endsAt = record.bytes.trimmed().toLongLong(&ok);
     // A clock set back or a damaged file never holds a command longer than the pause.
     return ok ? std::clamp<qint64>(endsAt - nowMs, 0, kWritePauseMs) : 0;
 }

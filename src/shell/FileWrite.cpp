@@ -1,10 +1,13 @@
 #include "shell/FileWrite.h"
 
+#include "shell/FileRead.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace velt {
 
@@ -58,7 +61,13 @@ bool WholeFileSave::open()
         inPlace_.reset();
         return false;
     }
-    oldContents_ = inPlace_->readAll();
+    FileContents old = readWholeFile(*inPlace_, kReplacedFileLimit);
+    if (!old.read()) {
+        error_ = old.error;
+        inPlace_.reset();
+        return false;
+    }
+    oldContents_ = std::move(old.bytes);
     return true;
 }
 

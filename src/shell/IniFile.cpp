@@ -1,9 +1,8 @@
 #include "shell/IniFile.h"
 
+#include "shell/FileRead.h"
 #include "shell/FileWrite.h"
 #include "shell/TextCodec.h"
-
-#include <QFile>
 
 namespace velt {
 
@@ -67,20 +66,19 @@ IniFile::IniFile(const QByteArray& contents)
     }
 }
 
-IniFile IniFile::load(const QString& path, bool* ok)
+IniFile IniFile::load(const QString& path, bool* ok, QString* error)
 {
-    QFile file(path);
-    if (!file.exists()) {
-        if (ok != nullptr) {
-            *ok = true;
-        }
-        return IniFile();
-    }
-    const bool opened = file.open(QIODevice::ReadOnly);
+    const FileContents contents = readWholeFile(path, kSettingsFileLimit);
+    const bool usable = contents.read() || contents.outcome == FileContents::Outcome::Missing;
     if (ok != nullptr) {
-        *ok = opened;
+        *ok = usable;
     }
-    return opened ? IniFile(file.readAll()) : IniFile();
+    if (error != nullptr) {
+        // A file the system keeps from us reads as a missing one always has.
+        const bool unopened = contents.outcome == FileContents::Outcome::Unopened;
+        *error = usable || unopened ? QString() : contents.error;
+    }
+    return contents.read() ? IniFile(contents.bytes) : IniFile();
 }
 
 IniFile::Line IniFile::makeLine(const QByteArray& raw, const QByteArray& ending)

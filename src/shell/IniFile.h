@@ -26,9 +26,12 @@ public:
     IniFile() = default;
     explicit IniFile(const QByteArray& contents);
 
-    // Reads a file. A missing file gives an empty one with *ok true; a file
-    // that exists but cannot be read gives an empty one with *ok false.
-    static IniFile load(const QString& path, bool* ok = nullptr);
+    // Reads a file of at most kSettingsFileLimit bytes. A missing file gives
+    // an empty one with *ok true; anything else that cannot be read gives an
+    // empty one with *ok false. *error says why when what is there is no
+    // file to read (no regular file, too large, a failed read); it stays
+    // empty when the system only refuses to open it.
+    static IniFile load(const QString& path, bool* ok = nullptr, QString* error = nullptr);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
 

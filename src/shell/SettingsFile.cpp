@@ -295,9 +295,17 @@ void reportBadFactor(Operator& op, const QString& name, const QString& problem)
 
 } // namespace
 
-Settings loadSettings(const QString& path, Operator& op)
+Settings loadSettings(const QString& path, Operator& op, bool* accepted)
 {
-    const IniFile ini = IniFile::load(path);
+    QString refusal;
+    const IniFile ini = IniFile::load(path, nullptr, &refusal);
+    if (!refusal.isEmpty()) {
+        op.showMessage(QStringLiteral("Файл настроек «%1» не прочитан: %2.").arg(path, refusal),
+                       QStringLiteral("Чтение настроек"), MessageIcon::Error);
+    }
+    if (accepted != nullptr) {
+        *accepted = refusal.isEmpty();
+    }
     const Reader reader(ini);
     Settings s;
     readConnection(reader, s);

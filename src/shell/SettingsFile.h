@@ -12,9 +12,12 @@ class Operator;
 
 // Reads the settings file (GetINIValues). A missing or unreadable file, a
 // missing key or a value that cannot be read gives the key's default; values
-// out of range are replaced by their fallbacks. The [ExtraUnits] lines are
-// parsed last, reporting bad factors through op.
-Settings loadSettings(const QString& path, Operator& op);
+// out of range are replaced by their fallbacks. What is no file of settings
+// at all (no regular file, larger than kSettingsFileLimit, failing as it is
+// read) is reported through op, gives the defaults and sets *accepted to
+// false. The [ExtraUnits] lines are parsed last, reporting bad factors
+// through op.
+Settings loadSettings(const QString& path, Operator& op, bool* accepted = nullptr);
 
 // Writes the user-changeable keys back (SetINIValues), leaving every other
 // line of an existing file as it was; a missing file is created. Returns false

@@ -63,10 +63,12 @@ std::shared_ptr<SimDevice> SimBus::deviceAt(int address) const
 QByteArray SimBus::respond(const QByteArray& frameBytes, qint32 lineBaud)
 {
     QMutexLocker lock(&mutex_);
-    if (requests_.size() >= kRequestHistory) {
+    requests_.append(frameBytes.left(kRequestHistoryBytes));
+    requestBytes_ += requests_.back().size();
+    while (requests_.size() > kRequestHistory || requestBytes_ > kRequestHistoryBytes) {
+        requestBytes_ -= requests_.front().size();
         requests_.removeFirst();
     }
-    requests_.append(frameBytes);
     const auto request = parseRequest(frameBytes);
     if (!present_ || !request) {
         return {};
@@ -169,6 +171,7 @@ void SimBus::clearRequests()
 {
     QMutexLocker lock(&mutex_);
     requests_.clear();
+    requestBytes_ = 0;
 }
 
 int SimBus::requestCount(const QByteArray& fragment) const

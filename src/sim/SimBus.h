@@ -61,9 +61,11 @@ public:
     // takes.
     qint64 replyCount() const;
 
-    // The latest request frames that reached the line (at most
-    // kRequestHistory), oldest first.
+    // The latest request frames that reached the line, oldest first: at most
+    // kRequestHistory of them, kRequestHistoryBytes in all, each cut to that
+    // size. A flood of noise ages out like any other request.
     static constexpr int kRequestHistory = 4096;
+    static constexpr qsizetype kRequestHistoryBytes = qsizetype(4) << 20;
     QList<QByteArray> requests() const;
     void clearRequests();
     // How many of the kept requests contain the text (for example ";42;").
@@ -87,6 +89,7 @@ private:
     std::map<qint64, Fault> replyFaults_; // by the number of the reply they spoil
     qint64 replies_ = 0;
     QList<QByteArray> requests_;
+    qsizetype requestBytes_ = 0; // the bytes requests_ holds
     bool present_ = true;
     double wireTimeScale_ = 1.0;
 };

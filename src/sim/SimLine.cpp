@@ -54,10 +54,11 @@ IoStatus SimLine::write(const QByteArray& frame, int, qint64* written)
     const auto byteTime = wireTime(1, baud_, bus_->wireTimeScale());
     const Clock::time_point requestEnd = std::max(Clock::now(), lineFreeAt_) + byteTime * frame.size();
     const QByteArray reply = bus_->respond(frame, baud_);
-    for (qsizetype i = 0; i < reply.size(); ++i) {
+    const QByteArray queued = reply.left(kInputQueueBytes - incoming_.size());
+    for (qsizetype i = 0; i < queued.size(); ++i) {
         arrival_.push_back(requestEnd + byteTime * (i + 1));
     }
-    incoming_ += reply;
+    incoming_ += queued;
     lineFreeAt_ = requestEnd + byteTime * reply.size();
     if (written) {
         *written = frame.size();

@@ -21,6 +21,10 @@ inline const QString kSimCalibratorPort = QStringLiteral("SIM2");
 // Used by one thread at a time, as every line is.
 class SimLine : public SerialLine {
 public:
+    // The most a line holds unread, far beyond any reply: what a client
+    // never reads is dropped there, as a driver's full input queue does.
+    static constexpr qsizetype kInputQueueBytes = 64 * 1024;
+
     explicit SimLine(std::shared_ptr<SimBus> bus);
     ~SimLine() override;
 

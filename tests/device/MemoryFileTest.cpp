@@ -3,6 +3,7 @@
 #include "device/MemoryImage.h"
 #include "device/MemoryPages.h"
 #include "device/NetworkSettings.h"
+#include "shell/FileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,32 @@ TEST(MemoryFile, UnopenableFilesAreReportedWithTheSystemsText)
     EXPECT_FALSE(saveMemoryToFile(f.exchange, dir.filePath(QStringLiteral("no/such/folder.bin"))));
     EXPECT_EQ(f.op.messages().value(1).caption, QStringLiteral("Создание файла"));
     EXPECT_TRUE(f.bus->requests().isEmpty());
+}
+
+// What can be no memory file is refused without reading it to its end.
+TEST(MemoryFile, WhatIsNoMemoryFileIsRefusedBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.bin"));
+    writeFile(large, QByteArray(kMemoryFileLimit + 1, '\0'));
+    const struct {
+        QString path;
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {large, "Чтение данных из файла", "Файл больше 4194304 байт"},
+        {dir.path(), "Открытие файла", "Это не обычный файл"},
+        {QStringLiteral("/dev/zero"), "Открытие файла", "Это не обычный файл"},
+    };
+    for (const auto& c : cases) {
+        MemoryFixture f(2, 40, 1);
+        MemoryPages pages;
+        EXPECT_FALSE(loadMemoryFromFile(f.exchange, c.path, pages).written);
+        ASSERT_EQ(f.op.messages().size(), 1) << c.text;
+        EXPECT_EQ(f.op.messages()[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(f.op.messages()[0].text, QString::fromUtf8(c.text));
+        EXPECT_TRUE(f.bus->requests().isEmpty());
+    }
 }
 
 TEST(ConnectionWrite, WritesTheKindsSegmentAndFollowsTheDevice)

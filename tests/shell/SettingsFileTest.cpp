@@ -1,6 +1,7 @@
 #include "shell/SettingsFile.h"
 
 #include "QtPrinters.h"
+#include "shell/FileRead.h"
 #include "shell/TextCodec.h"
 #include "support/ScriptedOperator.h"
 
@@ -504,6 +505,37 @@ TEST_F(SettingsFileTest, WritingBackKeepsHandEditsAndUpdatesInPlace)
                                                      "Graph2Color=0\r\n"
                                                      "Graph3Color=32768\r\n"
                                                      "Graph4Color=255\r\n"));
+}
+
+// Something at the path that is no settings file is said to be so and left
+// as it is; the settings are the defaults.
+TEST_F(SettingsFileTest, WhatIsNoSettingsFileIsReportedNeverWaitedForAndNeverReplaced)
+{
+    writeFile(QByteArray("[Connection]\r\nPort=COM7\r\n") + QByteArray(kSettingsFileLimit, ';'));
+    const QByteArray tooLarge = readFile();
+    const struct {
+        const char* what;
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {"a file larger than any settings file", path(), "Файл больше 1048576 байт"},
+        {"a folder", dir_.path(), "Это не обычный файл"},
+        {"a device without end", QStringLiteral("/dev/zero"), "Это не обычный файл"},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedOperator op;
+        bool accepted = true;
+        const Settings s = loadSettings(c.path, op, &accepted);
+        EXPECT_FALSE(accepted) << c.what;
+        EXPECT_EQ(s.port, Settings().port) << c.what;
+        ASSERT_EQ(op.messages().size(), 1) << c.what;
+        EXPECT_EQ(op.messages()[0].text,
+                  QStringLiteral("Файл настроек «%1» не прочитан: %2.").arg(c.path, QString::fromUtf8(c.reason)))
+            << c.what;
+        EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Чтение настроек")) << c.what;
+        EXPECT_FALSE(saveSettings(c.path, s)) << c.what;
+    }
+    EXPECT_EQ(readFile(), tooLarge);
 }
 
 TEST_F(SettingsFileTest, UnwritableFileLosesTheChangesQuietly)

@@ -188,6 +188,24 @@ TEST_F(Line, RecordsTheLatestRequests)
     EXPECT_EQ(bus.requests().back(), numbered(SimBus::kRequestHistory + 1));
 }
 
+// Noise never ending in a CR reaches the bus as ever longer "requests".
+TEST_F(Line, AFloodOfNoiseKeepsTheRequestHistoryWithinItsBytes)
+{
+    const QByteArray noise(SimBus::kRequestHistoryBytes / 8 + 1, 'z');
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(bus.respond(noise, 9600).isEmpty());
+    }
+    bus.respond(QByteArray(SimBus::kRequestHistoryBytes * 2, 'z'), 9600);
+    send(":1;0;");
+    qsizetype kept = 0;
+    for (const QByteArray& request : bus.requests()) {
+        kept += request.size();
+    }
+    EXPECT_LE(kept, SimBus::kRequestHistoryBytes);
+    EXPECT_EQ(bus.requests().back(), buildFrame(":1;0;"));
+    EXPECT_EQ(bus.requestCount(";0;"), 1);
+}
+
 TEST_F(Line, UnpluggedBusAnswersNothing)
 {
     bus.setPresent(false);

@@ -93,6 +93,27 @@ TEST_F(SimLineTest, PurgeKeepsQueuedBytes)
     EXPECT_EQ(data, buildFrame("!1;49;"));
 }
 
+// A client that writes and never reads: the unread replies stop growing at
+// the input queue's size, and the line still answers once it is read.
+TEST_F(SimLineTest, UnreadRepliesStopAtTheInputQueuesSize)
+{
+    bus->setWireTimeScale(0.0);
+    const QByteArray request = buildFrame(":1;0;");
+    const QByteArray reply = buildFrame("!1;49;");
+    const auto writes = SimLine::kInputQueueBytes / reply.size() + 100;
+    for (qsizetype i = 0; i < writes; ++i) {
+        ASSERT_EQ(line.write(request, 500, nullptr), IoStatus::Ok);
+    }
+    QByteArray data;
+    ASSERT_EQ(line.readQueued(100, &data), IoStatus::Ok);
+    EXPECT_EQ(data.size(), SimLine::kInputQueueBytes);
+    EXPECT_TRUE(data.startsWith(reply + reply));
+
+    line.write(request, 500, nullptr);
+    ASSERT_EQ(line.readQueued(100, &data), IoStatus::Ok);
+    EXPECT_EQ(data, reply);
+}
+
 TEST_F(SimLineTest, UnpluggedAdapter)
 {
     bus->setPresent(false);
