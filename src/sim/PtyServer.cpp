@@ -17,6 +17,7 @@ namespace {
 
 // The longest request the server keeps while waiting for its CR.
 constexpr qsizetype kMaxPendingRequest = 1024;
+constexpr std::size_t kMaxPendingReplies = 64;
 
 using Clock = std::chrono::steady_clock;
 
@@ -209,24 +210,28 @@ void PtyServer::run()
             return; // stop requested
         }
         if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+            // Each chunk is framed as it comes, so a writer that keeps the pty
+            // full grows neither the inbox nor the queue of replies.
             char chunk[512];
             ssize_t n = 0;
             while ((n = ::read(masterFd_, chunk, sizeof chunk)) > 0) {
                 inbox.append(chunk, n);
-            }
-            // Noise without a CR is no request: keep only the tail a frame fits in.
-            if (!inbox.contains('\r') && inbox.size() > kMaxPendingRequest) {
-                inbox = inbox.right(kMaxPendingRequest);
-            }
-            for (qsizetype cr = inbox.indexOf('\r'); cr >= 0; cr = inbox.indexOf('\r')) {
-                const QByteArray frame = inbox.left(cr + 1);
-                inbox.remove(0, cr + 1);
-                const qint32 speed = lineSpeed();
-                const QByteArray reply = bus_->respond(frame, speed);
-                if (!reply.isEmpty()) {
-                    const auto delay = wireTime(frame.size() + reply.size(), speed, bus_->wireTimeScale());
-                    const Clock::time_point earliest = pending.empty() ? Clock::now() : pending.back().due;
-                    pending.push_back({std::max(earliest, Clock::now() + delay), reply});
+                for (qsizetype cr = inbox.indexOf('\r'); cr >= 0; cr = inbox.indexOf('\r')) {
+                    const QByteArray frame = inbox.left(cr + 1);
+                    inbox.remove(0, cr + 1);
+                    const qint32 speed = lineSpeed();
+                    const QByteArray reply = bus_->respond(frame, speed);
+                    // A line still busy with kMaxPendingReplies answers takes
+                    // no more: the devices would still be talking.
+                    if (!reply.isEmpty() && pending.size() < kMaxPendingReplies) {
+                        const auto delay = wireTime(frame.size() + reply.size(), speed, bus_->wireTimeScale());
+                        const Clock::time_point earliest = pending.empty() ? Clock::now() : pending.back().due;
+                        pending.push_back({std::max(earliest, Clock::now() + delay), reply});
+                    }
+                }
+                // Noise without a CR is no request: keep only the tail a frame fits in.
+                if (inbox.size() > kMaxPendingRequest) {
+                    inbox = inbox.right(kMaxPendingRequest);
                 }
             }
         } else if (ready > 0 && (fds[0].revents & (POLLERR | POLLNVAL)) != 0) {

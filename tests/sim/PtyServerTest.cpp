@@ -111,3 +111,31 @@ TEST_F(PtyServerTest, StopRemovesTheLinkAndRestartReplacesIt)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(link).isFile());
 }
+
+TEST_F(PtyServerTest, AFloodOfRequestsQueuesABoundedNumberOfReplies)
+{
+    ASSERT_TRUE(openPort(9600));
+    // Far more requests at once than a line could answer in turn: the server
+    // keeps a bounded queue of replies instead of one per request.
+    constexpr int kFlood = 300;
+    QByteArray flood;
+    for (int i = 0; i < kFlood; ++i) {
+        flood += buildFrame(":1;0;");
+    }
+    port.write(flood);
+    port.waitForBytesWritten(1000);
+    QByteArray received;
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    QElapsedTimer total;
+    total.start();
+    while (sinceLast.elapsed() < 600 && total.elapsed() < 15000) {
+        if (port.waitForReadyRead(100)) {
+            received += port.readAll();
+            sinceLast.restart();
+        }
+    }
+    const auto replies = received.count(buildFrame("!1;49;"));
+    EXPECT_GE(replies, 1);
+    EXPECT_LE(replies, 70) << "the server queued a reply for every request of the flood";
+}
