@@ -121,6 +121,8 @@ struct Operation {
     bool movesSession = false;
     // Sweep every n-th reply only (the long procedures).
     int stride = 1;
+    // The calibrator's replies are swept as well (the runs on the bench).
+    bool calibratorToo = false;
 };
 
 void connectFirst(SweepRun& r)
@@ -342,12 +344,17 @@ std::vector<Operation> operations()
     ops.push_back({.name = "ConnectionWrite", .models = kAllModels, .prepare = connectFirst, .run = connectionWriteOutcome});
     ops.push_back({.name = "FactorySettings", .models = kAllModels, .prepare = connectFirst, .run = factorySettings});
     ops.push_back({.name = "CoefficientWrites", .models = kAllModels, .prepare = connectFirst, .run = coefficientWrites});
-    ops.push_back({.name = "AdcCalibration", .models = {0, 4}, .prepare = wireFirstChannel, .run = adcCalibration});
+    ops.push_back({.name = "AdcCalibration",
+                   .models = {0, 4},
+                   .prepare = wireFirstChannel,
+                   .run = adcCalibration,
+                   .calibratorToo = true});
     ops.push_back({.name = "Verification",
                    .models = {0, 4},
                    .prepare = wireFirstChannel,
                    .run = verification,
-                   .writes = false});
+                   .writes = false,
+                   .calibratorToo = true});
     return ops;
 }
 
@@ -379,19 +386,33 @@ QString messagesText(const ScriptedOperator& op)
 
 class LostReplySweep : public testing::TestWithParam<SweepCase> {};
 
+// A line whose replies are swept: the device's, and the calibrator's on the bench.
+struct SweptLine {
+    const char* name;
+    std::shared_ptr<sim::SimBus> (*of)(SweepRun& r);
+};
+const SweptLine kDeviceLine{"device", [](SweepRun& r) { return r.bus; }};
+const SweptLine kCalibratorLine{"calibrator", [](SweepRun& r) { return r.calibratorBus; }};
+
 TEST_P(LostReplySweep, EveryDisturbedRunEndsAsTheCleanRunOrFailsCleanly)
 {
     const std::vector<Operation> ops = operations();
     const Operation& op = ops.at(GetParam().operation);
     const int model = GetParam().model;
+    QList<SweptLine> lines{kDeviceLine};
+    if (op.calibratorToo) {
+        lines.append(kCalibratorLine);
+    }
 
     SweepRun clean(model);
     op.prepare(clean);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     const DeviceState before = deviceState(clean);
-    const qint64 start = clean.bus->replyCount();
+    QList<qint64> starts;
+    for (const SweptLine& line : lines) {
+        starts.append(line.of(clean)->replyCount());
+    }
     const Outcome expected = op.run(clean);
-    const auto replies = static_cast<int>(clean.bus->replyCount() - start);
     ASSERT_TRUE(expected.ok) << messagesText(clean.op).toStdString();
     const DeviceState intended = deviceState(clean);
     const QString expectedMessages = messagesText(clean.op);
@@ -400,37 +421,44 @@ TEST_P(LostReplySweep, EveryDisturbedRunEndsAsTheCleanRunOrFailsCleanly)
     }
     ASSERT_EQ(intended != before, op.writes) << "the undisturbed run should " << (op.writes ? "" : "not ")
                                              << "change the device";
-    RecordProperty("replies", replies);
 
     int failedCleanly = 0;
-    for (const sim::FaultKind fault : {sim::FaultKind::Silence, sim::FaultKind::Garbled}) {
-        for (int k = 1; k <= replies; k += op.stride) {
-            SweepRun r(model);
-            op.prepare(r);
-            ASSERT_FALSE(testing::Test::HasFatalFailure());
-            r.bus->injectFaultAtReply(k, {fault});
-            const Outcome outcome = op.run(r);
-            const DeviceState after = deviceState(r);
-            const bool atDevice = op.movesSession || sessionAtDevice(r);
-            const QString shown = messagesText(r.op);
-            const auto label = [&] {
-                return testing::Message() << (fault == sim::FaultKind::Silence ? "lost" : "garbled") << " reply " << k
-                                          << " of " << replies << ": " << shown.toStdString();
-            };
-            EXPECT_EQ(r.bus->pendingFaultCount(), 0) << label();
-            if (outcome == expected && after == intended && shown == expectedMessages && atDevice) {
-                continue;
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const SweptLine& line = lines.at(l);
+        const auto replies = static_cast<int>(line.of(clean)->replyCount() - starts.at(l));
+        RecordProperty(std::string(line.name) + "_replies", replies);
+        for (const sim::FaultKind fault : {sim::FaultKind::Silence, sim::FaultKind::Garbled}) {
+            for (int k = 1; k <= replies; k += op.stride) {
+                SweepRun r(model);
+                op.prepare(r);
+                ASSERT_FALSE(testing::Test::HasFatalFailure());
+                line.of(r)->injectFaultAtReply(k, {fault});
+                const Outcome outcome = op.run(r);
+                const DeviceState after = deviceState(r);
+                const bool atDevice = op.movesSession || sessionAtDevice(r);
+                const QString shown = messagesText(r.op);
+                const auto label = [&] {
+                    return testing::Message() << (fault == sim::FaultKind::Silence ? "lost" : "garbled") << " "
+                                              << line.name << " reply " << k << " of " << replies << ": "
+                                              << shown.toStdString();
+                };
+                EXPECT_EQ(line.of(r)->pendingFaultCount(), 0) << label();
+                if (outcome == expected && after == intended && shown == expectedMessages && atDevice) {
+                    continue;
+                }
+                if (&line == &lines.first() && k <= op.singleTryReplies && !outcome.ok && after == before && atDevice) {
+                    ++failedCleanly;
+                    continue;
+                }
+                ADD_FAILURE() << label() << "\n result " << outcome.ok << " (clean " << expected.ok << ")"
+                              << (outcome.detail == expected.detail ? "" : ", other details")
+                              << (after == intended ? ""
+                                  : after == before ? ", device as before"
+                                                    : ", device in a third state")
+                              << (after.address == intended.address ? "" : ", device at another address")
+                              << (atDevice ? "" : ", session not where the device listens")
+                              << (shown == expectedMessages ? "" : ", other messages");
             }
-            if (k <= op.singleTryReplies && !outcome.ok && after == before && atDevice) {
-                ++failedCleanly;
-                continue;
-            }
-            ADD_FAILURE() << label() << "\n result " << outcome.ok << " (clean " << expected.ok << ")"
-                          << (outcome.detail == expected.detail ? "" : ", other details")
-                          << (after == intended ? "" : after == before ? ", device as before" : ", device in a third state")
-                          << (after.address == intended.address ? "" : ", device at another address")
-                          << (atDevice ? "" : ", session not where the device listens")
-                          << (shown == expectedMessages ? "" : ", other messages");
         }
     }
     RecordProperty("failed_cleanly", failedCleanly);
