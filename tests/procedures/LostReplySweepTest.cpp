@@ -4,8 +4,8 @@
 // must end as the undisturbed one did: the same result, the same messages,
 // the same device memory and line place, the session talking to the device
 // where it listens. Only an operation that by design has a single try for
-// some reply (the search's probe) may fail instead, and then with its
-// message, the device untouched and the session at its place.
+// some reply (the search's probe) may fail instead, and then with nothing
+// found (the search reports nothing on the line) and the device untouched.
 #include "procedures/AdcCalibration.h"
 #include "procedures/CoefficientPages.h"
 #include "procedures/VerificationBench.h"
@@ -34,8 +34,11 @@ constexpr int kStartAddress = 3;
 constexpr qint32 kStartBaud = 19200;
 const int kStartSpeedIndex = speedIndexOfBaud(kStartBaud);
 
-// Models swept: every kind and the four-channel XX variant.
+// Models swept: every kind and the four-channel XX variant. The runs on
+// the bench take the two-channel converter and the Т12-12 (both checksum
+// widths, one and two outputs) to keep the sweep short.
 const QList<int> kAllModels{0, 1, 41, 2, 3, 4};
+const QList<int> kBenchModels{0, 4};
 
 // One run's world: a fresh device and calibrator, waits and time-outs short.
 struct SweepRun : ProcedureFixture {
@@ -119,8 +122,6 @@ struct Operation {
     int singleTryReplies = 0;
     // The operation moves the session by design (the search selects what it found).
     bool movesSession = false;
-    // Sweep every n-th reply only (the long procedures).
-    int stride = 1;
     // The calibrator's replies are swept as well (the runs on the bench).
     bool calibratorToo = false;
 };
@@ -345,12 +346,12 @@ std::vector<Operation> operations()
     ops.push_back({.name = "FactorySettings", .models = kAllModels, .prepare = connectFirst, .run = factorySettings});
     ops.push_back({.name = "CoefficientWrites", .models = kAllModels, .prepare = connectFirst, .run = coefficientWrites});
     ops.push_back({.name = "AdcCalibration",
-                   .models = {0, 4},
+                   .models = kBenchModels,
                    .prepare = wireFirstChannel,
                    .run = adcCalibration,
                    .calibratorToo = true});
     ops.push_back({.name = "Verification",
-                   .models = {0, 4},
+                   .models = kBenchModels,
                    .prepare = wireFirstChannel,
                    .run = verification,
                    .writes = false,
@@ -428,7 +429,7 @@ TEST_P(LostReplySweep, EveryDisturbedRunEndsAsTheCleanRunOrFailsCleanly)
         const auto replies = static_cast<int>(line.of(clean)->replyCount() - starts.at(l));
         RecordProperty(std::string(line.name) + "_replies", replies);
         for (const sim::FaultKind fault : {sim::FaultKind::Silence, sim::FaultKind::Garbled}) {
-            for (int k = 1; k <= replies; k += op.stride) {
+            for (int k = 1; k <= replies; ++k) {
                 SweepRun r(model);
                 op.prepare(r);
                 ASSERT_FALSE(testing::Test::HasFatalFailure());
