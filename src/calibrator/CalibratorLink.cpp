@@ -217,9 +217,9 @@ bool CalibratorLink::askFinish()
     return op_.askYesNo(text, QStringLiteral("Внимание!"), MessageIcon::Warning);
 }
 
-bool CalibratorLink::send(const QByteArray& fields, QByteArray* reply)
+bool CalibratorLink::send(const QByteArray& fields, QByteArray* reply, const ExchangeOptions& options)
 {
-    return !exchange_.obmenWithZapr(requestPrefix() + fields, reply, &lastResult_);
+    return !exchange_.obmenWithZapr(requestPrefix() + fields, reply, &lastResult_, options);
 }
 
 std::optional<double> CalibratorLink::getKALMMeasuredValue()
@@ -283,7 +283,7 @@ std::optional<double> CalibratorLink::processKALMReturnValue(const QByteArray& r
 bool CalibratorLink::pressKey(int code)
 {
     QByteArray reply;
-    if (!send("11;37;0;1;" + QByteArray::number(code) + ';', &reply)) {
+    if (!send("11;37;0;1;" + QByteArray::number(code) + ';', &reply, keyRequests_)) {
         return false;
     }
     keysSent_.append(code);
@@ -294,11 +294,42 @@ bool CalibratorLink::pressKey(int code)
 bool CalibratorLink::followUp()
 {
     QByteArray reply;
-    if (!send("11;469;1;1;1;", &reply)) {
+    if (!send("11;469;1;1;1;", &reply, keyRequests_)) {
         return false;
     }
     processKALMReturnValue(reply, false);
     return true;
+}
+
+bool CalibratorLink::keyIn(CalibratorMode mode, double value, bool skipSetup)
+{
+    keysSent_.clear();
+    QByteArray reply;
+    if (!skipSetup && mode == CalibratorMode::Current) {
+        for (const QByteArray& fields : {QByteArrayLiteral("11;328;1;3;0;"), QByteArrayLiteral("11;469;1;1;2;")}) {
+            if (!send(fields, &reply, keyRequests_)) {
+                return false;
+            }
+            processKALMReturnValue(reply, false);
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (!pressKey(kKeyEnter) || !followUp()) {
+                return false;
+            }
+        }
+    }
+
+    const int pushes = getNumPushes(value);
+    for (int position = 0; position < pushes; ++position) {
+        const int code = getDigitPar(position, value);
+        if (code != -1 && !pressKey(code)) {
+            return false;
+        }
+        if (!followUp()) {
+            return false;
+        }
+    }
+    return pressKey(kKeyEnter) && followUp();
 }
 
 int CalibratorLink::calibSwitchMy(CalibratorMode mode, double value, bool skipSetup)
@@ -315,33 +346,19 @@ int CalibratorLink::calibSwitchMy(CalibratorMode mode, double value, bool skipSe
         exchange_.releasePort(true);
         return 0;
     }
-
-    QByteArray reply;
-    if (!skipSetup && mode == CalibratorMode::Current) {
-        for (const QByteArray& fields : {QByteArrayLiteral("11;328;1;3;0;"), QByteArrayLiteral("11;469;1;1;2;")}) {
-            if (!send(fields, &reply)) {
-                return -1;
-            }
-            processKALMReturnValue(reply, false);
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (!pressKey(kKeyEnter) || !followUp()) {
-                return -1;
-            }
-        }
+    // Whether a key request whose reply did not come was taken is not
+    // known. The mode setup starts the keyboard afresh, so the whole entry
+    // is keyed in once more from the setup instead; only that second entry
+    // reports its failure.
+    const bool canStartAfresh = mode == CalibratorMode::Current;
+    keyRequests_ = {.retry = false, .showMessages = !canStartAfresh};
+    bool keyed = keyIn(mode, value, skipSetup);
+    if (!keyed && canStartAfresh) {
+        keyRequests_.showMessages = true;
+        keyed = keyIn(mode, value, false);
     }
-
-    const int pushes = getNumPushes(value);
-    for (int position = 0; position < pushes; ++position) {
-        const int code = getDigitPar(position, value);
-        if (code != -1 && !pressKey(code)) {
-            return -1;
-        }
-        if (!followUp()) {
-            return -1;
-        }
-    }
-    if (!pressKey(kKeyEnter) || !followUp()) {
+    keyRequests_ = {};
+    if (!keyed) {
         return -1;
     }
     exchange_.releasePort(true);

@@ -107,7 +107,10 @@ public:
 
 private:
     // Sends one calibrator request; false (after its report) on failure.
-    bool send(const QByteArray& fields, QByteArray* reply);
+    bool send(const QByteArray& fields, QByteArray* reply, const ExchangeOptions& options = {});
+    // The requests that key a value in: the mode setup (unless skipped),
+    // the digits, the enter key. False at the first that fails.
+    bool keyIn(CalibratorMode mode, double value, bool skipSetup);
     bool pressKey(int code);
     bool followUp();
     // The finish question of the procedures; true for Yes.
@@ -124,6 +127,9 @@ private:
     CalibratorHooks hooks_;
     bool enableMessages_;
     QList<int> keysSent_;
+    // How key requests go out: a key pressed twice enters its digit twice,
+    // so they are never retried one by one.
+    ExchangeOptions keyRequests_;
     ObmenResult lastResult_ = ObmenResult::Success;
 };
 

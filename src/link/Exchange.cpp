@@ -296,9 +296,12 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
     return failure.result;
 }
 
-bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* resultOut)
+bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* resultOut,
+                             ExchangeOptions options)
 {
-    const ObmenResult result = obmen(requestBody, reply, {.calibrator = true, .heldPort = true});
+    options.calibrator = true;
+    options.heldPort = true;
+    const ObmenResult result = obmen(requestBody, reply, options);
     releasePort(true);
     if (resultOut) {
         *resultOut = result;
@@ -306,7 +309,7 @@ bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, O
     if (result == ObmenResult::Success) {
         return false;
     }
-    if (result == ObmenResult::NoAnswer) {
+    if (result == ObmenResult::NoAnswer && options.showMessages) {
         op_.showMessage(QStringLiteral("КАЛМ не ответил."), QStringLiteral("Проверка связи"), MessageIcon::Error);
     }
     reply->clear();

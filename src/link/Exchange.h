@@ -46,8 +46,10 @@ public:
 
     // Calibrator exchange: true on failure (after "КАЛМ не ответил." for no
     // answer); the held calibrator port is used and forgotten. The result of
-    // the exchange goes to *result when given.
-    bool obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* result = nullptr);
+    // the exchange goes to *result when given. Tries and messages follow
+    // the options (both on by default); port and speed are the calibrator's.
+    bool obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* result = nullptr,
+                       ExchangeOptions options = {});
 
     // Opens and configures a port and keeps it for the next exchange with
     // heldPort (the search between opening and probing, the calibrator link).

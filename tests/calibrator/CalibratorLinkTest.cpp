@@ -246,6 +246,30 @@ TEST_F(CalibratorLinkTest, AFailedOutputKeepsTheSetupForTheRepeatedStep)
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 12.0);
 }
 
+// A key pressed twice enters its digit twice, and a follow-up sent twice
+// enters the last digit once more: a key request whose reply is lost or
+// garbled is not sent again alone. The whole entry is keyed in afresh from
+// the mode setup, silently, and the calibrator generates what was asked.
+TEST_F(CalibratorLinkTest, AKeyRequestWithoutItsReplyKeysTheWholeEntryAgainFromTheSetup)
+{
+    const QStringList setup{"S", "S", "K64", "F", "K64", "F"};
+    const QStringList entry{"K53", "F", "K51", "F", "F", "F", "K64", "F"}; // 4.000
+    for (const sim::FaultKind fault : {sim::FaultKind::Silence, sim::FaultKind::Garbled}) {
+        for (int reply = 2; reply <= 1 + entry.size(); ++reply) {
+            SCOPED_TRACE(testing::Message() << int(fault) << " reply " << reply);
+            ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QStringLiteral("20.000")), 0);
+            bus->clearRequests();
+            bus->injectFaultAtReply(reply, {fault});
+            ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QStringLiteral("4.000")), 0);
+            EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 4.0);
+            EXPECT_EQ(keyLog(), QStringList{"I"} + entry.mid(0, reply - 1) + setup + entry);
+            EXPECT_EQ(link.keysSent(), (QList<int>{64, 64, 53, 51, 64}));
+            EXPECT_FALSE(session.errorFlag);
+            EXPECT_TRUE(op.messages().isEmpty()) << op.messageTexts().join('|').toStdString();
+        }
+    }
+}
+
 TEST_F(CalibratorLinkTest, GeneratingAPointSaysWhatAndStartsTheSettling)
 {
     settings.settingTimeAdc = 60000;

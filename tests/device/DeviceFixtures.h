@@ -79,11 +79,18 @@ struct SimLineFixture {
     }
 
     // A device of a model (0-4 or 41) with the type code the settings give its kind.
-    std::shared_ptr<sim::SimDevice> addModel(int model, int address, qint32 baud)
+    std::shared_ptr<sim::SimDevice> makeModel(int model, int address, qint32 baud) const
     {
         auto config = sim::configForModel(model, address, baud, 0);
         config->typeCode = typeCodeOf(config->kind, settings);
-        return bus->addDevice(*config);
+        return std::make_shared<sim::SimDevice>(*config);
+    }
+    // The same device on the line.
+    std::shared_ptr<sim::SimDevice> addModel(int model, int address, qint32 baud)
+    {
+        auto device = makeModel(model, address, baud);
+        bus->addStation(device);
+        return device;
     }
 
     std::shared_ptr<sim::SimBus> bus = std::make_shared<sim::SimBus>();

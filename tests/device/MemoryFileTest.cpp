@@ -295,6 +295,77 @@ TEST(ConnectionWrite, ASpeedTheKindCannotHoldIsRefused)
     }
 }
 
+// The device on the line, with what becomes of its first closing requests:
+// the request lost before the device saw it, or its reply lost after the
+// device acted on it (and moved).
+class ClosingFates : public sim::SimStation {
+public:
+    enum class Fate { RequestLost, ReplyLost };
+    ClosingFates(std::shared_ptr<sim::SimDevice> device, QList<Fate> fates)
+        : device_(std::move(device)), fates_(std::move(fates))
+    {
+    }
+    int address() const override { return device_->address(); }
+    qint32 baud() const override { return device_->baud(); }
+    std::optional<QByteArray> answer(const sim::SimRequest& request) override
+    {
+        constexpr int kClosing = 44;
+        if (request.command != kClosing || fates_.isEmpty()) {
+            return device_->answer(request);
+        }
+        if (fates_.takeFirst() == Fate::RequestLost) {
+            return std::nullopt;
+        }
+        device_->answer(request);
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<sim::SimDevice> device_;
+    QList<Fate> fates_;
+};
+
+// The closing request that moves the device: when no reply comes, the
+// device is looked for at its new address and speed before the closing is
+// tried again at the old ones, and the session follows it wherever it is.
+TEST(ConnectionWrite, AClosingWithoutReplyLooksForTheDeviceAtItsNewPlace)
+{
+    using Fate = ClosingFates::Fate;
+    struct Case {
+        const char* name;
+        QList<Fate> fates;
+        bool written;
+        int closings;     // closing requests sent at the old place
+        int lookups;      // requests sent to the new place
+        int placeAddress; // where the device and the session end
+    };
+    const Case cases[] = {
+        {"reply lost: found moved", {Fate::ReplyLost}, true, 1, 1, 17},
+        {"request lost: not there, closed again", {Fate::RequestLost}, true, 2, 2, 17},
+        {"request lost twice: gives up, nothing moved", {Fate::RequestLost, Fate::RequestLost}, false, 2, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFixture f(2, 64, 1, [&](std::shared_ptr<sim::SimDevice> device) {
+            return std::make_shared<ClosingFates>(std::move(device), c.fates);
+        });
+        EXPECT_EQ(connectionWrite(f.exchange, 17, 6), c.written);
+        EXPECT_EQ(f.sent(":1;44;0;").size(), c.closings);
+        EXPECT_EQ(f.sent(":17;").size(), c.lookups);
+        const int speedIndex = c.placeAddress == 17 ? 6 : 5;
+        EXPECT_EQ(f.device->address(), c.placeAddress);
+        EXPECT_EQ(f.device->baud(), baudOfSpeedIndex(speedIndex));
+        EXPECT_EQ(f.session.address, c.placeAddress);
+        EXPECT_EQ(f.session.connectionSpeedIndex, speedIndex);
+        if (c.written) {
+            EXPECT_TRUE(f.op.messages().isEmpty()) << f.op.messageTexts().join('|').toStdString();
+        } else {
+            EXPECT_TRUE(showedOnly(f.op, QStringLiteral("Прибор не ответил"), QStringLiteral("Проверка связи"),
+                                   MessageIcon::Error));
+        }
+    }
+}
+
 TEST(ConnectionWrite, FailedReadLeavesTheSessionsSettings)
 {
     MemoryFixture f(2, 64, 1);

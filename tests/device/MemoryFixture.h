@@ -10,10 +10,15 @@ namespace velt::test {
 // A simulated line with one device of a model whose identity the session
 // already holds, as a connection leaves it.
 struct MemoryFixture : SimLineFixture {
-    explicit MemoryFixture(int model = 0, int blockSize = 8, int address = 1)
+    // What stands on the line for the device (it may drop requests); the
+    // device itself when not given.
+    using OnLine = std::function<std::shared_ptr<sim::SimStation>(std::shared_ptr<sim::SimDevice>)>;
+
+    explicit MemoryFixture(int model = 0, int blockSize = 8, int address = 1, const OnLine& onLine = {})
     {
         session.waitScale = 0;
-        device = addModel(model, address, 9600);
+        device = makeModel(model, address, 9600);
+        bus->addStation(onLine ? onLine(device) : device);
         const sim::SimDeviceConfig config = device->config();
         DeviceIdentity identity;
         identity.kind = config.kind;

@@ -4,8 +4,8 @@
 // must end as the undisturbed one did: the same result, the same messages,
 // the same device memory and line place, the session talking to the device
 // where it listens. Only an operation that by design has a single try for
-// some reply (the search's probe) may fail instead, and then with its
-// message, the device untouched and the session at its place.
+// some reply (the search's probe) may fail instead, and then with nothing
+// found (the search reports nothing on the line) and the device untouched.
 #include "procedures/AdcCalibration.h"
 #include "procedures/CoefficientPages.h"
 #include "procedures/VerificationBench.h"
@@ -34,8 +34,11 @@ constexpr int kStartAddress = 3;
 constexpr qint32 kStartBaud = 19200;
 const int kStartSpeedIndex = speedIndexOfBaud(kStartBaud);
 
-// Models swept: every kind and the four-channel XX variant.
+// Models swept: every kind and the four-channel XX variant. The runs on
+// the bench take the two-channel converter and the Т12-12 (both checksum
+// widths, one and two outputs) to keep the sweep short.
 const QList<int> kAllModels{0, 1, 41, 2, 3, 4};
+const QList<int> kBenchModels{0, 4};
 
 // One run's world: a fresh device and calibrator, waits and time-outs short.
 struct SweepRun : ProcedureFixture {
@@ -119,8 +122,8 @@ struct Operation {
     int singleTryReplies = 0;
     // The operation moves the session by design (the search selects what it found).
     bool movesSession = false;
-    // Sweep every n-th reply only (the long procedures).
-    int stride = 1;
+    // The calibrator's replies are swept as well (the runs on the bench).
+    bool calibratorToo = false;
 };
 
 void connectFirst(SweepRun& r)
@@ -342,12 +345,17 @@ std::vector<Operation> operations()
     ops.push_back({.name = "ConnectionWrite", .models = kAllModels, .prepare = connectFirst, .run = connectionWriteOutcome});
     ops.push_back({.name = "FactorySettings", .models = kAllModels, .prepare = connectFirst, .run = factorySettings});
     ops.push_back({.name = "CoefficientWrites", .models = kAllModels, .prepare = connectFirst, .run = coefficientWrites});
-    ops.push_back({.name = "AdcCalibration", .models = {0, 4}, .prepare = wireFirstChannel, .run = adcCalibration});
+    ops.push_back({.name = "AdcCalibration",
+                   .models = kBenchModels,
+                   .prepare = wireFirstChannel,
+                   .run = adcCalibration,
+                   .calibratorToo = true});
     ops.push_back({.name = "Verification",
-                   .models = {0, 4},
+                   .models = kBenchModels,
                    .prepare = wireFirstChannel,
                    .run = verification,
-                   .writes = false});
+                   .writes = false,
+                   .calibratorToo = true});
     return ops;
 }
 
@@ -379,19 +387,33 @@ QString messagesText(const ScriptedOperator& op)
 
 class LostReplySweep : public testing::TestWithParam<SweepCase> {};
 
+// A line whose replies are swept: the device's, and the calibrator's on the bench.
+struct SweptLine {
+    const char* name;
+    std::shared_ptr<sim::SimBus> (*of)(SweepRun& r);
+};
+const SweptLine kDeviceLine{"device", [](SweepRun& r) { return r.bus; }};
+const SweptLine kCalibratorLine{"calibrator", [](SweepRun& r) { return r.calibratorBus; }};
+
 TEST_P(LostReplySweep, EveryDisturbedRunEndsAsTheCleanRunOrFailsCleanly)
 {
     const std::vector<Operation> ops = operations();
     const Operation& op = ops.at(GetParam().operation);
     const int model = GetParam().model;
+    QList<SweptLine> lines{kDeviceLine};
+    if (op.calibratorToo) {
+        lines.append(kCalibratorLine);
+    }
 
     SweepRun clean(model);
     op.prepare(clean);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     const DeviceState before = deviceState(clean);
-    const qint64 start = clean.bus->replyCount();
+    QList<qint64> starts;
+    for (const SweptLine& line : lines) {
+        starts.append(line.of(clean)->replyCount());
+    }
     const Outcome expected = op.run(clean);
-    const auto replies = static_cast<int>(clean.bus->replyCount() - start);
     ASSERT_TRUE(expected.ok) << messagesText(clean.op).toStdString();
     const DeviceState intended = deviceState(clean);
     const QString expectedMessages = messagesText(clean.op);
@@ -400,37 +422,44 @@ TEST_P(LostReplySweep, EveryDisturbedRunEndsAsTheCleanRunOrFailsCleanly)
     }
     ASSERT_EQ(intended != before, op.writes) << "the undisturbed run should " << (op.writes ? "" : "not ")
                                              << "change the device";
-    RecordProperty("replies", replies);
 
     int failedCleanly = 0;
-    for (const sim::FaultKind fault : {sim::FaultKind::Silence, sim::FaultKind::Garbled}) {
-        for (int k = 1; k <= replies; k += op.stride) {
-            SweepRun r(model);
-            op.prepare(r);
-            ASSERT_FALSE(testing::Test::HasFatalFailure());
-            r.bus->injectFaultAtReply(k, {fault});
-            const Outcome outcome = op.run(r);
-            const DeviceState after = deviceState(r);
-            const bool atDevice = op.movesSession || sessionAtDevice(r);
-            const QString shown = messagesText(r.op);
-            const auto label = [&] {
-                return testing::Message() << (fault == sim::FaultKind::Silence ? "lost" : "garbled") << " reply " << k
-                                          << " of " << replies << ": " << shown.toStdString();
-            };
-            EXPECT_EQ(r.bus->pendingFaultCount(), 0) << label();
-            if (outcome == expected && after == intended && shown == expectedMessages && atDevice) {
-                continue;
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const SweptLine& line = lines.at(l);
+        const auto replies = static_cast<int>(line.of(clean)->replyCount() - starts.at(l));
+        RecordProperty(std::string(line.name) + "_replies", replies);
+        for (const sim::FaultKind fault : {sim::FaultKind::Silence, sim::FaultKind::Garbled}) {
+            for (int k = 1; k <= replies; ++k) {
+                SweepRun r(model);
+                op.prepare(r);
+                ASSERT_FALSE(testing::Test::HasFatalFailure());
+                line.of(r)->injectFaultAtReply(k, {fault});
+                const Outcome outcome = op.run(r);
+                const DeviceState after = deviceState(r);
+                const bool atDevice = op.movesSession || sessionAtDevice(r);
+                const QString shown = messagesText(r.op);
+                const auto label = [&] {
+                    return testing::Message() << (fault == sim::FaultKind::Silence ? "lost" : "garbled") << " "
+                                              << line.name << " reply " << k << " of " << replies << ": "
+                                              << shown.toStdString();
+                };
+                EXPECT_EQ(line.of(r)->pendingFaultCount(), 0) << label();
+                if (outcome == expected && after == intended && shown == expectedMessages && atDevice) {
+                    continue;
+                }
+                if (&line == &lines.first() && k <= op.singleTryReplies && !outcome.ok && after == before && atDevice) {
+                    ++failedCleanly;
+                    continue;
+                }
+                ADD_FAILURE() << label() << "\n result " << outcome.ok << " (clean " << expected.ok << ")"
+                              << (outcome.detail == expected.detail ? "" : ", other details")
+                              << (after == intended ? ""
+                                  : after == before ? ", device as before"
+                                                    : ", device in a third state")
+                              << (after.address == intended.address ? "" : ", device at another address")
+                              << (atDevice ? "" : ", session not where the device listens")
+                              << (shown == expectedMessages ? "" : ", other messages");
             }
-            if (k <= op.singleTryReplies && !outcome.ok && after == before && atDevice) {
-                ++failedCleanly;
-                continue;
-            }
-            ADD_FAILURE() << label() << "\n result " << outcome.ok << " (clean " << expected.ok << ")"
-                          << (outcome.detail == expected.detail ? "" : ", other details")
-                          << (after == intended ? "" : after == before ? ", device as before" : ", device in a third state")
-                          << (after.address == intended.address ? "" : ", device at another address")
-                          << (atDevice ? "" : ", session not where the device listens")
-                          << (shown == expectedMessages ? "" : ", other messages");
         }
     }
     RecordProperty("failed_cleanly", failedCleanly);
