@@ -114,6 +114,7 @@ ConnectOutcome Connection::run()
     enability(false, false);
     identity_ = session_.identity();
     identity_.connected = false;
+    identity_.typeCode = 0;
     publish();
     op_.setText(QStringLiteral("TForm1"), kWindowCaption);
 
@@ -142,6 +143,7 @@ ConnectOutcome Connection::run()
         return outcome_;
     }
     outcome_.typeCode = typeCode;
+    identity_.typeCode = typeCode;
 
     identity_.connected = true;
     publish();

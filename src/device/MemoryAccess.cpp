@@ -321,7 +321,15 @@ bool MemoryAccess::listensAt(const LinePlace& place)
     const QByteArray addressText = QByteArray::number(place.address);
     const ObmenResult result = exchange_.obmen(':' + addressText + ";0;", &reply,
                                                {.speedIndex = place.speedIndex, .showMessages = false});
-    return result == ObmenResult::Success && reply.mid(1, reply.indexOf(';') - 1) == addressText;
+    if (result != ObmenResult::Success || reply.mid(1, reply.indexOf(';') - 1) != addressText) {
+        return false;
+    }
+    // Another device already at that place is not the one that moved: it
+    // answers with its own type code.
+    bool isNumber = false;
+    const int typeCode = replyData(reply).toInt(&isNumber);
+    const int connectedType = session_.identity().typeCode;
+    return isNumber && (connectedType == 0 || ((typeCode % 256) + 256) % 256 == connectedType);
 }
 
 ObmenResult MemoryAccess::closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply)

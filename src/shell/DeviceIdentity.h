@@ -15,6 +15,7 @@ struct DeviceIdentity {
     QString familyMajVer; // text cut out of the version: selects kinds 2-4, the XX variant, the units
     QString versionText;
     QString versionTail;
+    int typeCode = 0; // what the device answered to the type request; 0 until one is read
     int channelCount = 4;
     int checksumWidth = 2;
     int blockSize = 8;

@@ -79,7 +79,8 @@ TEST_F(ConnectTest, EveryModelIsIdentifiedWithItsVersionTypeAndTemperature)
         bus = std::make_shared<sim::SimBus>();
         bus->setWireTimeScale(0.0);
         maker = sim::simLineMaker(bus);
-        addModel(c.model, 1, 115200)->setTemperature(23.6);
+        const auto device = addModel(c.model, 1, 115200);
+        device->setTemperature(23.6);
         op.clear();
         log = {};
         session.updateIdentity([&](DeviceIdentity& id) { id.identified = false; });
@@ -89,6 +90,7 @@ TEST_F(ConnectTest, EveryModelIsIdentifiedWithItsVersionTypeAndTemperature)
         EXPECT_EQ(outcome.temperatureText, QStringLiteral("24 °C"));
         EXPECT_EQ(session.identity().kind, c.kind);
         EXPECT_EQ(session.identity().familyMajVer, QString::fromLatin1(c.family));
+        EXPECT_EQ(session.identity().typeCode, device->config().typeCode);
         EXPECT_EQ(session.identity().versionText, QString::fromLatin1(c.version));
         EXPECT_EQ(bus->requests(),
                   (QList<QByteArray>{buildFrame(":1;0;"), buildFrame(":1;254;"), buildFrame(c.temperatureRequest)}));
@@ -139,10 +141,11 @@ TEST_F(ConnectTest, MessagesOffShowTheResultOnTheButton)
 
 TEST_F(ConnectTest, ProcedureConnectionSkipsWindowWorkAndIdentityOffThePage)
 {
-    addModel(1, 1, 115200);
+    const auto device = addModel(1, 1, 115200);
     session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::Indicator; });
     const RunGuard run(session.run, GuardedRun::AdcCalibration);
     const ConnectOutcome outcome = connect(1, false);
+    EXPECT_EQ(session.identity().typeCode, device->config().typeCode);
 
     EXPECT_TRUE(outcome.completed);
     EXPECT_TRUE(session.identity().identified);

@@ -366,6 +366,22 @@ TEST(ConnectionWrite, AClosingWithoutReplyLooksForTheDeviceAtItsNewPlace)
     }
 }
 
+// A device of another type already listening at the new place is not taken
+// for the one that should have moved there.
+TEST(ConnectionWrite, AnotherDeviceAtTheNewPlaceIsNotTakenForTheMovedOne)
+{
+    using Fate = ClosingFates::Fate;
+    MemoryFixture f(2, 64, 1, [](std::shared_ptr<sim::SimDevice> device) {
+        return std::make_shared<ClosingFates>(std::move(device), QList<Fate>{Fate::RequestLost, Fate::RequestLost});
+    });
+    const auto other = f.addModel(0, 17, baudOfSpeedIndex(6));
+    ASSERT_NE(other->config().typeCode, f.device->config().typeCode);
+    EXPECT_FALSE(connectionWrite(f.exchange, 17, 6));
+    EXPECT_EQ(f.device->address(), 1);
+    EXPECT_EQ(f.session.address, 1);
+    EXPECT_EQ(f.session.connectionSpeedIndex, speedIndexOfBaud(9600));
+}
+
 TEST(ConnectionWrite, FailedReadLeavesTheSessionsSettings)
 {
     MemoryFixture f(2, 64, 1);

@@ -22,6 +22,7 @@ struct MemoryFixture : SimLineFixture {
         const sim::SimDeviceConfig config = device->config();
         DeviceIdentity identity;
         identity.kind = config.kind;
+        identity.typeCode = config.typeCode;
         identity.familyMajVer = config.family;
         identity.checksumWidth = checksumWidth(config.kind);
         identity.blockSize = blockSize;
