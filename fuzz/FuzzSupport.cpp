@@ -7,7 +7,9 @@
 #include "sim/SimSetup.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -17,9 +19,13 @@ namespace velt::fuzz {
 
 namespace {
 
+// In memory where the system has a memory file system: the targets write
+// whole files (synced to disk) on every run.
 QTemporaryDir& scratchFolder()
 {
-    static QTemporaryDir folder;
+    static QTemporaryDir folder(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                    ? QStringLiteral("/dev/shm/velt-fuzz-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/velt-fuzz-XXXXXX"));
     return folder;
 }
 

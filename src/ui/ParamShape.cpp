@@ -13,7 +13,7 @@ namespace velt {
 
 namespace {
 
-const char* const kAveraging = "Количество усреднений";
+constexpr const char* kAveraging = "Количество усреднений";
 
 constexpr std::array<ParamShape, kDeviceKindCount> kShapes{{
     {DeviceKind::TwoChannel, 2, true, true, 4, "-9999 .. 9999", kAveraging, false},

@@ -107,7 +107,9 @@ void CoefficientActions::wireChangeMarks()
 {
     const std::pair<CoefficientPage, QWidget*> panels[] = {{CoefficientPage::Adc, parameters_.pnGradACP},
                                                            {CoefficientPage::Temperature, parameters_.pnTCorrCoef}};
-    for (const auto& [page, panel] : panels) {
+    for (const auto& [panelPage, panel] : panels) {
+        // A named copy: clang before 16 captures no structured binding in a lambda.
+        const CoefficientPage page = panelPage;
         QAbstractButton* write = writeButton(page, 1);
         for (QLineEdit* edit : panel->findChildren<QLineEdit*>()) {
             connect(edit, &QLineEdit::textEdited, this, [this, page, write] {
