@@ -130,13 +130,7 @@ TEST(VerificationRepeatTest, DecliningToFinishRepeatsOnlyTheFailedStep)
             return inner(call);
         };
         VerificationRun run(f.session, f.settings, f.op, hooks, results);
-        RunRequest request;
-        request.channel = 1;
-        request.modes = {true, false, false, false};
-        request.classIndex = 1;
-        request.classText = accuracyClassTexts().at(1);
-        request.coef07 = true;
-        const RunOutcome outcome = run.run(request);
+        const RunOutcome outcome = run.run(benchRequest(1, {true, false, false, false}));
         EXPECT_EQ(silenced, silenceAt12mA);
         EXPECT_EQ(f.deviceParameters(), before) << "parameters not restored";
         return outcome;

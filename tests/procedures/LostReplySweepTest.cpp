@@ -248,13 +248,7 @@ Outcome verification(SweepRun& r)
     VerificationResults results;
     Procedure procedure(r.exchange);
     VerificationRun run(r.session, r.settings, r.op, procedureRunHooks(procedure, {}), results);
-    RunRequest request;
-    request.channel = 1;
-    request.modes = {true, false, false, false};
-    request.classIndex = 1;
-    request.classText = accuracyClassTexts().at(1);
-    request.coef07 = true;
-    const RunOutcome outcome = run.run(request);
+    const RunOutcome outcome = run.run(benchRequest(1, {true, false, false, false}));
     QStringList texts{outcome.conclusion};
     for (const QString& field : outcome.filled) {
         texts.append(field + QLatin1Char('=') + results.text(field));

@@ -44,19 +44,26 @@ inline QStringList verifiedFields(DeviceKind kind, int input, int output)
 // Verifies the channel in every mode the device has, at class 0.1 with the
 // 0.7 coefficient, through the real step runner. Answers to the finish
 // question are the caller's to queue.
+// The request the bench tests verify with: one channel in the modes given,
+// the second accuracy class with its 0.7 coefficient.
+inline RunRequest benchRequest(int channel, const VerificationModes& modes)
+{
+    RunRequest request;
+    request.channel = channel;
+    request.modes = modes;
+    request.classIndex = 1;
+    request.classText = accuracyClassTexts().at(1);
+    request.coef07 = true;
+    return request;
+}
+
 inline RunOutcome verifyEveryMode(ProcedureFixture& f, VerificationResults& results, int channel)
 {
     Procedure procedure(f.exchange);
     VerificationRun run(f.session, f.settings, f.op, procedureRunHooks(procedure, {}), results);
     const auto modes = run.precheck({true, true, true, true}, {});
     EXPECT_TRUE(modes);
-    RunRequest request;
-    request.channel = channel;
-    request.modes = modes.value_or(VerificationModes{});
-    request.classIndex = 1;
-    request.classText = accuracyClassTexts().at(1);
-    request.coef07 = true;
-    return run.run(request);
+    return run.run(benchRequest(channel, modes.value_or(VerificationModes{})));
 }
 
 } // namespace velt::test
