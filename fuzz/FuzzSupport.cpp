@@ -143,13 +143,7 @@ SimDeviceBench::SimDeviceBench(int model, int blockSize, int address)
     config->typeCode = typeCodeOf(config->kind, settings);
     device = bus->addDevice(*config);
 
-    DeviceIdentity identity;
-    identity.kind = config->kind;
-    identity.familyMajVer = config->family;
-    identity.checksumWidth = checksumWidth(config->kind);
-    identity.blockSize = blockSize;
-    identity.connected = identity.identified = true;
-    session.setIdentity(identity);
+    session.setIdentity(sim::connectedIdentity(*config, blockSize));
     session.address = address;
     session.connectionSpeedIndex = speedIndexOfBaud(9600);
     session.shownSpeedIndex = speedIndexOfBaud(9600);

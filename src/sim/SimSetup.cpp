@@ -47,4 +47,16 @@ std::shared_ptr<SimBus> standardDemoBus(const Settings& settings)
     return bus;
 }
 
+DeviceIdentity connectedIdentity(const SimDeviceConfig& config, int blockSize)
+{
+    DeviceIdentity identity;
+    identity.kind = config.kind;
+    identity.familyMajVer = config.family;
+    identity.typeCode = config.typeCode;
+    identity.checksumWidth = checksumWidth(config.kind);
+    identity.blockSize = blockSize;
+    identity.connected = identity.identified = true;
+    return identity;
+}
+
 } // namespace velt::sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/DeviceIdentity.h"
 #include "shell/Settings.h"
 #include "sim/SimBus.h"
 #include "sim/SimDevice.h"
@@ -27,5 +28,9 @@ DemoLineLayout demoLineLayout();
 // 9600 bit/s: kind 0 at address 1, kind 1 at 2, the XX variant at 3, kind 2
 // at 4, kind 3 at 5, kind 4 at 6, with the type codes of the settings.
 std::shared_ptr<SimBus> standardDemoBus(const Settings& settings);
+
+// The identity a connection to the simulated device leaves in a session,
+// for tests and tools that start from a connected device.
+DeviceIdentity connectedIdentity(const SimDeviceConfig& config, int blockSize);
 
 } // namespace velt::sim

@@ -4,6 +4,7 @@
 #include "device/MemoryAccess.h"
 #include "shell/DeviceDescription.h"
 #include "shell/LineSpeeds.h"
+#include "sim/SimSetup.h"
 
 namespace velt::test {
 
@@ -20,14 +21,7 @@ struct MemoryFixture : SimLineFixture {
         device = makeModel(model, address, 9600);
         bus->addStation(onLine ? onLine(device) : device);
         const sim::SimDeviceConfig config = device->config();
-        DeviceIdentity identity;
-        identity.kind = config.kind;
-        identity.typeCode = config.typeCode;
-        identity.familyMajVer = config.family;
-        identity.checksumWidth = checksumWidth(config.kind);
-        identity.blockSize = blockSize;
-        identity.connected = identity.identified = true;
-        session.setIdentity(identity);
+        session.setIdentity(sim::connectedIdentity(config, blockSize));
         session.address = address;
         session.connectionSpeedIndex = speedIndexOfBaud(9600);
         session.shownSpeedIndex = speedIndexOfBaud(9600);
