@@ -87,7 +87,9 @@ TYPED_TEST(SystemLine, FloodWithoutCrKeepsOnlyTheTailAndTheReplyAfterIt)
     ASSERT_EQ(this->line.open(this->pty.slave(), 115200, &error), OpenStep::None) << error.toStdString();
     const QByteArray prefix = "!1;49;";
     const QByteArray answer = prefix + QByteArray::number(ksum(prefix)) + "\r";
-    this->pty.serve([&answer](Pty& p) {
+    // The serving thread keeps its own copy: the test may end while the
+    // last write is still returning.
+    this->pty.serve([answer](Pty& p) {
         // A megabyte of noise without a CR, then the reply.
         const QByteArray noise(4096, 'x');
         for (int i = 0; i < 256; ++i) {
