@@ -137,7 +137,7 @@ ConnectOutcome Connection::run()
         refuse(looksLikeTwoDevices(*typeReply) ? kBadFormatTwoDevices : kBadFormat);
         return outcome_;
     }
-    const int typeCode = ((rawCode % 256) + 256) % 256;
+    const int typeCode = typeCodeOfReply(rawCode);
     if (!isKnownTypeCode(typeCode, settings_)) {
         refuse(kForeignDevice);
         return outcome_;

@@ -34,6 +34,11 @@ bool isKnownTypeCode(int typeCode, const Settings& settings)
            typeCode == settings.deviceTypeVelt1Chanel;
 }
 
+int typeCodeOfReply(int rawCode)
+{
+    return ((rawCode % 256) + 256) % 256;
+}
+
 QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceIdentity& identity)
 {
     const auto kind = kindForTypeCode(typeCode, family, settings);

@@ -22,6 +22,9 @@ VersionParts parseVersion(const QString& versionText);
 // Families that are no converters or indicators of this maker.
 bool isRefusedFamily(const QString& family);
 
+// The type code a reply's number stands for: its low byte.
+int typeCodeOfReply(int rawCode);
+
 // Type code accepted when it equals one of the three device type-code settings.
 bool isKnownTypeCode(int typeCode, const Settings& settings);
 

@@ -1,5 +1,6 @@
 #include "device/MemoryAccess.h"
 
+#include "device/Identify.h"
 #include "device/MemoryImage.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
@@ -329,7 +330,7 @@ bool MemoryAccess::listensAt(const LinePlace& place)
     bool isNumber = false;
     const int typeCode = replyData(reply).toInt(&isNumber);
     const int connectedType = session_.identity().typeCode;
-    return isNumber && (connectedType == 0 || ((typeCode % 256) + 256) % 256 == connectedType);
+    return isNumber && (connectedType == 0 || typeCodeOfReply(typeCode) == connectedType);
 }
 
 ObmenResult MemoryAccess::closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply)
