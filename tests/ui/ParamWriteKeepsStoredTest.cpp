@@ -25,6 +25,7 @@ protected:
 
 TEST_F(ParamWriteKeepsStoredTest, ChangingTheDigitsKeepsTheOutputMaximumAsStored)
 {
+    openConnected(QStringLiteral("1"));
     const auto device = deviceAt(1);
     ASSERT_TRUE(device);
     ASSERT_EQ(device->kind(), DeviceKind::TwoChannel);
@@ -34,7 +35,6 @@ TEST_F(ParamWriteKeepsStoredTest, ChangingTheDigitsKeepsTheOutputMaximumAsStored
     ASSERT_TRUE(device->writeMemory(0, 0, memory));
     const int at = fieldOffset(*findField(DeviceKind::TwoChannel, "1", "OutputMax", 1), 1);
 
-    openConnected(QStringLiteral("1"));
     ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnParamRead1")->click(); }));
     EXPECT_EQ(find<QLineEdit>("edOutputMax1")->text(), QLocale().toString(98.765, 'g', 5));
     find<QLineEdit>("edNumChars1")->setText(QStringLiteral("3"));
