@@ -94,7 +94,7 @@ void QuietOperator::showMessage(const QString&, const QString&, MessageIcon)
 
 bool QuietOperator::askYesNo(const QString&, const QString&, MessageIcon)
 {
-    return false;
+    return answer;
 }
 
 IoStatus ScriptedLine::write(const QByteArray& frame, int, qint64* written)

@@ -30,12 +30,14 @@ QString scratchPath(const QString& name);
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray readBytes(const QString& path);
 
-// Says nothing to anyone and answers every question No; counts the messages.
+// Says nothing to anyone and answers every question with answer (No unless
+// set); counts the messages.
 class QuietOperator : public Operator {
 public:
     void showMessage(const QString& text, const QString& caption, MessageIcon icon) override;
     bool askYesNo(const QString& text, const QString& caption, MessageIcon icon) override;
     int messages = 0;
+    bool answer = false;
 };
 
 // A serial line whose every request is answered by the same reception, as

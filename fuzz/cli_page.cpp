@@ -4,8 +4,9 @@
 // number k stands for the page's control k, so that every control is reached.
 // The page is read from a simulated device, the words are put into it as the
 // window's controls would take them, and it is written back; a page written
-// must read back from the device, and every value page-read prints must
-// come back unchanged through the words of page-write.
+// must read back from the device, a page written without a word must leave
+// the device's memory as it was, and every value page-read prints must come
+// back unchanged through the words of page-write.
 #include "FuzzSupport.h"
 
 #include "cli/PageAssignments.h"
@@ -96,9 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (assignControls(*assignments, identity.familyMajVer, state)) {
         return 0;
     }
+    const QByteArray before = bench.device->memory(0);
     if (!page.write(memory, target, state)) {
         return 0;
     }
+    // A page written as it was read changes nothing the device holds.
+    fuzz::require(!assignments->isEmpty() || bench.device->memory(0) == before,
+                  "a page written unchanged changed the device's memory", what);
     ControlState reread;
     fuzz::require(page.read(memory, target, reread), "a page written cannot be read back", what);
     return 0;

@@ -18,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int model = fuzz::kModels.at(data[0] % fuzz::kModels.size());
     fuzz::SimDeviceBench bench(model);
+    // The user confirms a file that does not look like this device's memory,
+    // so that every file reaches the device.
+    bench.op.answer = true;
     const DeviceIdentity identity = bench.session.identity();
     QByteArray contents = fuzz::bytesOf(data + 1, size - 1);
     contents = contents.leftJustified(memoryFileSize(identity.kind, identity.familyMajVer), '\0', true);

@@ -2,6 +2,7 @@
 
 #include "device/MemoryAccess.h"
 #include "device/MemoryImage.h"
+#include "device/PageEdits.h"
 #include "device/SerialNumber.h"
 #include "link/Exchange.h"
 #include "shell/DeviceSession.h"
@@ -32,6 +33,19 @@ bool hasNotes(DeviceKind kind)
 ProgressRange segmentProgress(DeviceKind kind)
 {
     return {0, hasNotes(kind) ? 30.0 : 100.0};
+}
+
+// The plain form stores one number, the one in edSerialNo1: a number typed
+// into edSerialNo2 there would be dropped without a word, so it is refused.
+bool plainFormKeepsSecondEdit(const PageEdits& changes, const SerialEdits& edits, Operator& op)
+{
+    if (edits.hyphen || !changes.changed(kSerial2) || edits.number2.trimmed().isEmpty()) {
+        return true;
+    }
+    op.showMessage(QStringLiteral("Вторая часть серийного № задаётся только с дефисом: отметьте «Дефис» или "
+                                  "введите номер в первое поле."),
+                   QStringLiteral("Ошибка"), MessageIcon::Error);
+    return false;
 }
 
 } // namespace
@@ -127,15 +141,27 @@ bool writeHeaderPage(MemoryAccess& memory, ControlState& state)
         return false;
     }
 
+    // The serial number and the date are encoded only where the user changed
+    // them; otherwise the header keeps the bytes the device holds.
     const auto encode = [&](QByteArray& image) {
-        const auto word = encodeSerialNo(edits, storedWord(image), op);
-        if (!word) {
-            return false;
+        ControlState stored;
+        decodeHeader(image, identity.kind, stored);
+        const PageEdits changes(state, stored);
+        if (changes.anyChanged({kSerial1, kSerial2, kTire})) {
+            if (!plainFormKeepsSecondEdit(changes, edits, op)) {
+                return false;
+            }
+            const auto word = encodeSerialNo(edits, storedWord(image), op);
+            if (!word) {
+                return false;
+            }
+            setFieldValue(image, identity.kind, QString(), "SerialNo", 1, *word);
         }
-        setFieldValue(image, identity.kind, QString(), "SerialNo", 1, *word);
-        setFieldValue(image, identity.kind, QString(), "Day", 1, date.day());
-        setFieldValue(image, identity.kind, QString(), "Month", 1, date.month());
-        setFieldValue(image, identity.kind, QString(), "Year", 1, date.year() % 100);
+        if (changes.changed(kDate)) {
+            setFieldValue(image, identity.kind, QString(), "Day", 1, date.day());
+            setFieldValue(image, identity.kind, QString(), "Month", 1, date.month());
+            setFieldValue(image, identity.kind, QString(), "Year", 1, date.year() % 100);
+        }
         return true;
     };
     if (!memory.editSegments({{0, kHeaderLength}}, encode)) {

@@ -1,6 +1,7 @@
 #include "device/MemoryFile.h"
 
 #include "device/MemoryAccess.h"
+#include "device/MemoryFileCheck.h"
 #include "device/MemoryImage.h"
 #include "device/MemoryPages.h"
 #include "link/Exchange.h"
@@ -10,7 +11,11 @@
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
 
+#include <QFileInfo>
+
 namespace velt {
+
+const QString kLoadCaption = QStringLiteral("Загрузка памяти прибора из файла");
 
 QString withBinExtension(const QString& name)
 {
@@ -59,6 +64,24 @@ bool saveMemoryToFile(Exchange& exchange, const QString& path)
     return true;
 }
 
+namespace {
+
+// A file that does not look like this device's memory (damaged, or saved
+// from a device of another kind) is written only when the user says so.
+bool fileAccepted(Operator& op, const QString& path, const QByteArray& contents, const DeviceIdentity& identity)
+{
+    const QStringList faults = memoryFileFaults(contents, identity.kind, identity.familyMajVer);
+    if (faults.isEmpty()) {
+        return true;
+    }
+    return op.askYesNo(QStringLiteral("Файл «%1» не похож на память этого прибора:\r\n%2\r\n"
+                                      "Всё равно записать его в прибор?")
+                           .arg(QFileInfo(path).fileName(), faults.join(QStringLiteral("\r\n"))),
+                       kLoadCaption, MessageIcon::Warning);
+}
+
+} // namespace
+
 MemoryLoad loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPages& pages)
 {
     Operator& op = exchange.op();
@@ -87,6 +110,10 @@ MemoryLoad loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPag
                            .arg(contents.size())
                            .arg(expected),
                        readCaption, MessageIcon::Error);
+        return {};
+    }
+
+    if (!fileAccepted(op, path, contents, identity)) {
         return {};
     }
 

@@ -1,6 +1,7 @@
 #include "device/OtherSettings.h"
 
 #include "device/MemoryImage.h"
+#include "device/PageEdits.h"
 #include "device/SettingsChecks.h"
 #include "shell/DeviceSession.h"
 
@@ -98,12 +99,22 @@ bool encodeOther(const ControlState& state, DeviceKind kind, QByteArray& image, 
     if (!hasOtherSettings(kind)) {
         return false;
     }
+    // What the image shows now: a control still showing it keeps its field's bytes.
+    ControlState stored;
+    decodeOther(image, kind, stored);
+    const PageEdits edits(state, stored);
+
     const auto pass =
         checkedSetting(op, state.text(kPass), false, 0, 9999, QStringLiteral("Пароль должен лежать в диапазоне 0..9999!"));
     if (!pass) {
         return false;
     }
     QByteArray bytes = image;
+    const auto putEdited = [&](const QString& control, const char* field, double value) {
+        if (edits.changed(control)) {
+            put(bytes, kind, field, value);
+        }
+    };
     if (hasBrightness(kind)) {
         const auto lcd = checkedSetting(op, state.text(kLcd), false, 0, 8,
                                         QStringLiteral("Яркость ЖКИ индикатора должна лежать в диапазоне 0..8!"));
@@ -116,12 +127,12 @@ bool encodeOther(const ControlState& state, DeviceKind kind, QByteArray& image, 
         if (!leds) {
             return false;
         }
-        put(bytes, kind, "LCDBrightness", *lcd);
-        put(bytes, kind, "LEDsBrightness", *leds);
+        putEdited(kLcd, "LCDBrightness", *lcd);
+        putEdited(kLeds, "LEDsBrightness", *leds);
     }
-    put(bytes, kind, "ManualCorrection", state.text(kManual) == QLatin1String("1") ? 1 : 0);
-    put(bytes, kind, "TemperatureCorrection", state.text(kTemperature) == QLatin1String("1") ? 1 : 0);
-    put(bytes, kind, "Pass", *pass);
+    putEdited(kManual, "ManualCorrection", state.text(kManual) == QLatin1String("1") ? 1 : 0);
+    putEdited(kTemperature, "TemperatureCorrection", state.text(kTemperature) == QLatin1String("1") ? 1 : 0);
+    putEdited(kPass, "Pass", *pass);
     image = bytes;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "device/SettingsChecks.h"
 
 #include "device/ChannelMatrix.h"
+#include "device/PageEdits.h"
 #include "device/MemoryImage.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
@@ -92,6 +93,9 @@ struct ErrorCurrentRule {
     double max;
     const char* message;
 };
+
+// The most error current any DAC mode puts out, mA.
+constexpr double kErrorCurrentMax = 22.5;
 
 // The error current allowed in each DAC mode; mode 0 (DAC off) refuses it.
 std::optional<ErrorCurrentRule> errorCurrentRule(int rezhim)
@@ -309,6 +313,12 @@ void decodeParams(const QByteArray& image, DeviceKind kind, const QString& famil
 bool encodeParams(const ControlState& state, DeviceKind kind, const QString& family, const ParamTarget& target,
                   QByteArray& image, ControlState& shown, Operator& op)
 {
+    // What the image shows now: a control still showing it keeps its field's bytes.
+    ControlState stored;
+    decodeParams(image, kind, family, target, stored);
+    const PageEdits edits(state, stored);
+    const auto edited = [&](const char* stem) { return edits.changed(named(stem, target)); };
+
     const int n = target.messageChannel();
     const int limit = numCharsLimit(kind);
     const auto numChars = checkedSetting(
@@ -341,10 +351,17 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
             op.showMessage(QString::fromUtf8(rule->message), kErrorCaption, MessageIcon::Error);
             return false;
         }
-    } else if (hasOutput(kind) && !errorCurrent) {
-        // Switched off it is stored all the same, so it must still be a number the field holds.
-        op.showMessage(QStringLiteral("Ток ошибки должен быть числом!"), kErrorCaption, MessageIcon::Error);
-        return false;
+    } else if (hasOutput(kind) && edited("cbObrivCurrent")) {
+        // Switched off it is stored all the same: a value typed must be one some DAC mode could put out.
+        if (!errorCurrent) {
+            op.showMessage(QStringLiteral("Ток ошибки должен быть числом!"), kErrorCaption, MessageIcon::Error);
+            return false;
+        }
+        if (*errorCurrent < 0 || *errorCurrent > kErrorCurrentMax) {
+            op.showMessage(QStringLiteral("Ток обрыва должен быть в пределах 0-22.5 мА!"), kErrorCaption,
+                           MessageIcon::Error);
+            return false;
+        }
     }
 
     const double low = kind == DeviceKind::TwoChannel ? -9999 : -1999;
@@ -371,37 +388,47 @@ bool encodeParams(const ControlState& state, DeviceKind kind, const QString& fam
         rangeValues[r] = *v;
     }
 
-    // Every value passed: encode into a copy, so a refusal above changed nothing.
+    // Every value passed: encode what the user changed into a copy, so a
+    // refusal above changed nothing; the rest keeps its stored bytes.
     QByteArray bytes = image;
     const int in = kind == DeviceKind::TwoChannel || kind == DeviceKind::FourChannel ? target.input : 1;
     const int out = outputChannel(kind, target);
-    put(bytes, kind, family, "NumChars", in, *numChars);
-    if (countRuleKind) {
-        const CountValue stored = countRule(*numUsred);
-        put(bytes, kind, family, "NumUsred", 1, stored.stored);
-        put(bytes, kind, family, "UsredAsCount", 1, stored.count ? 1 : 0);
-        shown.set(named("edNumUsred", target), stored.shown());
+    const auto putEdited = [&](const char* control, const char* field, int channel, double value) {
+        if (edited(control)) {
+            put(bytes, kind, family, field, channel, value);
+        }
+    };
+    putEdited("edNumChars", "NumChars", in, *numChars);
+    if (!edited("edNumUsred")) {
+        // The count or the time the device holds, and which of the two it is, stay as they are.
+    } else if (countRuleKind) {
+        const CountValue counted = countRule(*numUsred);
+        put(bytes, kind, family, "NumUsred", 1, counted.stored);
+        put(bytes, kind, family, "UsredAsCount", 1, counted.count ? 1 : 0);
+        shown.set(named("edNumUsred", target), counted.shown());
     } else {
         put(bytes, kind, family, "NumUsred", in, *numUsred);
     }
     if (hasUnits(kind)) {
-        put(bytes, kind, family, "OtobrVelichina", in,
-            unitsStoredValue(state.text(named("cbOtobrVelichina", target)).toInt(), kind, family));
+        putEdited("cbOtobrVelichina", "OtobrVelichina", in,
+                  unitsStoredValue(state.text(named("cbOtobrVelichina", target)).toInt(), kind, family));
     }
-    put(bytes, kind, family, "SQRT", in, state.text(named("chbSQRT", target)) == QLatin1String("1") ? 1 : 0);
-    put(bytes, kind, family, "InputMin", in, rangeValues[0]);
-    put(bytes, kind, family, "InputMax", in, rangeValues[1]);
+    putEdited("chbSQRT", "SQRT", in, state.text(named("chbSQRT", target)) == QLatin1String("1") ? 1 : 0);
+    putEdited("edInputMin", "InputMin", in, rangeValues[0]);
+    putEdited("edInputMax", "InputMax", in, rangeValues[1]);
     if (hasOutput(kind)) {
-        put(bytes, kind, family, "OutputMin", out, rangeValues[2]);
-        put(bytes, kind, family, "OutputMax", out, rangeValues[3]);
-        put(bytes, kind, family, "Rezhim", out, rezhim);
-        put(bytes, kind, family, "Obriv", out, obriv ? 1 : 0);
-        put(bytes, kind, family, "ObrivCurrent", out, *errorCurrent);
+        putEdited("edOutputMin", "OutputMin", out, rangeValues[2]);
+        putEdited("edOutputMax", "OutputMax", out, rangeValues[3]);
+        putEdited("cbRezhim", "Rezhim", out, rezhim);
+        putEdited("chbObriv", "Obriv", out, obriv ? 1 : 0);
+        if (edited("cbObrivCurrent")) {
+            put(bytes, kind, family, "ObrivCurrent", out, *errorCurrent);
+        }
     }
-    if (isXx(kind, family)) {
+    const QStringList radios{QStringLiteral("rb14"), QStringLiteral("rb24"), QStringLiteral("rb44")};
+    if (isXx(kind, family) && edits.anyChanged(radios)) {
         for (int config = 0; config < 3; ++config) {
-            const QString rb = QStringList{"rb14", "rb24", "rb44"}.at(config);
-            if (state.text(rb) == QLatin1String("1")) {
+            if (state.text(radios.at(config)) == QLatin1String("1")) {
                 put(bytes, kind, family, "ChanelConfig", 1, config);
             }
         }

@@ -1,6 +1,7 @@
 #include "device/RelaySettings.h"
 
 #include "device/MemoryImage.h"
+#include "device/PageEdits.h"
 #include "device/RelayTable.h"
 #include "device/SettingsChecks.h"
 #include "shell/DeviceSession.h"
@@ -84,20 +85,34 @@ QList<LimitCheck> limitChecks(DeviceKind kind)
 }
 
 // Where each checked value goes: Level1, Histeresis1, Level2, Histeresis2 on
-// kinds 2 and 3; Level 1-4 then Histeresis 1-4 on kind 4.
-void storeLimits(QByteArray& image, DeviceKind kind, const QList<double>& values)
+// kinds 2 and 3; Level 1-4 then Histeresis 1-4 on kind 4. A limit whose
+// edit still shows what the image holds keeps its bytes.
+void storeLimits(QByteArray& image, DeviceKind kind, const QList<LimitCheck>& checks, const QList<double>& values,
+                 const PageEdits& edits)
 {
-    if (isFixedKind(kind)) {
-        const char* const names[] = {"Level1", "Histeresis1", "Level2", "Histeresis2"};
-        for (int i = 0; i < 4; ++i) {
-            put(image, kind, names[i], 1, values.at(i));
+    for (qsizetype i = 0; i < checks.size(); ++i) {
+        if (!edits.changed(checks.at(i).control)) {
+            continue;
         }
-        return;
+        if (isFixedKind(kind)) {
+            const char* const names[] = {"Level1", "Histeresis1", "Level2", "Histeresis2"};
+            put(image, kind, names[i], 1, values.at(i));
+        } else {
+            const int k = static_cast<int>(i % GetNumUsts()) + 1;
+            put(image, kind, i < GetNumUsts() ? "Level" : "Histeresis", k, values.at(i));
+        }
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
-        put(image, kind, "Level", k, values.at(k - 1));
-        put(image, kind, "Histeresis", k, values.at(GetNumUsts() + k - 1));
+}
+
+// The controls that make up the byte of relay r on kinds 2 and 3.
+QStringList fixedRelayControls(int relay)
+{
+    QStringList names;
+    for (int s = 1; s <= 2; ++s) {
+        names << pairName("btnLevelMoreU", relay, s) << pairName("btnUMoreLevel", relay, s);
     }
+    names << numbered("btnOnSensorBreak", relay) << numbered("chbRelay", relay);
+    return names;
 }
 
 void decodeFixed(const QByteArray& image, DeviceKind kind, ControlState& state)
@@ -170,6 +185,41 @@ std::uint8_t fixedRelayByte(const ControlState& state, int relay, std::uint8_t o
     return static_cast<std::uint8_t>(byte);
 }
 
+// The table's buttons into the image: a setpoint's type where its button
+// changed; a relay's links where one of its link buttons or a type changed
+// (a link carries its setpoint's type); its sensor-break and forced bits
+// where their buttons changed. The rest keeps its stored bits.
+void storeTable(const RelayTableState& table, const QByteArray& image, const PageEdits& edits, QByteArray& bytes)
+{
+    constexpr DeviceKind kind = DeviceKind::OneChannel12;
+    QByteArray encoded = image;
+    table.encode(encoded);
+    QStringList types;
+    for (int k = 1; k <= GetNumUsts(); ++k) {
+        const QString type = relayCellName("btn", kTypeRow, k);
+        types << type;
+        if (edits.changed(type)) {
+            copyField(encoded, bytes, kind, QString(), "LevelMode", k);
+        }
+    }
+    const bool anyType = edits.anyChanged(types);
+    for (int r = 1; r <= GetNumRelays(); ++r) {
+        QStringList links;
+        for (int k = 1; k <= GetNumUsts(); ++k) {
+            links << relayCellName("btn", r, k);
+        }
+        if (anyType || edits.anyChanged(links)) {
+            copyField(encoded, bytes, kind, QString(), "RelayVsUst", r);
+        }
+        if (edits.changed(relayCellName("btn", r, kBreakColumn))) {
+            copyField(encoded, bytes, kind, QString(), "RelayOnBreak", r);
+        }
+        if (edits.changed(relayCellName("btn", r, kForcedColumn))) {
+            copyField(encoded, bytes, kind, QString(), "RelayForced", r);
+        }
+    }
+}
+
 } // namespace
 
 bool hasRelayPage(DeviceKind kind)
@@ -217,8 +267,14 @@ bool encodeRelays(const ControlState& state, DeviceKind kind, QByteArray& image,
     if (!hasRelayPage(kind)) {
         return false;
     }
+    // What the image shows now: a control still showing it keeps its field's bytes.
+    ControlState stored;
+    decodeRelays(image, kind, stored);
+    const PageEdits edits(state, stored);
+
+    const QList<LimitCheck> checks = limitChecks(kind);
     QList<double> limits;
-    for (const LimitCheck& check : limitChecks(kind)) {
+    for (const LimitCheck& check : checks) {
         const auto value = checkedSetting(op, state.text(check.control), true, check.min, kLimitMax, check.message);
         if (!value) {
             return false;
@@ -233,13 +289,17 @@ bool encodeRelays(const ControlState& state, DeviceKind kind, QByteArray& image,
         if (!count) {
             return false;
         }
-        put(bytes, kind, "Mazhoriki", 1, *count);
-        storeLimits(bytes, kind, limits);
-        for (int r = 1; r <= kFixedRelays; ++r) {
-            const int at = relayByteOffset(kind, r);
-            bytes[at] = static_cast<char>(fixedRelayByte(state, r, static_cast<std::uint8_t>(image.at(at))));
+        if (edits.changed(kMazhoriki)) {
+            put(bytes, kind, "Mazhoriki", 1, *count);
+            shown.set(kMazhoriki, QString::number(static_cast<int>(*count)));
         }
-        shown.set(kMazhoriki, QString::number(static_cast<int>(*count)));
+        storeLimits(bytes, kind, checks, limits, edits);
+        for (int r = 1; r <= kFixedRelays; ++r) {
+            if (edits.anyChanged(fixedRelayControls(r))) {
+                const int at = relayByteOffset(kind, r);
+                bytes[at] = static_cast<char>(fixedRelayByte(state, r, static_cast<std::uint8_t>(image.at(at))));
+            }
+        }
     } else {
         const auto delay = checkedSetting(op, state.text(kNewMazhoriki), true, 0, 255,
                                           QStringLiteral("Задержка срабатывания реле должна лежать в пределах 0..255!"));
@@ -252,12 +312,14 @@ bool encodeRelays(const ControlState& state, DeviceKind kind, QByteArray& image,
                            MessageIcon::Error);
             return false;
         }
-        storeLimits(bytes, kind, limits);
-        table.encode(bytes);
-        const CountValue stored = countRule(*delay);
-        put(bytes, kind, "NewMazhoriki", 1, stored.stored);
-        put(bytes, kind, "NewMazhorikiAsCount", 1, stored.count ? 1 : 0);
-        shown.set(kNewMazhoriki, stored.shown());
+        storeLimits(bytes, kind, checks, limits, edits);
+        storeTable(table, image, edits, bytes);
+        if (edits.changed(kNewMazhoriki)) {
+            const CountValue counted = countRule(*delay);
+            put(bytes, kind, "NewMazhoriki", 1, counted.stored);
+            put(bytes, kind, "NewMazhorikiAsCount", 1, counted.count ? 1 : 0);
+            shown.set(kNewMazhoriki, counted.shown());
+        }
     }
     image = bytes;
     return true;

@@ -3,6 +3,7 @@
 #include "device/SettingsChecks.h"
 
 #include "device/MemoryImage.h"
+#include "device/PageEdits.h"
 #include "shell/DeviceSession.h"
 #include "shell/NumberText.h"
 #include "shell/Operator.h"
@@ -289,9 +290,16 @@ bool encodeCoefficients(const ControlState& state, DeviceKind kind, const QStrin
     // changes nothing. Reals for the real cells, whole numbers for the
     // others; a value the cell cannot hold (unchecked ranges) is refused
     // with the cell's message rather than stored cut down.
+    // A cell still showing what the image holds keeps its bytes.
     QByteArray bytes = image;
+    ControlState stored;
+    decodeCoefficients(image, kind, family, page, channel, stored);
+    const PageEdits edits(state, stored);
     const QList<CoefficientCheck> checks = coefficientChecks(page, kind, channel);
     for (const Cell& cell : pageCells(page, kind, family, channel)) {
+        if (!edits.changed(cell.control)) {
+            continue;
+        }
         const auto value = typedSettingValue(state.text(cell.control),
                                              cell.row->type == FieldType::F32 ? NumberForm::Single : NumberForm::Whole);
         if (!value) {

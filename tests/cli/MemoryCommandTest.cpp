@@ -92,6 +92,41 @@ TEST_F(CliMemoryTest, SaveLoadCopiesOneDeviceOntoAnother)
     EXPECT_EQ(copy.out, first.out);
 }
 
+// A saved file with one byte changed fails its checksum: memory-load asks,
+// the answer No (the default) writes nothing, --yes writes it.
+TEST_F(CliMemoryTest, ADamagedFileIsWrittenOnlyWithYes)
+{
+    ASSERT_TRUE(simulator->ready());
+    const CliRun saved = run(QStringLiteral("memory-save"), QStringLiteral("4"), {dir.filePath(QStringLiteral("two"))});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    QFile file(dir.filePath(QStringLiteral("two.bin")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 96);
+    bytes[20] = static_cast<char>(bytes.at(20) ^ 0x40);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    const CliRun refused = run(QStringLiteral("memory-load"), QStringLiteral("4"), {file.fileName()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("[Загрузка памяти прибора из файла] Файл «two.bin» не похож на "
+                                                    "память этого прибора:")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("сегмент 2 (байты 9-56): контрольная сумма не совпадает")));
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Всё равно записать его в прибор? -> Нет")));
+    EXPECT_TRUE(refused.out.isEmpty());
+    // Nothing was written: the device still reads whole.
+    EXPECT_EQ(run(QStringLiteral("memory-read"), QStringLiteral("4")).exitCode, 0);
+
+    const CliRun confirmed = run(QStringLiteral("memory-load"), QStringLiteral("4"), {QStringLiteral("--yes"), file.fileName()});
+    EXPECT_TRUE(confirmed.err.contains(QStringLiteral("Всё равно записать его в прибор? -> Да"))) << confirmed.err.toStdString();
+    EXPECT_EQ(confirmed.out, QStringLiteral("address=4\nspeed=9600\n"));
+    // The device now holds the damaged segment, which its read-back refuses.
+    EXPECT_EQ(confirmed.exitCode, 1);
+    EXPECT_TRUE(confirmed.err.contains(QStringLiteral("Контрольная сумма не верна")));
+}
+
 TEST_F(CliMemoryTest, FailuresAndUsage)
 {
     ASSERT_TRUE(simulator->ready());
@@ -118,6 +153,14 @@ TEST_F(CliMemoryTest, FailuresAndUsage)
             {QStringLiteral("header"), QStringLiteral("chbTire=0"), QStringLiteral("edSerialNo1=1048576")});
     EXPECT_EQ(range.exitCode, 1);
     EXPECT_TRUE(range.err.contains(QStringLiteral("[Ошибка] Cерийный № должен быть в пределах 0-1048575")));
+
+    // The plain form has no second part: a number put there is refused, not dropped.
+    const CliRun plain =
+        run(QStringLiteral("page-write"), QStringLiteral("4"),
+            {QStringLiteral("header"), QStringLiteral("chbTire=0"), QStringLiteral("edSerialNo2=0777")});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_TRUE(plain.err.contains(QStringLiteral("[Ошибка] Вторая часть серийного № задаётся только с дефисом")))
+        << plain.err.toStdString();
 
     EXPECT_EQ(run(QStringLiteral("page-read"), QStringLiteral("4"), {QStringLiteral("nosuchpage")}).exitCode, 64);
     EXPECT_EQ(run(QStringLiteral("memory-save"), QStringLiteral("4")).exitCode, 64);

@@ -75,6 +75,30 @@ TEST_F(CliParamTest, AParameterWriteKeepsThePasswordAndTheDacCoefficients)
     EXPECT_EQ(readPage(other), otherBefore);
 }
 
+// A write of one control keeps the other numbers as the device holds them:
+// the output maximum 98.7654 (shown "98.765") keeps its bytes exactly.
+TEST_F(CliParamTest, OneControlWrittenKeepsTheOtherNumbersExactly)
+{
+    ASSERT_TRUE(simulator->ready());
+    const QStringList page{QStringLiteral("params"), QStringLiteral("--channel"), QStringLiteral("1")};
+    const CliRun typed = run(QStringLiteral("page-write"), QStringLiteral("1"), page + QStringList{"edOutputMax1=98.7654"});
+    ASSERT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+    EXPECT_TRUE(lines(typed.out).contains(QStringLiteral("edOutputMax1=98.7654")));
+    const CliRun other = run(QStringLiteral("page-write"), QStringLiteral("1"), page + QStringList{"edNumChars1=3"});
+    ASSERT_EQ(other.exitCode, 0) << other.err.toStdString();
+
+    const QString path = dir.filePath(QStringLiteral("kind0.bin"));
+    const CliRun saved = run(QStringLiteral("memory-save"), QStringLiteral("1"), {path});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray memory = file.readAll();
+    ASSERT_EQ(memory.size(), 96);
+    const float expected = 98.7654f;
+    EXPECT_EQ(memory.mid(35, 4), QByteArray(reinterpret_cast<const char*>(&expected), 4)); // OutputMax ch 1
+    EXPECT_EQ((static_cast<unsigned char>(memory.at(10)) >> 3) & 7, 3);                  // NumChars ch 1
+}
+
 // The two-channel converter has no notes memory: its header has no notes.
 TEST_F(CliParamTest, NotesOnTheTwoChannelConverterAreAUsageError)
 {

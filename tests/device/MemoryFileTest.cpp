@@ -1,4 +1,5 @@
 #include "device/MemoryFile.h"
+#include "device/MemoryFileCheck.h"
 #include "device/MemoryFixture.h"
 #include "device/MemoryImage.h"
 #include "device/MemoryPages.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,6 +59,8 @@ TEST(MemoryFile, SaveAndLoadRoundTripPerModel)
         ASSERT_EQ(saved.size(), memoryFileSize(source.kind(), family)) << model;
         const bool notes = model != 0;
         EXPECT_EQ(saved, source.device->memory(0) + (notes ? source.device->memory(2) : QByteArray()));
+        // A file the program saved passes the check without a question.
+        EXPECT_EQ(memoryFileFaults(saved, source.kind(), family), QStringList()) << model;
         EXPECT_EQ(source.session.image(source.kind()), QByteArray(imageSize(source.kind()), '\0'));
 
         MemoryFixture target(model, 40, 5);
@@ -155,6 +159,92 @@ TEST(MemoryFile, WrongSizeIsRefusedAndNothingIsWritten)
         ASSERT_EQ(f.op.messages().size(), 1);
         EXPECT_EQ(f.op.messages().first().caption, QStringLiteral("Чтение данных из файла"));
         EXPECT_TRUE(f.op.messages().first().text.contains(QString::number(c.expected)));
+    }
+}
+
+// A file of the right size that is not this device's memory (random bytes,
+// a damaged save, another kind's save, values no such device holds) is
+// written only after the user confirms; the question says why.
+TEST(MemoryFile, AFileThatDoesNotLookLikeThisDevicesMemoryNeedsAConfirmation)
+{
+    QTemporaryDir dir;
+    const auto savedFrom = [&dir](int model, int address) {
+        MemoryFixture source(model, 40, address);
+        const QString path = dir.filePath(QStringLiteral("saved%1.bin").arg(model));
+        EXPECT_TRUE(saveMemoryToFile(source.exchange, path));
+        return fileBytes(path);
+    };
+    // A saved file with its segments sealed again after a change.
+    const auto resealed = [](QByteArray bytes, DeviceKind kind, const QString& family) {
+        const MemoryLayout& layout = memoryLayout(kind, family);
+        for (int i = 0; i < layout.segmentCount(); ++i) {
+            sealSegment(bytes, layout.segmentStart(i), layout.segmentEnd(i) - layout.segmentStart(i), kind);
+        }
+        return bytes;
+    };
+    QByteArray addressZero = savedFrom(0, 1);
+    addressZero[9] = 0;
+    QByteArray sevenDigits = savedFrom(4, 1);
+    setFieldValue(sevenDigits, DeviceKind::OneChannel12, "7", "NumChars", 1, 7);
+    QByteArray notANumber = savedFrom(1, 1);
+    notANumber.replace(66, 4, QByteArray(4, '\xFF')); // InputMax of channel 1
+    QByteArray random(353, '\0');
+    QRandomGenerator generator(28);
+    for (char& byte : random) {
+        byte = static_cast<char>(generator.bounded(256));
+    }
+    QByteArray flipped = savedFrom(2, 1);
+    flipped[20] = static_cast<char>(flipped.at(20) ^ 0x01);
+
+    struct Case {
+        const char* what;
+        int model;
+        QByteArray bytes;
+        QString reason;   // one line of the question
+        bool confirmable; // the device can be followed to where the file moves it
+    };
+    const Case cases[] = {
+        {"random bytes", 2, random, QStringLiteral("сегмент 1 (байты 0-8): контрольная сумма не совпадает"), false},
+        {"one flipped byte", 2, flipped, QStringLiteral("сегмент 2 (байты 9-22): контрольная сумма не совпадает"),
+         true},
+        {"an indicator's file", 2, savedFrom(3, 5), QStringLiteral("диапазон выходного сигнала канала 1 пуст (0..0)"),
+         true},
+        {"address 0", 0, resealed(addressZero, DeviceKind::TwoChannel, "1"),
+         QStringLiteral("сетевой адрес 0 вне пределов 1-254"), false},
+        {"seven digits", 4, resealed(sevenDigits, DeviceKind::OneChannel12, "7"),
+         QStringLiteral("NumChars канала 1 = 7 вне пределов 0..3"), true},
+        {"no number", 1, resealed(notANumber, DeviceKind::FourChannel, "4x"),
+         QStringLiteral("InputMax канала 1 не число"), true},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("foreign.bin"));
+        writeFile(path, c.bytes);
+        for (const bool confirmed : {false, true}) {
+            if (confirmed && !c.confirmable) {
+                continue;
+            }
+            MemoryFixture f(c.model, 40, 1);
+            const QByteArray before = f.device->memory(0);
+            f.op.queueAnswer(confirmed);
+            MemoryPages pages;
+            const MemoryLoad load = loadMemoryFromFile(f.exchange, path, pages);
+            ASSERT_FALSE(f.op.messages().isEmpty()) << c.what;
+            const ScriptedOperator::Message question = f.op.messages().first();
+            EXPECT_TRUE(question.question) << c.what;
+            EXPECT_EQ(question.caption, QStringLiteral("Загрузка памяти прибора из файла"));
+            EXPECT_TRUE(question.text.startsWith(QStringLiteral("Файл «foreign.bin» не похож на память этого прибора:")));
+            EXPECT_TRUE(question.text.split(QStringLiteral("\r\n")).contains(c.reason))
+                << c.what << ": " << question.text.toStdString();
+            EXPECT_EQ(load.written, confirmed) << c.what;
+            if (!confirmed) {
+                EXPECT_TRUE(f.sent(";43;").isEmpty()) << c.what;
+                EXPECT_EQ(f.device->memory(0), before) << c.what;
+            } else {
+                EXPECT_EQ(f.device->memory(0).left(memoryLayout(f.kind(), f.device->config().family).totalSize),
+                          c.bytes.left(memoryLayout(f.kind(), f.device->config().family).totalSize))
+                    << c.what;
+            }
+        }
     }
 }
 

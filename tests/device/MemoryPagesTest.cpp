@@ -277,4 +277,35 @@ TEST(HeaderPage, RefusedValuesSendNothing)
     EXPECT_TRUE(writeHeaderPage(f.memory, state));
 }
 
+// The plain form stores only the number of edSerialNo1: a number put into
+// edSerialNo2 without the hyphen is refused, not dropped without a word.
+TEST(HeaderPage, APlainSerialNumberHasNoSecondPart)
+{
+    MemoryFixture f(2, 8);
+    ControlState read;
+    ASSERT_TRUE(readHeaderPage(f.memory, read));
+    ASSERT_EQ(read.text(QStringLiteral("chbTire")), QStringLiteral("1"));
+    const QByteArray before = f.device->memory(0);
+
+    ControlState state = read;
+    state.set(QStringLiteral("chbTire"), QStringLiteral("0"));
+    state.set(QStringLiteral("edSerialNo1"), QStringLiteral("123"));
+    state.set(QStringLiteral("edSerialNo2"), QStringLiteral("0777"));
+    f.bus->clearRequests();
+    EXPECT_FALSE(writeHeaderPage(f.memory, state));
+    EXPECT_TRUE(showedOnly(f.op,
+                           QStringLiteral("Вторая часть серийного № задаётся только с дефисом: отметьте «Дефис» или "
+                                          "введите номер в первое поле."),
+                           QStringLiteral("Ошибка"), MessageIcon::Error));
+    EXPECT_TRUE(f.sent(";43;").isEmpty());
+    EXPECT_EQ(f.device->memory(0), before);
+
+    // The hyphen form's number left as it was is no number typed: the plain form is written.
+    f.op.clear();
+    state.set(QStringLiteral("edSerialNo2"), read.text(QStringLiteral("edSerialNo2")));
+    ASSERT_TRUE(writeHeaderPage(f.memory, state)) << f.op.messageTexts().join('|').toStdString();
+    EXPECT_EQ(*fieldValue(f.device->memory(0), f.kind(), QString(), "SerialNo"),
+              double((123u << 12) | (172053u & 0xFFEu)));
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include "device/ParamPage.h"
 #include "device/MemoryFixture.h"
 #include "device/MemoryImage.h"
+#include "device/RelaySettings.h"
+#include "device/RelayTable.h"
 
 #include <QLocale>
 
@@ -209,6 +211,15 @@ TEST(ParamPage, RefusedValuesSendNothing)
          ParamTarget::pair(1, 1),
          {{"chbObriv", "0"}, {"cbObrivCurrent", "nan"}},
          QStringLiteral("Ток ошибки должен быть числом!")},
+        // and a current some DAC mode could put out.
+        {2,
+         ParamTarget::page(1),
+         {{"chbObriv1", "0"}, {"cbObrivCurrent1", "1e20"}},
+         QStringLiteral("Ток обрыва должен быть в пределах 0-22.5 мА!")},
+        {0,
+         ParamTarget::page(2),
+         {{"chbObriv2", "0"}, {"cbObrivCurrent2", "-0.5"}},
+         QStringLiteral("Ток обрыва должен быть в пределах 0-22.5 мА!")},
     };
     for (const Case& c : cases) {
         MemoryFixture f(c.model, 16);
@@ -223,6 +234,95 @@ TEST(ParamPage, RefusedValuesSendNothing)
         EXPECT_EQ(f.session.image(f.kind()), before) << c.message.toStdString();
         EXPECT_TRUE(f.sent(";43;").isEmpty()) << c.message.toStdString();
     }
+}
+
+// One control written; the page's other numbers are kept as the device holds
+// them, not re-encoded from the rounded text the page shows.
+TEST(ParamPage, OneControlWrittenKeepsTheOtherNumbersStoredBytes)
+{
+    struct Case {
+        int model;
+        ParamTarget target;
+        const char* field;
+        int channel;
+        double stored; // shown rounded: 98.765, 1235.8, 1.2346e+07
+        const char* control;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {0, ParamTarget::page(1), "OutputMax", 1, 98.7654, "edNumChars1", "3"},
+        {2, ParamTarget::page(1), "InputMax", 1, 1235.75, "edOutputMin1", "-1"},
+        {0, ParamTarget::page(2), "ObrivCurrent", 2, 12345678, "edNumUsred2", "7"},
+        {41, ParamTarget::pair(3, 3), "InputMin", 3, -12.34567, "cbRezhim", "1"},
+    };
+    for (const Case& c : cases) {
+        MemoryFixture f(c.model, 16);
+        const DeviceKind kind = f.kind();
+        const QString family = f.session.identity().familyMajVer;
+        QByteArray memory = f.device->memory(0);
+        ASSERT_TRUE(setFieldValue(memory, kind, family, c.field, c.channel, c.stored));
+        const MemoryLayout& layout = memoryLayout(kind, family);
+        for (int i = 0; i < layout.segmentCount(); ++i) {
+            sealSegment(memory, layout.segmentStart(i), layout.segmentEnd(i) - layout.segmentStart(i), kind);
+        }
+        ASSERT_TRUE(f.device->writeMemory(0, 0, memory));
+        const int at = fieldOffset(*findField(kind, family, c.field, c.channel), c.channel);
+        const auto storedBits = [at](const QByteArray& m) { return m.mid(at, 4); };
+
+        ControlState state;
+        ASSERT_TRUE(readParamPage(f.memory, c.target, state)) << c.control;
+        state.set(QLatin1String(c.control), QLatin1String(c.typed));
+        ASSERT_TRUE(writeParamPage(f.memory, c.target, state)) << f.op.messageTexts().join('|').toStdString();
+        const QByteArray after = f.device->memory(0);
+        EXPECT_EQ(storedBits(after), storedBits(memory)) << c.control << " changed " << c.field;
+        EXPECT_NE(after, memory) << c.control << " was not written";
+    }
+}
+
+// On the one-input, two-output converter the averaging and the relay delay
+// may be times (tenths of a second); a write that does not touch them keeps
+// both the time and its mode.
+TEST(ParamPage, KindFourKeepsAnAveragingAndARelayDelayHeldAsTimes)
+{
+    MemoryFixture f(4, 16);
+    const QString family = f.session.identity().familyMajVer;
+    QByteArray memory = f.device->memory(0);
+    setFieldValue(memory, DeviceKind::OneChannel12, family, "NumUsred", 1, 25);
+    setFieldValue(memory, DeviceKind::OneChannel12, family, "UsredAsCount", 1, 0);
+    setFieldValue(memory, DeviceKind::OneChannel12, family, "NewMazhoriki", 1, 15);
+    setFieldValue(memory, DeviceKind::OneChannel12, family, "NewMazhorikiAsCount", 1, 0);
+    const MemoryLayout& layout = memoryLayout(DeviceKind::OneChannel12, family);
+    for (int i = 0; i < layout.segmentCount(); ++i) {
+        sealSegment(memory, layout.segmentStart(i), layout.segmentEnd(i) - layout.segmentStart(i),
+                    DeviceKind::OneChannel12);
+    }
+    ASSERT_TRUE(f.device->writeMemory(0, 0, memory));
+    const auto held = [&](const char* field) { return *fieldValue(f.device->memory(0), f.kind(), family, field); };
+
+    ControlState params;
+    ASSERT_TRUE(readParamPage(f.memory, ParamTarget::pair(1, 2), params));
+    EXPECT_EQ(params.text(QStringLiteral("edNumUsred")), QStringLiteral("2.5"));
+    params.set(QStringLiteral("edInputMin"), QStringLiteral("1"));
+    ASSERT_TRUE(writeParamPage(f.memory, ParamTarget::pair(1, 2), params));
+    EXPECT_EQ(held("InputMin"), 1.0);
+    EXPECT_EQ(held("NumUsred"), 25.0);
+    EXPECT_EQ(held("UsredAsCount"), 0.0);
+
+    ControlState relays;
+    ASSERT_TRUE(readRelayPage(f.memory, relays));
+    EXPECT_EQ(relays.text(QStringLiteral("edNewMazhoriki")), QStringLiteral("1.5"));
+    relays.set(relayCellName("ed", kLevelRow, 2), QStringLiteral("33"));
+    ASSERT_TRUE(writeRelayPage(f.memory, relays));
+    EXPECT_EQ(*fieldValue(f.device->memory(0), f.kind(), family, "Level", 2), 33.0);
+    EXPECT_EQ(held("NewMazhoriki"), 15.0);
+    EXPECT_EQ(held("NewMazhorikiAsCount"), 0.0);
+
+    // Typed anew, the count rule decides as before.
+    ASSERT_TRUE(readParamPage(f.memory, ParamTarget::pair(1, 2), params));
+    params.set(QStringLiteral("edNumUsred"), QStringLiteral("3.5"));
+    ASSERT_TRUE(writeParamPage(f.memory, ParamTarget::pair(1, 2), params));
+    EXPECT_EQ(held("NumUsred"), 4.0);
+    EXPECT_EQ(held("UsredAsCount"), 1.0);
 }
 
 TEST(ParamPage, TheTwoChannelConverterAcceptsMinusFiveThousandAndAnErrorCurrentWithTheDacOn)

@@ -79,6 +79,23 @@ TEST_F(MemoryWindowTest, MemoryFileFromTheMenu)
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("ОК, прочитано!"), QStringLiteral("Загрузка памяти прибора из файла"),
                            MessageIcon::Information));
     EXPECT_EQ(page().edAdres->text(), QStringLiteral("1"));
+
+    // A damaged file: the window asks, and No writes nothing.
+    QFile file(typed + QStringLiteral(".bin"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[20] = static_cast<char>(bytes.at(20) ^ 0x01);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    op_.clear();
+    ASSERT_TRUE(runOperation([&window] { window.menu().FileToEEPROM->trigger(); }));
+    ASSERT_EQ(op_.messages().size(), 1);
+    EXPECT_TRUE(op_.messages().first().question);
+    EXPECT_TRUE(op_.messages().first().text.contains(QStringLiteral("сегмент 2 (байты 9-56): контрольная сумма не совпадает")))
+        << op_.messages().first().text.toStdString();
+    ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
+    EXPECT_EQ(op_.messages().last().text, QStringLiteral("OK, прочитано!"));
 }
 
 TEST_F(MemoryWindowTest, ConnectionWriteMovesTheDeviceAndTheWindowFollows)
