@@ -55,25 +55,31 @@ public:
         (void)objectName;
         flush();
         pending_ = line;
+        hasPending_ = true;
     }
     void extendLastLine(const QString& objectName, const QString& text) override
     {
         (void)objectName;
-        pending_ = pending_.value_or(QString()) + text;
+        pending_ += text;
+        hasPending_ = true;
     }
     void flush()
     {
-        if (pending_) {
-            std::printf("%s\n", pending_->trimmed().toUtf8().constData());
+        if (hasPending_) {
+            std::printf("%s\n", pending_.trimmed().toUtf8().constData());
             std::fflush(stdout);
-            pending_.reset();
+            pending_.clear();
+            hasPending_ = false;
         }
     }
 
 private:
     Operator& inner_;
     bool answerNo_;
-    std::optional<QString> pending_;
+    // The last line, printed once it is complete (a plain string and a flag:
+    // an optional string here trips GCC's may-be-uninitialised check at -O3).
+    QString pending_;
+    bool hasPending_ = false;
 };
 
 std::optional<int> addressOf(const std::optional<QString>& typed, int fallback, int min, int max)

@@ -36,5 +36,7 @@ std::optional<int> speedIndexOf(const std::optional<QString>& given, int default
 
 // Prints the usage to stderr and returns the usage exit status.
 int printUsage();
+// Prints the usage to stdout (asked for with --help or -h); returns 0.
+int printHelp();
 
 } // namespace velt

@@ -5,12 +5,16 @@
 #include "device/Connect.h"
 #include "device/ControlInput.h"
 #include "device/HeaderPage.h"
+#include "device/IndicationSettings.h"
 #include "device/MemoryAccess.h"
 #include "device/MemoryFile.h"
 #include "device/MemoryPages.h"
 #include "device/NetworkSettings.h"
+#include "device/OtherSettings.h"
+#include "device/RelaySettings.h"
 #include "link/Exchange.h"
 #include "procedures/CoefficientPageDefinitions.h"
+#include "procedures/CoefficientPages.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
@@ -31,15 +35,147 @@ void printState(const ControlState& state, const QStringList& names)
     }
 }
 
-void printPages(const MemoryPages& pages)
+// The header page as memory-read prints it: the notes and the characters
+// left after every other control.
+void printHeader(const ControlState& header)
 {
     const QString notes = QStringLiteral("memNotes");
-    QStringList header = pages.header.names();
-    header.removeAll(notes);
-    header.removeAll(QStringLiteral("edCharactersRemain"));
-    printState(pages.header, header);
-    printState(pages.fields, pages.fields.names());
-    printState(pages.header, {notes, QStringLiteral("edCharactersRemain")});
+    const QString remain = QStringLiteral("edCharactersRemain");
+    QStringList names = header.names();
+    names.removeAll(notes);
+    names.removeAll(remain);
+    printState(header, names);
+    printState(header, {notes, remain});
+}
+
+// The page-read arguments that name a page and its target: "params --channel 2",
+// "params --input 1 --output 2", "dac --channel 1", "relays".
+QString pageCallText(const PageDefinition& page, const ParamTarget& target)
+{
+    QString text = QLatin1String(page.name);
+    if (!page.targeted) {
+        return text;
+    }
+    if (target.combined) {
+        return text + QStringLiteral(" --input %1 --output %2").arg(target.input).arg(target.output);
+    }
+    return text + QStringLiteral(" --channel %1").arg(target.output);
+}
+
+// Whether the page and target exist on the device, as page-read decides.
+bool pageExists(const PageDefinition& page, DeviceKind kind, const QString& family, const ParamTarget& target)
+{
+    if (page.exists != nullptr) {
+        return page.exists(kind, family, target);
+    }
+    return !page.targeted || paramTargetValid(kind, family, target);
+}
+
+// The targets page-read takes for a page on the device: the channel pages
+// where the device has them, else the pairs of the combined panel that are
+// buttons of the channel matrix; one for a page without channels.
+QList<ParamTarget> pageTargets(const PageDefinition& page, const QByteArray& image, DeviceKind kind,
+                               const QString& family)
+{
+    if (!page.targeted) {
+        return pageExists(page, kind, family, ParamTarget{}) ? QList<ParamTarget>{ParamTarget{}} : QList<ParamTarget>{};
+    }
+    QList<ParamTarget> targets;
+    for (int n = 1; n <= outputCount(kind); ++n) {
+        if (pageExists(page, kind, family, ParamTarget::page(n))) {
+            targets.append(ParamTarget::page(n));
+        }
+    }
+    if (!targets.isEmpty()) {
+        return targets; // the combined panel only shows these channels' fields again
+    }
+    for (int input = 1; input <= inputCount(kind); ++input) {
+        for (int output = 1; output <= outputCount(kind); ++output) {
+            const ParamTarget pair = ParamTarget::pair(input, output);
+            if (pageExists(page, kind, family, pair) && paramTargetOnMatrix(image, kind, family, pair)) {
+                targets.append(pair);
+            }
+        }
+    }
+    return targets;
+}
+
+std::optional<CoefficientPage> coefficientPageOf(const QString& name)
+{
+    if (name == QLatin1String("adc")) {
+        return CoefficientPage::Adc;
+    }
+    if (name == QLatin1String("dac")) {
+        return CoefficientPage::Dac;
+    }
+    if (name == QLatin1String("tcorr")) {
+        return CoefficientPage::Temperature;
+    }
+    if (name == QLatin1String("manual")) {
+        return CoefficientPage::Manual;
+    }
+    return std::nullopt;
+}
+
+// A page's controls decoded from the memory read whole, as its page-read
+// decodes them from the same memory.
+ControlState decodePage(const PageDefinition& page, const ParamTarget& target, const QByteArray& image,
+                        const MemoryPages& pages, const DeviceIdentity& identity)
+{
+    const QString name = QLatin1String(page.name);
+    const DeviceKind kind = identity.kind;
+    const QString& family = identity.familyMajVer;
+    ControlState state;
+    if (name == QLatin1String("header")) {
+        state = pages.header;
+    } else if (name == QLatin1String("params")) {
+        decodeParams(image, kind, family, target, state);
+    } else if (name == QLatin1String("relays")) {
+        decodeRelays(image, kind, state);
+    } else if (name == QLatin1String("indication")) {
+        // The notes-memory settings of the XX variant, as the whole read took them.
+        const auto number = [&](const char* control, int fallback) {
+            bool ok = false;
+            const int value = pages.fields.text(QLatin1String(control)).toInt(&ok);
+            return ok ? value : fallback;
+        };
+        const QByteArray notesBytes =
+            indicationNotesBytes(number("edBrightness", 1), number("cbIndicationRegime", 0), number("edChanel", 1));
+        decodeIndication(image, notesBytes, kind, family, state);
+    } else if (name == QLatin1String("other")) {
+        decodeOther(image, kind, state);
+    } else if (const auto coefficients = coefficientPageOf(name)) {
+        decodeCoefficients(image, kind, family, *coefficients,
+                           *coefficients == CoefficientPage::Dac ? target.output : 1, state);
+    }
+    return state;
+}
+
+// Every page page-read can read on this device, each under a line with its
+// page-read arguments in brackets and then its controls as page-read prints
+// them: the names are the ones page-write takes for that page.
+void printPages(const MemoryPages& pages, const DeviceSession& session)
+{
+    const DeviceIdentity identity = session.identity();
+    const QByteArray image = session.image(identity.kind);
+    QList<const PageDefinition*> all;
+    for (const PageDefinition& page : pageDefinitions()) {
+        all.append(&page);
+    }
+    for (const PageDefinition& page : coefficientPageDefinitions()) {
+        all.append(&page);
+    }
+    for (const PageDefinition* page : all) {
+        for (const ParamTarget& target : pageTargets(*page, image, identity.kind, identity.familyMajVer)) {
+            std::printf("[%s]\n", pageCallText(*page, target).toUtf8().constData());
+            const ControlState state = decodePage(*page, target, image, pages, identity);
+            if (page == findPage(QStringLiteral("header"))) {
+                printHeader(state);
+            } else {
+                printState(state, state.names());
+            }
+        }
+    }
 }
 
 } // namespace
@@ -57,7 +193,7 @@ int runMemoryRead(CliContext& context, const QStringList& words)
     if (!eepromRead(*command.exchange, {0, 100}, pages)) {
         return command.failure();
     }
-    printPages(pages);
+    printPages(pages, command.session);
     // What was read is printed; a notes read that failed still fails the command.
     return notesUnread(command.session.identity().kind, pages.header) ? command.failure() : 0;
 }

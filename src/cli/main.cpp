@@ -1,6 +1,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommands.h"
 #include "cli/CliOperator.h"
+#include "cli/CommandDocs.h"
 #include "shell/AppPaths.h"
 #include "shell/AppVersion.h"
 #include "shell/SettingsFile.h"
@@ -69,15 +70,33 @@ int main(int argc, char** argv)
 
     QString settingsPath = settingsPathFromArgs(app->arguments());
     bool answerYes = false;
+    const auto isHelp = [](const QString& word) {
+        return word == QStringLiteral("--help") || word == QStringLiteral("-h");
+    };
     // Global options come before the command.
-    while (!words.isEmpty() && words.first().startsWith(QStringLiteral("--"))) {
+    while (!words.isEmpty() && (words.first().startsWith(QStringLiteral("--")) || isHelp(words.first()))) {
         const QString option = words.takeFirst();
-        if (option == QStringLiteral("--settings") && !words.isEmpty()) {
+        if (isHelp(option)) {
+            return printHelp();
+        } else if (option == QStringLiteral("--settings") && !words.isEmpty()) {
             words.removeFirst(); // already taken by settingsPathFromArgs
         } else if (option.startsWith(QStringLiteral("--settings="))) {
             // already taken by settingsPathFromArgs
         } else if (option == QStringLiteral("--yes")) {
             answerYes = true;
+        } else if (option == QStringLiteral("--list-commands")) {
+            // For the shell completion: the commands, the options and words of one.
+            std::printf("%s\n", commandNames().join(u'\n').toUtf8().constData());
+            return 0;
+        } else if (option == QStringLiteral("--list-options") && !words.isEmpty()) {
+            const QString command = words.takeFirst();
+            const QStringList all = commandOptions(command) + commandWords(command);
+            std::printf("%s\n", all.join(u'\n').toUtf8().constData());
+            return 0;
+        } else if (option == QStringLiteral("--manual-commands") && !words.isEmpty()) {
+            // For the build: the command section of the manual page, "en" or "ru".
+            std::fputs(manualCommands(words.takeFirst()).toUtf8().constData(), stdout);
+            return 0;
         } else if (option == QStringLiteral("--version")) {
             std::printf("velt-orn-cli %s\n", applicationVersion().toUtf8().constData());
             return 0;
@@ -92,8 +111,17 @@ int main(int argc, char** argv)
         return printUsage();
     }
 
+    // "COMMAND --help" asks for the usage too.
+    if (words.size() == 2 && isHelp(words.at(1))) {
+        return printHelp();
+    }
+
     CliOperator op(answerYes);
     const QString commandName = words.takeFirst();
+    // Only a command the usage, the manual and the completion describe runs.
+    if (!commandNames().contains(commandName)) {
+        return printUsage();
+    }
     for (const Command& command : kCommands) {
         if (commandName == QLatin1String(command.name)) {
             bool settingsAccepted = false;

@@ -1,5 +1,7 @@
 #include "procedures/VerificationMath.h"
 
+#include "procedures/ClassText.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -181,8 +183,8 @@ QString conversionVerdict(OutputMode mode, bool passed)
 
 QString classLine(const QString& classText, bool coef07)
 {
-    return QStringLiteral("Класс точности ") + classText +
-           (coef07 ? QStringLiteral(", коэффициент 0.7\r\n") : QStringLiteral("\r\n"));
+    return QStringLiteral("Класс точности ") + classText + (coef07 ? QStringLiteral(", ") + coefficient07Text() : QString()) +
+           QStringLiteral("\r\n");
 }
 
 } // namespace velt

@@ -1,6 +1,7 @@
 #include "procedures/VerificationReport.h"
 
 #include "device/SerialNumber.h"
+#include "procedures/ClassText.h"
 #include "procedures/VerificationMath.h"
 #include "readings/ArchiveName.h"
 #include "shell/DateTimeLocale.h"
@@ -74,7 +75,7 @@ QStringList reportLines(const ReportSource& source, const QDateTime& when, const
     }
     QString classText = accuracyClassTexts(locale).at(std::clamp(source.classIndex, 0, kAccuracyClassCount - 1));
     if (source.coef07) {
-        classText += QStringLiteral(", коэффициент 0.7");
+        classText += QStringLiteral(", ") + coefficient07Text(locale);
     }
     QStringList lines{first, localDateTimeText(when, dateTimeLocale()), QStringLiteral("Класс точности ") + classText,
                       QStringLiteral("Погрешности:"), QStringLiteral("АЦП\t\t0-5 мА\t\t0-20 мА\t\t4-20 мА")};

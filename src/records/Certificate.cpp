@@ -1,6 +1,7 @@
 #include "records/Certificate.h"
 
 #include "records/HistoryFormats.h"
+#include "procedures/ClassText.h"
 #include "shell/FileWrite.h"
 
 #include <QBuffer>
@@ -98,7 +99,7 @@ QString certificateHtml(const RunRecord& run)
     }
     if (!run.classText.isEmpty()) {
         h += row(QStringLiteral("Класс точности"),
-                 run.classText + (run.coef07 ? QStringLiteral(", коэффициент 0.7") : QString()));
+                 classTextInLocale(run.classText) + (run.coef07 ? QStringLiteral(", ") + coefficient07Text() : QString()));
         h += row(QStringLiteral("Допускаемая приведённая погрешность"), recordNumber(run.admissibleError) +
                                                                           QStringLiteral(" %"));
     }

@@ -1,5 +1,7 @@
 #include "records/HistoryFormats.h"
 
+#include "procedures/ClassText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,7 +180,8 @@ QString runDetailsText(const RunRecord& run)
         add(QStringLiteral("Измерений в точке"), QString::number(run.measurementSamples));
     }
     if (!run.classText.isEmpty()) {
-        add(QStringLiteral("Класс точности"), run.classText + (run.coef07 ? QStringLiteral(", коэффициент 0.7") : QString()) +
+        add(QStringLiteral("Класс точности"), classTextInLocale(run.classText) +
+                                                  (run.coef07 ? QStringLiteral(", ") + coefficient07Text() : QString()) +
                                                   QStringLiteral(", допускаемая погрешность ") +
                                                   recordNumber(run.admissibleError) + QLatin1Char('%'));
         add(QStringLiteral("Режимы"), run.modes.join(QLatin1Char(',')));

@@ -190,7 +190,11 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const DatabaseAddress& address,
     };
     const QString driver = address.server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        return fail(QStringLiteral("нет драйвера базы данных ") + driver);
+        // Qt's drivers are plugins in packages of their own: say which one is missing.
+        const QString package =
+            address.server ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite");
+        return fail(QStringLiteral("нет драйвера базы данных %1 (Qt SQL); установите пакет %2: sudo apt install %2")
+                        .arg(driver, package));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, store->connectionName_);
     if (address.server) {

@@ -77,8 +77,8 @@ QString userGuidePath(const QString& executableFolder)
 {
     const QDir folder(executableFolder);
     for (const QString& candidate :
-         {folder.filePath(QStringLiteral("README.md")),
-          folder.filePath(QStringLiteral("../share/doc/velt-orn/README.md"))}) {
+         {folder.filePath(QStringLiteral("guide.html")),
+          folder.filePath(QStringLiteral("../share/doc/velt-orn/guide.html"))}) {
         const QFileInfo guide(candidate);
         if (guide.isFile()) {
             return guide.canonicalFilePath();

@@ -25,7 +25,7 @@ QString installedDemoSettingsPath();
 // there when the file does not exist yet. False when the folder cannot be made.
 bool prepareSettingsFile(const QString& settingsPath, const QString& demoSettingsPath);
 
-// The user guide README.md installed with the program: beside the
+// The user guide guide.html (Russian) installed with the program: beside the
 // executable (the build copies it there), else in the shared documentation
 // folder of an installation (<prefix>/share/doc/velt-orn beside
 // <prefix>/bin). Empty when neither exists.

@@ -4,6 +4,9 @@
 #include "shell/FileWrite.h"
 #include "shell/TextCodec.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+
 namespace velt {
 
 namespace {
@@ -41,9 +44,27 @@ QString storedForm(const QString& value)
     return readsBackAsIs ? value : u'"' + value + u'"';
 }
 
+// Text with bytes beyond ASCII that decode as UTF-8 without a fault.
+bool holdsUtf8Text(const QByteArray& contents)
+{
+    const bool beyondAscii =
+        std::any_of(contents.cbegin(), contents.cend(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!beyondAscii) {
+        return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(contents); // decoding is what finds a fault
+    return !decoder.hasError();
+}
+
+QString keyId(const QString& section, const QString& key)
+{
+    return section.toCaseFolded() + u'\n' + key.toCaseFolded();
+}
+
 } // namespace
 
-IniFile::IniFile(const QByteArray& contents)
+IniFile::IniFile(const QByteArray& contents) : utf8_(holdsUtf8Text(contents))
 {
     qsizetype start = 0;
     bool endingSeen = false;
@@ -81,9 +102,18 @@ IniFile IniFile::load(const QString& path, bool* ok, QString* error)
     return contents.read() ? IniFile(contents.bytes) : IniFile();
 }
 
-IniFile::Line IniFile::makeLine(const QByteArray& raw, const QByteArray& ending)
+IniFile::Line IniFile::makeLine(const QByteArray& raw, const QByteArray& ending) const
 {
-    return Line{raw, ending, fromCp1251(raw).trimmed()};
+    QString text = utf8_ ? QString::fromUtf8(raw) : fromCp1251(raw);
+    if (utf8_ && text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1); // the byte order mark some editors put first; its bytes stay as they are
+    }
+    return Line{raw, ending, text.trimmed()};
+}
+
+QByteArray IniFile::encoded(const QString& text) const
+{
+    return utf8_ ? text.toUtf8() : toCp1251(text);
 }
 
 std::optional<QString> IniFile::sectionName(const Line& line)
@@ -136,6 +166,7 @@ std::optional<qsizetype> IniFile::findKey(qsizetype begin, qsizetype end, const 
 
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const
 {
+    consultedKeys_.insert(keyId(section, key));
     const auto range = findSection(section);
     if (!range) {
         return std::nullopt;
@@ -150,6 +181,7 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
 
 QStringList IniFile::sectionLines(const QString& section) const
 {
+    consultedSections_.insert(section.toCaseFolded());
     QStringList result;
     const auto range = findSection(section);
     if (!range) {
@@ -179,11 +211,11 @@ void IniFile::ensureLastLineEnded()
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    const QByteArray raw = toCp1251(key + u'=' + storedForm(oneLine(value)));
+    const QByteArray raw = encoded(key + u'=' + storedForm(oneLine(value)));
     const auto range = findSection(section);
     if (!range) {
         ensureLastLineEnded();
-        lines_.append(makeLine(toCp1251(u'[' + section + u']'), newline_));
+        lines_.append(makeLine(encoded(u'[' + section + u']'), newline_));
         lines_.append(makeLine(raw, newline_));
         return;
     }
@@ -201,6 +233,30 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     // Ended as the line before it, the new line cannot join what follows: a
     // lone CR before a blank line's LF would read as one CRLF and lose that line.
     lines_.insert(last + 1, makeLine(raw, lines_[last].ending));
+}
+
+QStringList IniFile::unconsultedKeys() const
+{
+    QStringList keys;
+    std::optional<QString> section;
+    for (const Line& line : lines_) {
+        if (const auto name = sectionName(line)) {
+            section = *name;
+            continue;
+        }
+        const auto eq = keyEnd(line);
+        if (!eq || line.text.startsWith(u';')) {
+            continue;
+        }
+        const QString key = line.text.left(*eq).trimmed();
+        if (!section) {
+            keys.append(key);
+        } else if (!consultedSections_.contains(section->toCaseFolded()) &&
+                   !consultedKeys_.contains(keyId(*section, key))) {
+            keys.append(QStringLiteral("[%1] %2").arg(*section, key));
+        }
+    }
+    return keys;
 }
 
 QByteArray IniFile::toBytes() const

@@ -2,13 +2,18 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace velt {
 
-// A Windows-profile-style INI file in the Windows-1251 code page.
+// A Windows-profile-style INI file in the Windows-1251 code page, or in UTF-8
+// when that is what the file holds (a file saved by a Linux editor): a file
+// with bytes beyond ASCII that are valid UTF-8 throughout is read as UTF-8
+// (Russian text in Windows-1251 practically never is), and the lines written
+// into it are UTF-8 too. A new or ASCII-only file is Windows-1251.
 //
 // Reading follows the profile rules: "[name]" opens a section, "key=value"
 // lines belong to the last opened section, names are compared without regard
@@ -35,6 +40,16 @@ public:
 
     std::optional<QString> value(const QString& section, const QString& key) const;
 
+    // Whether the file is read and written as UTF-8.
+    bool isUtf8() const { return utf8_; }
+
+    // The keys of the file nobody asked for: every "key=value" line whose key
+    // no value() call named in its section, in a section no sectionLines()
+    // call took whole, as "[Section] key" ("key" before any section). The
+    // readers of a file ask for every key they know, so after them these are
+    // the keys nothing reads.
+    QStringList unconsultedKeys() const;
+
     // Every line of the section in file order except blank lines and ";"
     // comments: "key=value" lines as key + "=" + value (trimmed, unquoted),
     // any other line as its trimmed text.
@@ -57,7 +72,8 @@ private:
         QString text;      // decoded and trimmed
     };
 
-    static Line makeLine(const QByteArray& raw, const QByteArray& ending);
+    Line makeLine(const QByteArray& raw, const QByteArray& ending) const;
+    QByteArray encoded(const QString& text) const;
     static std::optional<QString> sectionName(const Line& line);
     static std::optional<qsizetype> keyEnd(const Line& line);
     // The section's header line and the index one past its last line.
@@ -67,6 +83,10 @@ private:
 
     QList<Line> lines_;
     QByteArray newline_ = QByteArrayLiteral("\r\n");
+    bool utf8_ = false;
+    // What value() and sectionLines() were asked, case-folded.
+    mutable QSet<QString> consultedKeys_;
+    mutable QSet<QString> consultedSections_;
 };
 
 } // namespace velt

@@ -1,10 +1,13 @@
 #include "shell/SettingsFile.h"
 
+#include "shell/HistorySection.h"
 #include "shell/IniFile.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
 
 #include <QLocale>
+#include <QMutex>
+#include <QSet>
 #include <cmath>
 #include <limits>
 
@@ -293,6 +296,31 @@ void reportBadFactor(Operator& op, const QString& name, const QString& problem)
                    QStringLiteral("Ошибка"), MessageIcon::Error);
 }
 
+// Says once per file and program run which keys of the file nothing reads
+// (a misspelt key, or one under the wrong section, silently gives its
+// default otherwise). Called after every reader of the file has asked for
+// its keys.
+void warnUnknownKeys(const QString& path, const IniFile& ini, Operator& op)
+{
+    const QStringList unknown = ini.unconsultedKeys();
+    if (unknown.isEmpty()) {
+        return;
+    }
+    static QMutex mutex;
+    static QSet<QString> warned;
+    {
+        const QMutexLocker lock(&mutex);
+        if (warned.contains(path)) {
+            return;
+        }
+        warned.insert(path);
+    }
+    op.showMessage(QStringLiteral("В файле настроек «%1» есть ключи, которые программа не читает: %2. "
+                                  "Для них действуют значения по умолчанию; проверьте их написание и раздел.")
+                       .arg(path, unknown.join(QStringLiteral(", "))),
+                   QStringLiteral("Чтение настроек"), MessageIcon::Warning);
+}
+
 } // namespace
 
 Settings loadSettings(const QString& path, Operator& op, bool* accepted)
@@ -314,6 +342,10 @@ Settings loadSettings(const QString& path, Operator& op, bool* accepted)
     readDisplay(reader, s);
     s.extraUnitLines = ini.sectionLines(QStringLiteral("ExtraUnits"));
     s.extraUnits = parceExtraUnits(s.extraUnitLines, op);
+    // [History] is read where runs are recorded; asked here too, so that its
+    // keys count as known.
+    (void)readHistorySection(ini);
+    warnUnknownKeys(path, ini, op);
     return s;
 }
 

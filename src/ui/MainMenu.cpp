@@ -48,6 +48,7 @@ MainMenu buildMainMenu(QMainWindow& window)
     menu.mnuParam = addItem(menu.mnuSettings, "mnuParam", QStringLiteral("Параметры поверки"));
 
     menu.N3 = addMenu(window, "N3", QStringLiteral("&Справка"));
+    addItem(menu.N3, "mnuGuide", QStringLiteral("&Руководство пользователя")); // found by its name
     menu.N2 = addItem(menu.N3, "N2", QStringLiteral("&О программе"));
     return menu;
 }

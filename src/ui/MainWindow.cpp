@@ -271,6 +271,9 @@ void MainWindow::wireCommands()
 {
     connect(menu_.N4, &QAction::triggered, this, &QWidget::close);
     connect(menu_.N2, &QAction::triggered, this, [this] { frmAbout_->exec(); });
+    if (auto* guide = findChild<QAction*>(QStringLiteral("mnuGuide"))) {
+        connect(guide, &QAction::triggered, this, [this] { frmAbout_->openGuide(); });
+    }
     connect(menu_.mnuHistory, &QAction::triggered, this, [this] { showHistory(); });
     connect(menu_.mnuMessages, &QAction::toggled, this, [this](bool on) { settings_.enableMessages = on; });
     connect(menu_.mnuEEPROMRead, &QAction::triggered, this, [this] {

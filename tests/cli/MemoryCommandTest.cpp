@@ -68,7 +68,7 @@ TEST_F(CliMemoryTest, SaveLoadCopiesOneDeviceOntoAnother)
 
     const CliRun first = run(QStringLiteral("memory-read"), QStringLiteral("1"));
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-    EXPECT_EQ(lines(first.out).first(), QStringLiteral("edSerialNo1=05"));
+    EXPECT_EQ(lines(first.out).mid(0, 2), (QStringList{QStringLiteral("[header]"), QStringLiteral("edSerialNo1=05")}));
     EXPECT_TRUE(lines(first.out).contains(QStringLiteral("memNotes=a\\\\b\\nc")));
     EXPECT_TRUE(lines(first.out).contains(QStringLiteral("edInputMax1=100")));
 

@@ -41,6 +41,36 @@ TEST(CliProgramInfo, VersionIsTheBuildsOne)
               QStringLiteral("velt-orn ") + velt::applicationVersion() + QLatin1Char('\n'));
 }
 
+// Asked for, the usage goes to stdout with success (so "--help | less" shows
+// it); a wrong command line still gets it on stderr with the usage status.
+TEST(CliProgramInfo, HelpGoesToStdoutAndUsageErrorsToStderr)
+{
+    struct Case {
+        QStringList arguments;
+        bool asked;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, true},
+        {{QStringLiteral("-h")}, true},
+        {{QStringLiteral("--yes"), QStringLiteral("--help")}, true},
+        {{QStringLiteral("history"), QStringLiteral("--help")}, true},
+        {{}, false},
+        {{QStringLiteral("--helpful")}, false},
+        {{QStringLiteral("no-such-command")}, false},
+        {{QStringLiteral("ports"), QStringLiteral("--help"), QStringLiteral("extra")}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.arguments.join(u' ').toStdString();
+        const CliRun run = runCli(c.arguments);
+        const QString& usage = c.asked ? run.out : run.err;
+        const QString& other = c.asked ? run.err : run.out;
+        EXPECT_EQ(run.exitCode, c.asked ? 0 : 64) << label;
+        EXPECT_TRUE(usage.startsWith(QStringLiteral("usage: velt-orn-cli"))) << label;
+        EXPECT_TRUE(usage.contains(QStringLiteral("  certificate "))) << label; // the whole usage
+        EXPECT_TRUE(other.isEmpty()) << label << ": " << other.toStdString();
+    }
+}
+
 // A user outside the port's group is told so and how to fix it, not just
 // "Permission denied". Needs a superuser to act as another user.
 TEST(CliProgramInfo, PortRefusedForWantOfPermissionSaysHowToGetIt)

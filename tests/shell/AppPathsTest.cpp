@@ -137,9 +137,9 @@ TEST(AppPaths, UserGuideBesideTheProgramElseInTheSharedDocumentation)
         bool inSharedDocs;
         const char* expected; // relative to the prefix; nullptr: none
     } cases[] = {
-        {"beside the program", true, false, "bin/README.md"},
-        {"in the shared documentation", false, true, "share/doc/velt-orn/README.md"},
-        {"both: the one beside the program", true, true, "bin/README.md"},
+        {"beside the program", true, false, "bin/guide.html"},
+        {"in the shared documentation", false, true, "share/doc/velt-orn/guide.html"},
+        {"both: the one beside the program", true, true, "bin/guide.html"},
         {"none", false, false, nullptr},
     };
     for (const auto& c : cases) {
@@ -147,8 +147,8 @@ TEST(AppPaths, UserGuideBesideTheProgramElseInTheSharedDocumentation)
         PrefixTree prefix;
         ASSERT_TRUE(prefix.valid);
         ASSERT_TRUE(prefix.folder("share/doc/velt-orn"));
-        ASSERT_TRUE(!c.besideProgram || prefix.file("bin/README.md"));
-        ASSERT_TRUE(!c.inSharedDocs || prefix.file("share/doc/velt-orn/README.md"));
+        ASSERT_TRUE(!c.besideProgram || prefix.file("bin/guide.html"));
+        ASSERT_TRUE(!c.inSharedDocs || prefix.file("share/doc/velt-orn/guide.html"));
 
         const QString expected =
             c.expected == nullptr ? QString() : QFileInfo(prefix.path(c.expected)).canonicalFilePath();

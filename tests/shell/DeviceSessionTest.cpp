@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 using namespace velt;
@@ -37,27 +38,36 @@ TEST(DeviceSessionTest, IdentityIsReadAndReplacedWhole)
     const DeviceIdentity one = identityOf(DeviceKind::OneChannel11, "6");
     session.setIdentity(four);
 
+    // The writer starts once the reader has read, and goes on until the
+    // reader has read many times, so the two overlap however the threads are
+    // scheduled.
+    constexpr int kWrites = 20000;
+    constexpr int kReadsDuringWrites = 1000;
+    std::latch readerStarted(1);
     std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
     std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i) {
+        readerStarted.wait();
+        for (int i = 0; i < kWrites || reads.load() < kReadsDuringWrites; ++i) {
             session.setIdentity(i % 2 == 0 ? one : four);
             session.updateIdentity([&](DeviceIdentity& identity) { identity = i % 2 == 0 ? four : one; });
         }
         done = true;
     });
     int mixed = 0;
-    int reads = 0;
-    while (!done) {
+    do {
         const DeviceIdentity seen = session.identity();
         const DeviceIdentity& expected = seen.kind == DeviceKind::FourChannel ? four : one;
         mixed += (seen.familyMajVer != expected.familyMajVer || seen.channelCount != expected.channelCount ||
                   seen.checksumWidth != expected.checksumWidth || seen.blockSize != expected.blockSize)
                      ? 1
                      : 0;
-        ++reads;
-    }
+        if (reads.fetch_add(1) == 0) {
+            readerStarted.count_down();
+        }
+    } while (!done);
     writer.join();
-    EXPECT_GT(reads, 0);
+    EXPECT_GE(reads.load(), kReadsDuringWrites);
     EXPECT_EQ(mixed, 0);
 }
 

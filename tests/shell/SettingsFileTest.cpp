@@ -161,7 +161,11 @@ TEST_F(SettingsFileTest, ValuesDefaultsRangesAndFallbacks)
         writeText(QStringLiteral("[%1]\r\n%2=%3\r\n").arg(c.section, c.key, c.value));
         EXPECT_EQ(c.get(load()), c.expected) << c.section << " " << c.key.toStdString() << "=" << c.value;
     }
-    EXPECT_TRUE(op_.messages().isEmpty());
+    // Every key of the table is one the program reads, but for the Latin
+    // "Coef07", which is named (once) as a key nothing reads.
+    ASSERT_EQ(op_.messages().size(), 1) << op_.messageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(op_.messageTexts().first().contains(QStringLiteral(": [Precision] Coef07."))) <<
+        op_.messageTexts().first().toStdString();
 }
 
 TEST_F(SettingsFileTest, TextKeysAreKeptAsWritten)

@@ -232,7 +232,7 @@ TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheGuide)
         return true;
     };
     // The guide is opened as a local file with the desktop's viewer.
-    const QString guide = dir_.filePath(QStringLiteral("README.md"));
+    const QString guide = dir_.filePath(QStringLiteral("guide.html"));
     about->setUserGuide(guide);
     EXPECT_EQ(about->lbYa->text(), QString::fromUtf8(AboutBox::kGuideText));
     EXPECT_EQ(about->lbYa->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -243,12 +243,33 @@ TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheGuide)
     EXPECT_EQ(opened.first().toLocalFile(), guide);
     EXPECT_EQ(about->lbYa->palette().color(QPalette::WindowText), QColor(128, 0, 128));
 
-    // Without a guide the label says so and a click opens nothing.
+    // "Справка" opens the same guide; when no viewer takes it, a note says
+    // where the file is.
+    QStringList notes;
+    about->showNote = [&](const QString& text) { notes.append(text); };
+    findControl<QAction>(window_.get(), QStringLiteral("mnuGuide"))->trigger();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last().toLocalFile(), guide);
+    EXPECT_TRUE(notes.isEmpty());
+    about->openUrl = [&](const QUrl& url) {
+        opened.append(url);
+        return false;
+    };
+    findControl<QAction>(window_.get(), QStringLiteral("mnuGuide"))->trigger();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.first().contains(guide)) << notes.first().toStdString();
+
+    // Without a guide the label says so and a click opens nothing; the menu
+    // item says the guide is not installed.
     about->setUserGuide(QString());
     EXPECT_EQ(about->lbYa->text(), QString::fromUtf8(AboutBox::kNoGuideText));
     EXPECT_FALSE(about->lbYa->font().underline());
     QTest::mouseClick(about->lbYa, Qt::LeftButton);
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.size(), 3);
+    findControl<QAction>(window_.get(), QStringLiteral("mnuGuide"))->trigger();
+    EXPECT_EQ(opened.size(), 3);
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_TRUE(notes.last().contains(QStringLiteral("не установлено"))) << notes.last().toStdString();
 
     // "О программе" shows it modally; "OK" closes it.
     QTimer::singleShot(50, about, [about] {

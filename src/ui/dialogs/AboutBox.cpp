@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,6 +107,10 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("TfrmAbout"));
     setWindowTitle(QStringLiteral("О программе"));
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    showNote = [this](const QString& text) {
+        QMessageBox::information(parentWidget() != nullptr ? parentWidget() : this,
+                                 QString::fromUtf8(kGuideText), text);
+    };
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -161,6 +166,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 void AboutBox::setUserGuide(const QString& path)
 {
     guideUrl_ = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    guidePath_ = path;
     const bool link = !path.isEmpty();
     lbYa->setText(QString::fromUtf8(link ? kGuideText : kNoGuideText));
     lbYa->setToolTip(path);
@@ -171,12 +177,28 @@ void AboutBox::setUserGuide(const QString& path)
     setTextColour(lbYa, link ? kLinkBlue : palette().color(QPalette::WindowText));
 }
 
+bool AboutBox::openGuide()
+{
+    if (guideUrl_.isEmpty()) {
+        showNote(QStringLiteral("Руководство пользователя не установлено: файл guide.html не найден ни рядом с "
+                                "программой, ни в папке документации (/usr/share/doc/velt-orn)."));
+        return false;
+    }
+    if (openUrl(guideUrl_)) {
+        return true;
+    }
+    showNote(QStringLiteral("Не нашлось программы, чтобы открыть руководство пользователя. Откройте файл в "
+                            "браузере:\n%1")
+                 .arg(guidePath_));
+    return false;
+}
+
 void AboutBox::lbYaClick()
 {
     if (guideUrl_.isEmpty()) {
         return;
     }
-    openUrl(guideUrl_);
+    openGuide();
     setTextColour(lbYa, kVisitedPurple);
 }
 

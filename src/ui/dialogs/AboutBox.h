@@ -17,8 +17,8 @@ class AboutBox : public QDialog {
 public:
     explicit AboutBox(QWidget* parent);
 
-    static constexpr const char* kGuideText = "Описание программы (README.md)";
-    static constexpr const char* kNoGuideText = "Описание программы не установлено";
+    static constexpr const char* kGuideText = "Руководство пользователя";
+    static constexpr const char* kNoGuideText = "Руководство пользователя не установлено";
 
     // Points the link at the guide file (userGuidePath() at construction);
     // an empty path turns the link into a plain note that there is none.
@@ -27,6 +27,13 @@ public:
 
     // Opens a URL; the desktop's viewer unless replaced (tests).
     std::function<bool(const QUrl&)> openUrl;
+    // Shows a note to the user; a message box unless replaced (tests).
+    std::function<void(const QString&)> showNote;
+
+    // Opens the guide with the desktop's viewer ("Справка" and the link).
+    // Without a guide, or when no viewer opens it, a note says so and where
+    // the file is. True when a viewer took it.
+    bool openGuide();
 
     // Opens the guide and marks the link visited (purple); nothing without a guide.
     void lbYaClick();
@@ -40,6 +47,7 @@ public:
 
 private:
     QUrl guideUrl_;
+    QString guidePath_;
 };
 
 // The product picture drawn for the About box: a DIN-rail converter with its

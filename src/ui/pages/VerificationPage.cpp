@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,7 +82,7 @@ VerificationPage::VerificationPage(Kind kind, QWidget* parent) : QWidget(parent)
     settingsGrid->addWidget(makeLabel(settings, name("lbClassTochnosti", names.tail), QStringLiteral("Класс точности")),
                             0, 0);
     settingsGrid->addWidget(makeCombo(settings, name("chbClassTochnosti", names.tail)), 0, 1);
-    settingsGrid->addWidget(makeCheck(settings, name("chbCoef07", names.tail), QStringLiteral("Коэф. 0.7")), 1, 0, 1,
+    settingsGrid->addWidget(makeCheck(settings, name("chbCoef07", names.tail), QStringLiteral("Коэф. ") + QLocale().toString(0.7)), 1, 0, 1,
                             2);
 
     QGroupBox* channels = makeGroup(this, name("gbChanal", names.stem), QString::fromUtf8(names.channelGroup));
