@@ -40,10 +40,10 @@ constexpr std::array<CommandDoc, 22> kCommands{{
      "под строкой с аргументами page-read в скобках ([header], [params --channel 1], ...)",
      ""},
     {"memory-save", DEVICE " FILE", "", "", ""},
-    {"memory-load", DEVICE " FILE", "save the device memory to FILE.bin, or write FILE.bin into the device (a file that does not "
-     "look like this device's memory only with --yes)",
-     "сохранить память прибора в FILE.bin или записать FILE.bin в прибор (файл, не похожий на память "
-     "этого прибора, только с --yes)", ""},
+    {"memory-load", DEVICE " FILE", "save the device memory to FILE.bin, or write FILE.bin into the device (a file\n"
+     "that does not look like this device's memory only with --yes)",
+     "сохранить память прибора в FILE.bin или записать FILE.bin в прибор (файл,\n"
+     "не похожий на память этого прибора, только с --yes)", ""},
     {"connection-write", DEVICE " --new-address A --new-speed BAUD",
      "store a new network address and line speed in the device",
      "записать в прибор новый сетевой адрес и скорость обмена", ""},
