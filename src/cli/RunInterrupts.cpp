@@ -1,5 +1,6 @@
 #include "cli/RunInterrupts.h"
 
+#include "link/LinuxSerialLine.h"
 #include "shell/RunState.h"
 
 #include <array>
@@ -49,6 +50,10 @@ extern "C" void onSignal(int)
     if (count > 1) {
         say(kAbandoned);
     }
+#ifdef Q_OS_LINUX
+    // A port left in exclusive mode would refuse the next command.
+    releaseExclusivePortsAtExit();
+#endif
     ::_exit(kExitInterrupted);
 }
 

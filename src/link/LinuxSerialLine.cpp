@@ -4,14 +4,21 @@
 
 #include <QFile>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velt {
@@ -26,6 +33,79 @@ QByteArray devicePath(const QString& name)
     const bool isPath = name.startsWith(QLatin1Char('/')) || name.startsWith(QStringLiteral("./")) ||
                         name.startsWith(QStringLiteral("../"));
     return QFile::encodeName(isPath ? name : QStringLiteral("/dev/") + name);
+}
+
+// The ports the lines of this program have open, by device number, and the
+// thread that opened each: one line of the program on a port at a time.
+class PortClaims {
+public:
+    enum class Outcome { Claimed, HeldByThisThread, StillHeld };
+
+    Outcome claim(unsigned long long device, std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(mutex_);
+        const auto deadline = Clock::now() + wait;
+        for (;;) {
+            const auto held = holders_.find(device);
+            if (held == holders_.end()) {
+                holders_.emplace(device, std::this_thread::get_id());
+                return Outcome::Claimed;
+            }
+            if (held->second == std::this_thread::get_id()) {
+                return Outcome::HeldByThisThread;
+            }
+            if (released_.wait_until(lock, deadline) == std::cv_status::timeout &&
+                holders_.count(device) != 0) {
+                return Outcome::StillHeld;
+            }
+        }
+    }
+
+    void release(unsigned long long device)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            holders_.erase(device);
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::map<unsigned long long, std::thread::id> holders_;
+};
+
+PortClaims& portClaims()
+{
+    static PortClaims claims;
+    return claims;
+}
+
+// The descriptors in exclusive mode, each kept as descriptor + 1 (0 is a
+// free slot), for a program that ends at once: plain atomics, which a
+// signal handler may read.
+constexpr std::size_t kExclusiveSlots = 16;
+std::array<std::atomic<int>, kExclusiveSlots> exclusiveFds{};
+
+void noteExclusive(int fd)
+{
+    for (auto& slot : exclusiveFds) {
+        int free = 0;
+        if (slot.compare_exchange_strong(free, fd + 1)) {
+            return;
+        }
+    }
+}
+
+void forgetExclusive(int fd)
+{
+    for (auto& slot : exclusiveFds) {
+        int held = fd + 1;
+        if (slot.compare_exchange_strong(held, 0)) {
+            return;
+        }
+    }
 }
 
 bool speedCode(qint32 baud, speed_t* code)
@@ -151,9 +231,24 @@ OpenStep LinuxSerialLine::openDevice(const QString& name, QString* errorText)
 {
     close();
     fault_ = OpenFault::None;
+    const QByteArray path = devicePath(name);
+    // Another line of this program on the port is waited for: its close
+    // lets go of the lock and the exclusive mode before this opening begins.
+    struct stat status {};
+    if (::stat(path.constData(), &status) == 0 && S_ISCHR(status.st_mode)) {
+        const auto device = static_cast<unsigned long long>(status.st_rdev);
+        switch (portClaims().claim(device, std::chrono::milliseconds(kPortClaimWaitMs))) {
+        case PortClaims::Outcome::Claimed:
+            claim_ = device;
+            break;
+        case PortClaims::Outcome::HeldByThisThread:
+        case PortClaims::Outcome::StillHeld:
+            return fail(OpenStep::Open, EBUSY, errorText);
+        }
+    }
     // Non-blocking: the open does not wait for a carrier, and no call
     // afterwards waits longer than it was given.
-    fd_ = ::open(devicePath(name).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         return fail(OpenStep::Open, errno, errorText);
     }
@@ -170,6 +265,9 @@ OpenStep LinuxSerialLine::openDevice(const QString& name, QString* errorText)
         return fail(OpenStep::Open, EBUSY, errorText);
     }
     exclusive_ = ::ioctl(fd_, TIOCEXCL) == 0;
+    if (exclusive_) {
+        noteExclusive(fd_);
+    }
     return OpenStep::None;
 }
 
@@ -314,12 +412,28 @@ void LinuxSerialLine::close()
         // exclusive mode after this descriptor goes.
         if (exclusive_) {
             ::ioctl(fd_, TIOCNXCL);
+            forgetExclusive(fd_);
             exclusive_ = false;
         }
         ::close(fd_); // releases the lock
         fd_ = -1;
     }
+    // Only once the port is wholly let go may another line of the program open it.
+    if (claim_ != 0) {
+        portClaims().release(claim_);
+        claim_ = 0;
+    }
     received_.clear();
+}
+
+void releaseExclusivePortsAtExit()
+{
+    for (auto& slot : exclusiveFds) {
+        const int held = slot.load();
+        if (held > 0) {
+            ::ioctl(held - 1, TIOCNXCL);
+        }
+    }
 }
 
 } // namespace velt

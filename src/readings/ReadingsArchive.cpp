@@ -6,6 +6,7 @@
 #include "shell/Operator.h"
 #include "shell/TextCodec.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <utility>
 #include <optional>
 
 namespace velt {
@@ -27,17 +30,59 @@ constexpr int kTabWidth = 8;
 
 } // namespace
 
-// The workbook's rows stay in memory and are written out whole; the journal
-// holds every row the moment it is written.
+// The current part's rows stay in memory and are written out whole; its
+// journal holds every row the moment it is written.
 struct ReadingsArchive::Workbook {
-    QList<QStringList> rows;
+    QList<QStringList> header;
+    QList<QStringList> rows; // the current part's, header included
     QLocale locale;
+    QString partPath;
+    QStringList parts;
     QFile journal;
     QElapsedTimer sinceSave;
     std::future<QString> saving; // the error of a save in the background, empty when it worked
+    // The last save of the part before, which removes its journal once it worked.
+    std::future<QString> finishing;
     bool failureReported = false;
     std::optional<bool> finallySaved; // set by the last save
 };
+
+struct ReadingsArchive::SaveTimes {
+    std::mutex mutex;
+    QList<double> ms;
+    void add(const QElapsedTimer& clock)
+    {
+        const std::lock_guard lock(mutex);
+        ms.append(double(clock.nsecsElapsed()) / 1e6);
+    }
+};
+
+namespace {
+
+// "<folder>/<name>_<n>.<suffix>" for part n of the workbook at path.
+QString partPath(const QString& path, int n)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') +
+                               info.suffix());
+}
+
+QByteArray journalLine(const QStringList& row)
+{
+    return (row.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();
+}
+
+// A part's last save; its journal goes once the workbook holds every row.
+QString finishPart(const QString& path, const QList<QStringList>& rows, const QLocale& locale)
+{
+    QString error;
+    if (writeWorkbookFile(path, rows, locale, &error)) {
+        QFile::remove(path + QStringLiteral(".journal"));
+    }
+    return error;
+}
+
+} // namespace
 
 QByteArray archiveTextRow(const QStringList& items)
 {
@@ -62,7 +107,13 @@ QByteArray archiveTextHeader(const QString& dateTime, int channelCount)
     return toCp1251(dateTime + QStringLiteral("\r\n") + titles + QStringLiteral("\r\n"));
 }
 
-ReadingsArchive::ReadingsArchive(Operator& op) : op_(op) {}
+ReadingsArchive::ReadingsArchive(Operator& op) : op_(op), saveTimes_(std::make_shared<SaveTimes>()) {}
+
+QList<double> ReadingsArchive::takeSaveTimes()
+{
+    const std::lock_guard lock(saveTimes_->mutex);
+    return std::exchange(saveTimes_->ms, {});
+}
 
 ReadingsArchive::~ReadingsArchive()
 {
@@ -114,40 +165,100 @@ bool ReadingsArchive::openWorkbook(const QString& dateTime, const QLocale& local
     }
     auto workbook = std::make_unique<Workbook>();
     workbook->locale = locale;
-    workbook->rows = {{QStringLiteral("Date: ") + dateTime},
-                      {QStringLiteral("Time"), QStringLiteral("I"), QStringLiteral("Tdevice")}};
-    // The header is saved at once: the path holds a workbook from the start,
-    // and a folder that cannot take one is found now, not at the end.
-    QString error;
-    workbook->journal.setFileName(target_.path + QStringLiteral(".journal"));
-    if (!writeWorkbookFile(target_.path, workbook->rows, locale, &error) ||
-        !workbook->journal.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    workbook->header = {{QStringLiteral("Date: ") + dateTime},
+                        {QStringLiteral("Time"), QStringLiteral("I"), QStringLiteral("Tdevice")}};
+    workbook_ = std::move(workbook);
+    if (!startPart(target_.path)) {
+        workbook_.reset();
         op_.showMessage(QStringLiteral("Не удалось открыть книгу"), kWorkbookCaption, MessageIcon::Error);
         return false;
     }
-    for (const QStringList& row : workbook->rows) {
-        workbook->journal.write((row.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-    }
-    workbook->journal.flush();
-    workbook->sinceSave.start();
-    workbook_ = std::move(workbook);
     return true;
+}
+
+bool ReadingsArchive::startPart(const QString& path)
+{
+    Workbook& book = *workbook_;
+    book.partPath = path;
+    book.parts.append(path);
+    book.rows = book.header;
+    // The header is saved at once: the path holds a workbook from the start,
+    // and a folder that cannot take one is found now, not at the end.
+    QString error;
+    book.journal.setFileName(path + QStringLiteral(".journal"));
+    if (!writeWorkbookFile(path, book.rows, book.locale, &error) ||
+        !book.journal.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    for (const QStringList& row : book.rows) {
+        book.journal.write(journalLine(row));
+    }
+    book.journal.flush();
+    book.sinceSave.start();
+    return true;
+}
+
+bool ReadingsArchive::nextPart()
+{
+    Workbook& book = *workbook_;
+    // One save at a time: the earlier ones end before the part is handed over.
+    if (book.saving.valid()) {
+        book.saving.get();
+    }
+    bool failed = false;
+    if (book.finishing.valid()) {
+        failed = !book.finishing.get().isEmpty();
+    }
+    book.journal.close();
+    book.finishing = std::async(std::launch::async, [path = book.partPath, rows = std::move(book.rows),
+                                                     locale = book.locale, times = saveTimes_] {
+        QElapsedTimer clock;
+        clock.start();
+        QString error = finishPart(path, rows, locale);
+        times->add(clock);
+        return error;
+    });
+    book.rows.clear();
+    // A name already taken is not replaced: the next free one is used.
+    int n = static_cast<int>(book.parts.size()) + 1;
+    while (QFileInfo::exists(partPath(target_.path, n))) {
+        ++n;
+    }
+    return startPart(partPath(target_.path, n)) && !failed;
+}
+
+QStringList ReadingsArchive::partPaths() const
+{
+    return workbook_ ? workbook_->parts : QStringList{target_.path};
+}
+
+qsizetype ReadingsArchive::heldRows() const
+{
+    return workbook_ ? workbook_->rows.size() : 0;
 }
 
 bool ReadingsArchive::writeWorkbookRow(const QStringList& items)
 {
     Workbook& book = *workbook_;
+    bool failed = false;
+    if (book.rows.size() - book.header.size() >= workbookPartRows_) {
+        failed = !nextPart();
+    }
     book.rows.append(items);
-    const QByteArray line = (items.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8();
-    bool failed = book.journal.write(line) != line.size() || !book.journal.flush();
+    const QByteArray line = journalLine(items);
+    failed = book.journal.write(line) != line.size() || !book.journal.flush() || failed;
     if (book.saving.valid() && book.saving.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         failed = !book.saving.get().isEmpty() || failed;
     }
     if (!book.saving.valid() && book.sinceSave.elapsed() >= workbookSaveIntervalMs_) {
         book.sinceSave.restart();
-        book.saving = std::async(std::launch::async, [path = target_.path, rows = book.rows, locale = book.locale] {
+        book.saving = std::async(std::launch::async, [path = book.partPath, rows = book.rows, locale = book.locale,
+                                                      times = saveTimes_] {
+            QElapsedTimer clock;
+            clock.start();
             QString error;
             writeWorkbookFile(path, rows, locale, &error);
+            times->add(clock);
             return error;
         });
     }
@@ -163,6 +274,9 @@ void ReadingsArchive::waitForWorkbookSave()
 {
     if (workbook_ && workbook_->saving.valid()) {
         workbook_->saving.wait();
+    }
+    if (workbook_ && workbook_->finishing.valid()) {
+        workbook_->finishing.wait();
     }
 }
 
@@ -192,13 +306,17 @@ void ReadingsArchive::finishWorkbook()
     if (book.saving.valid()) {
         book.saving.get();
     }
+    bool earlierSaved = true;
+    if (book.finishing.valid()) {
+        earlierSaved = book.finishing.get().isEmpty();
+    }
     QString error;
-    const bool saved = writeWorkbookFile(target_.path, book.rows, book.locale, &error);
+    const bool saved = writeWorkbookFile(book.partPath, book.rows, book.locale, &error);
     book.journal.close();
     if (saved) {
         book.journal.remove();
     }
-    book.finallySaved = saved;
+    book.finallySaved = saved && earlierSaved;
 }
 
 void ReadingsArchive::close()

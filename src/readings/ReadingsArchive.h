@@ -28,12 +28,16 @@ QByteArray archiveTextHeader(const QString& dateTime, int channelCount);
 // displayed cycle, closed when they stop. Failures are reported through the
 // operator with the questions of the readings page.
 //
-// A workbook is rewritten whole, in one step, at most every
-// workbookSaveIntervalMs and when the archive closes (in the background, so
-// a row never waits for it); every row also goes at once to a journal beside
-// it ("<name>.journal", tab-separated UTF-8), removed after the last save.
-// A crash thus loses at most the last interval of rows in the workbook, none
-// in the journal, and never leaves half a workbook at the chosen path.
+// A workbook is written in parts of at most workbookPartRows rows, well
+// below what a sheet holds: the chosen file is the first part, the next
+// ones are "<name>_2.xlsx", "<name>_3.xlsx"… beside it, each with the
+// header rows. Only the current part is kept in memory and saved: it is
+// rewritten whole, in one step, at most every workbookSaveIntervalMs, and a
+// finished part is saved a last time (in the background, so a row never
+// waits for a save); every row also goes at once to the part's journal
+// ("<part>.journal", tab-separated UTF-8), removed after the part's last
+// save. A crash thus loses at most the last interval of rows in the
+// workbook, none in the journal, and never leaves half a workbook.
 class ReadingsArchive {
 public:
     explicit ReadingsArchive(Operator& op);
@@ -66,6 +70,17 @@ public:
 
     static constexpr int kWorkbookSaveIntervalMs = 60000;
     void setWorkbookSaveInterval(int ms) { workbookSaveIntervalMs_ = ms; }
+    // About 2.8 hours of readings at 0.1 s; a sheet holds 1,048,576 rows.
+    static constexpr int kWorkbookPartRows = 100000;
+    void setWorkbookPartRows(int rows) { workbookPartRows_ = rows; }
+    // The parts written so far, the current one last (the chosen file alone
+    // for a text archive).
+    QStringList partPaths() const;
+    // Rows of the current workbook part held in memory, the header rows included.
+    qsizetype heldRows() const;
+    // How long the saves of the workbook took, ms, oldest first (taken
+    // away by the call): the interval saves and a part's last save.
+    QList<double> takeSaveTimes();
     // Waits for a workbook save in the background to end.
     void waitForWorkbookSave();
     // The thread the last finishing save of a workbook ran on (nothing before one).
@@ -75,6 +90,10 @@ private:
     bool openText(int channelCount, const QString& dateTime);
     bool openWorkbook(const QString& dateTime, const QLocale& locale);
     bool writeWorkbookRow(const QStringList& items);
+    // Starts the part at path: its header saved as a workbook, its journal opened.
+    bool startPart(const QString& path);
+    // Ends the current part (its last save in the background) and starts the next.
+    bool nextPart();
 
     Operator& op_;
     ArchiveTarget target_{};
@@ -83,7 +102,10 @@ private:
     struct Workbook;
     std::unique_ptr<Workbook> workbook_;
     int workbookSaveIntervalMs_ = kWorkbookSaveIntervalMs;
+    int workbookPartRows_ = kWorkbookPartRows;
     std::atomic<QThread*> finishThread_{nullptr};
+    struct SaveTimes;
+    std::shared_ptr<SaveTimes> saveTimes_;
 };
 
 } // namespace velt

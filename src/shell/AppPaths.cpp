@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velt {
 
 namespace {
@@ -30,7 +34,38 @@ bool isInstallationBin(const QDir& executableFolder)
     return QFileInfo(executableFolder.filePath(QStringLiteral("../share/velt-orn"))).isDir();
 }
 
+// A folder that is this user's own and closed to everyone else: not a
+// link, owned by the effective user, no rights for group or others.
+bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 } // namespace
+
+QString privateRuntimeFolder(const QString& runtimeDir, const QString& cacheFolder)
+{
+    if (!runtimeDir.isEmpty() && QFileInfo(runtimeDir).isDir()) {
+        return runtimeDir;
+    }
+    if (cacheFolder.isEmpty() || !QDir().mkpath(cacheFolder)) {
+        return QString();
+    }
+    const QString folder = QDir(cacheFolder).filePath(QStringLiteral("velt-orn-run"));
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        return QString();
+    }
+    return isPrivateFolder(encoded) ? folder : QString();
+}
+
+QString privateRuntimeFolder()
+{
+    return privateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+}
 
 QString defaultSettingsPath(const QString& executableFolder, const QString& userConfigFolder)
 {

@@ -32,6 +32,16 @@ bool prepareSettingsFile(const QString& settingsPath, const QString& demoSetting
 QString userGuidePath(const QString& executableFolder);
 QString userGuidePath();
 
+// A folder only this user can enter, for small records kept from one run
+// of the program to the next: $XDG_RUNTIME_DIR when the session has one,
+// else <cacheFolder>/velt-orn-run made with mode 700. An existing folder is
+// taken only when it is a real folder of this user that no one else can
+// enter; empty when there is no such folder (nothing is then kept).
+QString privateRuntimeFolder(const QString& runtimeDir, const QString& cacheFolder);
+// The same for this session's $XDG_RUNTIME_DIR and this user's cache
+// folder (~/.cache).
+QString privateRuntimeFolder();
+
 // The file named by "--settings FILE" (or "--settings=FILE") among the
 // command-line arguments, else defaultSettingsPath().
 QString settingsPathFromArgs(const QStringList& args);

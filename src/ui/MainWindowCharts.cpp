@@ -2,6 +2,8 @@
 // and the readings page's "Графики" toggle shows and hides it.
 #include "ui/MainWindow.h"
 
+#include "device/MemoryImage.h"
+#include "device/SerialNumber.h"
 #include "shell/DeviceDescription.h"
 #include "ui/dialogs/ChartsWindow.h"
 #include "ui/pages/ConnectionActions.h"
@@ -17,6 +19,25 @@ namespace velt {
 
 void MainWindow::wireCharts()
 {
+    // A saved or printed chart names the device it shows; the serial number
+    // only once it was read from that device.
+    form4_->deviceText = [this] {
+        const DeviceIdentity identity = session_.identity();
+        if (!identity.identified) {
+            return QString();
+        }
+        QString text = priborTypeName(identity.kind, identity.familyMajVer);
+        const FieldRow* row = findField(identity.kind, identity.familyMajVer, "SerialNo");
+        if (row != nullptr && session_.holds(identity.kind, fieldOffset(*row, 1), 4)) {
+            const QByteArray image = session_.image(identity.kind);
+            if (const auto word = fieldValue(image, identity.kind, identity.familyMajVer, "SerialNo")) {
+                const SerialEdits edits = decodeSerialNo(static_cast<std::uint32_t>(*word));
+                return text + QStringLiteral(", зав. № ") +
+                       (edits.hyphen ? edits.number1 + QLatin1Char('-') + edits.number2 : edits.number1);
+            }
+        }
+        return text + QStringLiteral(", зав. № не прочитан");
+    };
     const auto reshape = [this] {
         const DeviceIdentity identity = session_.identity();
         form4_->SetGraphButtonsCount(identity.kind, identity.familyMajVer);

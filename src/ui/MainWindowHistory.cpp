@@ -9,6 +9,7 @@ void MainWindow::showHistory()
 {
     if (!frmHistory_) {
         frmHistory_ = new HistoryWindow(readHistorySettings(options_.settingsPath), *op_, this);
+        frmHistory_->setLastFolder(&settings_.lastFolder);
     }
     frmHistory_->refresh();
     frmHistory_->show();

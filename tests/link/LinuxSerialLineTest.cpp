@@ -10,8 +10,11 @@
 
 #ifdef Q_OS_LINUX
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace velt;
 using velt::test::Pty;
@@ -34,6 +37,34 @@ TEST(LinuxSerialLine, SecondOpenerIsRefusedAsBusyUntilTheFirstCloses)
     first.close();
     EXPECT_EQ(second.open(pty.slave(), 9600, &error), OpenStep::None) << error.toStdString();
     EXPECT_EQ(second.openFault(), OpenFault::None);
+}
+
+// Two threads of the program on one port: the later opening waits for the
+// earlier line to close instead of finding the program's own lock.
+TEST(LinuxSerialLine, AnotherThreadsOpeningWaitsForTheCloseInsteadOfFindingThePortBusy)
+{
+    Pty pty;
+    for (int round = 0; round < 20; ++round) {
+        LinuxSerialLine first;
+        QString error;
+        ASSERT_EQ(first.open(pty.slave(), 9600, &error), OpenStep::None) << error.toStdString();
+        std::atomic<bool> started{false};
+        OpenStep secondStep = OpenStep::ReadSettings;
+        QString secondError;
+        std::thread other([&] {
+            LinuxSerialLine second;
+            started = true;
+            secondStep = second.open(pty.slave(), 19200, &secondError);
+        });
+        while (!started) {
+            std::this_thread::yield();
+        }
+        // The other thread is at its opening (or about to be) while this line still has the port.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+        first.close();
+        other.join();
+        EXPECT_EQ(secondStep, OpenStep::None) << "round " << round << ": " << secondError.toStdString();
+    }
 }
 
 struct OpenFailureCase {

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace velt;
@@ -251,6 +252,56 @@ TEST(ReadingsArchiveTest, WorkbookHoldsTheRowsCellByCellAndIsWholeAtEverySave)
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_EQ(readSheet(path), expected);
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".journal")));
+}
+
+// Readings that run for days go on in new parts well before a sheet is
+// full: only the current part is held and saved, every part stands alone
+// with its header, and a file of a part's name that exists is not replaced.
+TEST(ReadingsArchiveTest, LongReadingsContinueInNewPartsHoldingOnlyTheCurrentOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("mes1.xlsx"));
+    const QString taken = dir.filePath(QStringLiteral("mes1_2.xlsx"));
+    {
+        QFile other(taken);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+    }
+    ScriptedOperator op;
+    ReadingsArchive archive(op);
+    ASSERT_TRUE(archive.open(path, false, 1, kEvening, kRussian));
+    archive.setWorkbookPartRows(10);
+    archive.setWorkbookSaveInterval(0);
+    const Sheet header{{{QStringLiteral("Date: 11.12.2026 22:25:18")}},
+                       {{QStringLiteral("Time")}, {QStringLiteral("I")}, {QStringLiteral("Tdevice")}}};
+    QList<Sheet> expected{header};
+    qsizetype mostHeld = 0;
+    for (int cycle = 0; cycle < 25; ++cycle) {
+        if (cycle > 0 && cycle % 10 == 0) {
+            expected.append(header);
+        }
+        const QString time = QStringLiteral("22:%1:00").arg(cycle, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(archive.writeRow({time, QString::number(cycle), QStringLiteral("25")}));
+        expected.last().append(
+            QList<Cell>{{time}, {QString::number(cycle), true}, {QStringLiteral("25"), true}});
+        mostHeld = std::max(mostHeld, archive.heldRows());
+    }
+    EXPECT_LE(mostHeld, 12); // the header and one part's rows
+    const QStringList parts{path, dir.filePath(QStringLiteral("mes1_3.xlsx")), dir.filePath(QStringLiteral("mes1_4.xlsx"))};
+    EXPECT_EQ(archive.partPaths(), parts);
+    // The finished parts are whole and their journals gone; the current one keeps its journal.
+    archive.waitForWorkbookSave();
+    EXPECT_EQ(readSheet(parts[0]), expected[0]);
+    EXPECT_EQ(readSheet(parts[1]), expected[1]);
+    EXPECT_FALSE(QFile::exists(parts[0] + QStringLiteral(".journal")));
+    EXPECT_EQ(readAll(parts[2] + QStringLiteral(".journal")).count('\n'), 2 + 5);
+
+    archive.close();
+    EXPECT_TRUE(op.messages().isEmpty());
+    EXPECT_EQ(readSheet(parts[2]), expected[2]);
+    EXPECT_FALSE(QFile::exists(parts[2] + QStringLiteral(".journal")));
+    EXPECT_EQ(readAll(taken), QByteArray("someone else's"));
 }
 
 // A workbook that cannot be written (a cell text beyond what a sheet holds)

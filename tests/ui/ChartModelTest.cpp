@@ -125,11 +125,11 @@ TEST(ChartNavigation, VerticalZoomHalvesOrDoublesTheSpanAboutASinglePrecisionCen
     EXPECT_NE(fine.left().minimum, 0.05);
 }
 
-// An automatic left axis puts the data on 1 % to 99 % of its height: a
-// margin of 1/98 of the data's span either side.
+// An automatic left axis puts the data on 5 % to 95 % of its height: a
+// margin of 1/18 of the data's span either side.
 double margin(double low, double high)
 {
-    return (high - low) / 98.0;
+    return (high - low) / 18.0;
 }
 
 TEST(ChartAutoScale, FlatLinesLieInsideThePlotNotOnItsFrame)
@@ -140,8 +140,8 @@ TEST(ChartAutoScale, FlatLinesLieInsideThePlotNotOnItsFrame)
         model.plotPoint(1, 1000.0 * k, 20.0, true);
     }
     const AxisLimits& left = model.left();
-    EXPECT_NEAR((4.0 - left.minimum) / left.span(), 0.01, 1e-12);
-    EXPECT_NEAR((left.maximum - 20.0) / left.span(), 0.01, 1e-12);
+    EXPECT_NEAR((4.0 - left.minimum) / left.span(), 0.05, 1e-12);
+    EXPECT_NEAR((left.maximum - 20.0) / left.span(), 0.05, 1e-12);
 
     // One flat line alone has no span to take a share of: it gets ±0.1.
     ChartModel single;

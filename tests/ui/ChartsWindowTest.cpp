@@ -102,6 +102,103 @@ TEST_F(ChartsWindowTest, ToggleAddsAnEmptyLineAndReleasingItLosesThePoints)
     EXPECT_EQ(timeAxis()->categoriesLabels(), (QStringList{QStringLiteral("10:00:01"), QStringLiteral("10:00:02")}));
 }
 
+// Readings that start put the lines of the device's slots on at once, as
+// their toggles then show; a line the user turned off stays off.
+TEST_F(ChartsWindowTest, StartedReadingsShowTheirLinesAtOnceUnlessTurnedOff)
+{
+    window_.SetGraphButtonsCount(DeviceKind::FourChannel, QString());
+    window_.show();
+    EXPECT_FALSE(window_.chart()->title().isEmpty()); // no line: the hint says what to do
+    window_.setFirstPoint();
+    for (int slot = 1; slot <= 4; ++slot) {
+        EXPECT_TRUE(button(QStringLiteral("btnAddCurrent%1").arg(slot))->isChecked()) << slot;
+        EXPECT_TRUE(window_.isSlotOn(slot)) << slot;
+        window_.addPoint(slot, QTime(9, 0, 0), 4.0 * slot, 0);
+    }
+    EXPECT_FALSE(window_.isSlotOn(5)); // not a slot of this device
+    EXPECT_TRUE(window_.chart()->title().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(series(1)->count(), 1);
+    EXPECT_EQ(series(2)->count(), 1);
+
+    button(QStringLiteral("btnAddCurrent2"))->click(); // turned off by the user
+    window_.clearCharts();
+    window_.setFirstPoint();
+    EXPECT_FALSE(window_.isSlotOn(2));
+    EXPECT_TRUE(window_.isSlotOn(1));
+    EXPECT_TRUE(window_.isSlotOn(3));
+}
+
+// A saved chart names the device, its serial number and when it was made;
+// the screen keeps its own title.
+TEST_F(ChartsWindowTest, ASavedChartCarriesTheDeviceItsSerialNumberAndTheDate)
+{
+    ASSERT_TRUE(dir_.isValid());
+    window_.deviceText = [] { return QStringLiteral("ВЕЛТ 5160-12, зав. № 05-0042"); };
+    const QString title = window_.outputTitle(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 0)));
+    EXPECT_TRUE(title.startsWith(QStringLiteral("ВЕЛТ 5160-12, зав. № 05-0042, "))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("2026"))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("14:05"))) << title.toStdString();
+    window_.deviceText = [] { return QString(); };
+    EXPECT_TRUE(window_.outputTitle(QDateTime::currentDateTime()).startsWith(QStringLiteral("Прибор не прочитан, ")));
+
+    window_.deviceText = [] { return QStringLiteral("ВЕЛТ 5160-12, зав. № 05-0042"); };
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    window_.addPoint(1, QTime(10, 0, 0), 1.0, 0);
+    window_.show();
+    const QString pdfPath = dir_.filePath(QStringLiteral("plot.pdf"));
+    ASSERT_TRUE(window_.exportChart(pdfPath));
+    QFile pdf(pdfPath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    // The document's title, as the PDF keeps it: a string of UTF-16 code units.
+    QByteArray utf16;
+    for (const QChar c : QStringLiteral("зав. № 05-0042")) {
+        utf16.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.contains(utf16));
+    EXPECT_TRUE(window_.chart()->title().isEmpty()); // the screen's own title is back
+}
+
+// A line that runs past midnight for hours keeps every point of its recent
+// span and the lowest and highest of every interval before it: a bounded
+// number of points, and every older peak still on the chart.
+TEST_F(ChartsWindowTest, LongReadingsKeepRecentDetailAndEveryOlderPeak)
+{
+    window_.setDetailSpans(10 * 60 * 1000.0, 10 * 1000.0); // 10 minutes whole, 10 s intervals before
+    button(QStringLiteral("btnAddCurrent1"))->click();
+    const QTime start(22, 0, 0);
+    constexpr int kPoints = 3 * 36000; // three hours at 0.1 s
+    int most = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        double value = std::sin(i / 300.0);
+        if (i == 18000) {
+            value = 50.0; // 22:30, long thinned by the end
+        } else if (i == 50001) {
+            value = -50.0; // past midnight
+        }
+        window_.addPoint(1, start.addMSecs(i * 100), value, quint64(i));
+        most = std::max(most, window_.pointCount(1));
+    }
+    // Full detail for at most 1.25 × 10 minutes, two points per 10 s before.
+    EXPECT_LE(most, 7500 + 2 * 1080 + 10);
+    EXPECT_LT(window_.pointCount(1), kPoints / 10);
+    EXPECT_GE(window_.pointCount(1), 6000); // the recent span whole
+
+    window_.show();
+    window_.flushPoints();
+    const QList<QPointF> drawn = series(1)->points();
+    const auto has = [&drawn](double y) {
+        return std::any_of(drawn.begin(), drawn.end(), [y](const QPointF& p) { return p.y() == y; });
+    };
+    EXPECT_TRUE(has(50.0));
+    EXPECT_TRUE(has(-50.0));
+    // The time goes on past midnight: three hours wide, not a day folded back.
+    EXPECT_NEAR(timeAxis()->max() - timeAxis()->min(), (kPoints - 1) * 100.0, 1.0);
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end(),
+                               [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+}
+
 TEST_F(ChartsWindowTest, SlotsFollowTheDeviceAndTitleTheSetpointLines)
 {
     window_.SetGraphButtonsCount(DeviceKind::OneChannel12, QStringLiteral("7"));
@@ -157,8 +254,8 @@ TEST_F(ChartsWindowTest, NavigationButtonsMoveTheChartsAxes)
     EXPECT_EQ(series(1)->count(), 0);
     window_.flushPoints();
     EXPECT_EQ(series(1)->count(), 2);
-    // The data take 1 % to 99 % of the automatic axis: 1/98 of their span either side.
-    const double margin = 2000.0 / 98;
+    // The data take 5 % to 95 % of the automatic axis: 1/18 of their span either side.
+    const double margin = 2000.0 / 18;
     double low = 1000.0 - margin, high = 3000.0 + margin;
     EXPECT_DOUBLE_EQ(valueAxis()->min(), low);
     EXPECT_DOUBLE_EQ(valueAxis()->max(), high);
@@ -186,7 +283,7 @@ TEST_F(ChartsWindowTest, NavigationButtonsMoveTheChartsAxes)
     window_.addPoint(1, QTime(10, 0, 20), 5000.0, 3);
     EXPECT_NEAR(valueAxis()->max(), high, 1e-3);
     button(QStringLiteral("SpeedButton9"))->click();
-    EXPECT_DOUBLE_EQ(valueAxis()->max(), 5000.0 + 4000.0 / 98);
+    EXPECT_DOUBLE_EQ(valueAxis()->max(), 5000.0 + 4000.0 / 18);
     EXPECT_EQ(timeOf(timeAxis()->max()), QTime(10, 0, 20));
 }
 

@@ -9,6 +9,7 @@
 #include "support/ScriptedOperator.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -115,5 +116,43 @@ TEST_F(HistoryWindowTest, ExportAndCertificateWriteTheirFiles)
     QFile certificate(pdf);
     ASSERT_TRUE(certificate.open(QIODevice::ReadOnly));
     EXPECT_TRUE(certificate.readAll().startsWith("%PDF"));
+    EXPECT_TRUE(op.messages().isEmpty());
+}
+
+// Both dialogs open in the last folder a file was chosen in, and a file
+// chosen in either becomes the last folder for every other dialog.
+TEST_F(HistoryWindowTest, TheFileDialogsOpenInAndRememberTheLastFolder)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("сертификаты")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("списки")));
+    const QString certificates = dir.filePath(QStringLiteral("сертификаты"));
+    const QString lists = dir.filePath(QStringLiteral("списки"));
+    QString lastFolder = certificates;
+    HistoryWindow window(settings, op, nullptr);
+    window.setLastFolder(&lastFolder);
+    window.refresh();
+
+    QString offered;
+    window.chooseExportFile = [&](const QString& suggested) {
+        offered = suggested;
+        return lists + QStringLiteral("/runs.csv");
+    };
+    window.btnExport->click();
+    EXPECT_EQ(offered, certificates + QStringLiteral("/journal.csv"));
+    EXPECT_EQ(lastFolder, lists);
+    EXPECT_TRUE(QFile::exists(lists + QStringLiteral("/runs.csv")));
+
+    window.chooseCertificateFile = [&](const QString& suggested) {
+        offered = suggested;
+        return certificates + QStringLiteral("/cert.pdf");
+    };
+    window.btnCertificate->click();
+    EXPECT_TRUE(offered.startsWith(lists + QStringLiteral("/05-0042_b0000000"))) << offered.toStdString();
+    EXPECT_EQ(lastFolder, certificates);
+
+    // A cancelled dialog leaves the last folder as it was.
+    window.chooseExportFile = [](const QString&) { return QString(); };
+    window.btnExport->click();
+    EXPECT_EQ(lastFolder, certificates);
     EXPECT_TRUE(op.messages().isEmpty());
 }

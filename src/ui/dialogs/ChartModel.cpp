@@ -14,9 +14,9 @@ namespace {
 // An automatic axis over data of no extent (one point, or a flat line) gets
 // this much room either side, as the first point does.
 constexpr double kFlatMargin = 0.1;
-// The data take 1 % to 99 % of an automatic left axis: 1/98 of their span
-// either side.
-constexpr double kSpanMargin = 1.0 / 98.0;
+// The data take 5 % to 95 % of an automatic left axis: 1/18 of their span
+// either side, so the lowest and highest lines stand clear of the frame.
+constexpr double kSpanMargin = 1.0 / 18.0;
 constexpr int kMostTimeLabels = 7;
 
 // What the locale writes between hours and minutes (":" in most).

@@ -71,7 +71,7 @@ public:
     bool firstPoint() const { return firstPoint_; }
     void setFirstPoint(bool set) { firstPoint_ = set; }
 
-    // An automatic left axis spans the data on 1 % to 99 % of its height, so
+    // An automatic left axis spans the data on 5 % to 95 % of its height, so
     // no line lies on the plot's frame; data of no extent get ±0.1.
     // One point of a cycle for a slot whose series exists: on the first-point
     // flag an automatic left axis is fitted to value ± 0.1 (the flag is

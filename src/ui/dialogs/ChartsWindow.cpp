@@ -1,9 +1,11 @@
 #include "ui/dialogs/ChartsWindow.h"
 
+#include "readings/ArchiveName.h"
 #include "shell/DateTimeLocale.h"
 #include "shell/DeviceDescription.h"
 #include "shell/FileWrite.h"
 #include "shell/Operator.h"
+#include "ui/dialogs/OlderPoints.h"
 #include "ui/services/DialogFolder.h"
 #include "ui/widgets/Widgets.h"
 
@@ -18,6 +20,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QImage>
+#include <QFontMetrics>
+#include <QPixmap>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
@@ -39,6 +44,8 @@ namespace {
 // The day every time of day is put on: a fixed one, so that the time axis
 // shows times only and no daylight-saving change falls inside it.
 const QDate kPlotDay(2000, 1, 3);
+
+const QString kNoLinesHint = QStringLiteral("Линий нет: включите их кнопками каналов вверху окна");
 
 constexpr int kSlotButtonWidth = 52;
 constexpr int kColorButtonWidth = 20;
@@ -120,6 +127,7 @@ ChartsWindow::ChartsWindow(QWidget* owner, const std::array<std::uint32_t, 4>& s
     // FormCreate: the slots of the kind chosen in the main window; auto-scale mode is on.
     SetGraphButtonsCount(DeviceKind::TwoChannel, QString());
     applyLimits();
+    showHint();
 }
 
 void ChartsWindow::buildToolPanel(QWidget* panel)
@@ -140,6 +148,7 @@ void ChartsWindow::buildToolPanel(QWidget* panel)
         // Slot 5's hint names channel 2, as the product has always shown it.
         toggle->setToolTip(QStringLiteral("Добавить/удалить график для канала %1").arg(n == 5 ? 2 : n));
         connect(toggle, &QPushButton::toggled, this, [this, i](bool down) { slotToggled(i, down); });
+        connect(toggle, &QPushButton::clicked, this, [this, i](bool down) { userReleased_[std::size_t(i)] = !down; });
         QPushButton* color = makeButton(slotPanel, QStringLiteral("btnCurrent%1Color").arg(n), QStringLiteral("●"));
         connect(color, &QPushButton::clicked, this, [this, i] { chooseSlotColor(i); });
         toggles_[std::size_t(i)] = toggle;
@@ -262,6 +271,22 @@ void ChartsWindow::SetGraphButtonsCount(DeviceKind kind, const QString& family)
     }
 }
 
+void ChartsWindow::setFirstPoint()
+{
+    model_.setFirstPoint(true);
+    for (std::size_t i = 0; i < std::size_t(kChartSlots); ++i) {
+        if (shapes_[i].visible && !userReleased_[i]) {
+            toggles_[i]->setChecked(true);
+        }
+    }
+}
+
+void ChartsWindow::showHint()
+{
+    const bool anyLine = std::any_of(series_.begin(), series_.end(), [](const QLineSeries* s) { return s != nullptr; });
+    chart_->setTitle(anyLine ? QString() : kNoLinesHint);
+}
+
 void ChartsWindow::releaseSlots()
 {
     for (QPushButton* toggle : toggles_) {
@@ -284,9 +309,27 @@ void ChartsWindow::addPoint(int slot, const QTime& timeOfDay, double value, quin
     if (!isSlotOn(slot)) {
         return;
     }
-    const double x = xOf(timeOfDay);
+    constexpr double kDayMs = 24 * 3600 * 1000.0;
+    double x = xOf(timeOfDay) + dayOffset_;
+    if (lastX_ != 0 && x < lastX_ - kDayMs / 2) {
+        dayOffset_ += kDayMs; // past midnight
+        x += kDayMs;
+    }
+    lastX_ = std::max(lastX_, x);
     model_.plotPoint(slot - 1, x, value, cycleCounter != 0);
-    points_[std::size_t(slot - 1)].emplace_back(x, value);
+    const auto i = std::size_t(slot - 1);
+    std::deque<QPointF>& points = points_[i];
+    points.emplace_back(x, value);
+    // Once the full-detail span has grown by a quarter, what has left it is
+    // thinned (at a whole interval, so no interval is thinned twice).
+    const double detailStart = points[olderCount_[i]].x();
+    if (x - detailStart > fullDetailMs_ * 1.25) {
+        const double before = std::floor((x - fullDetailMs_) / olderIntervalMs_) * olderIntervalMs_;
+        if (thinOlderPoints(points, olderCount_[i], before, olderIntervalMs_)) {
+            thinned_[i].clear();
+            thinnedCount_[i] = 0;
+        }
+    }
     scheduleFlush();
 }
 
@@ -345,10 +388,13 @@ void ChartsWindow::clearCharts()
         points_[i].clear();
         thinned_[i].clear();
         thinnedCount_[i] = 0;
+        olderCount_[i] = 0;
         if (series_[i] != nullptr) {
             series_[i]->clear();
         }
     }
+    lastX_ = 0;
+    dayOffset_ = 0;
     model_.clearAll();
 }
 
@@ -368,6 +414,7 @@ void ChartsWindow::slotToggled(int index, bool down)
         series->setColor(colors_[std::size_t(index)]);
         series->attachAxis(timeAxis_);
         series->attachAxis(valueAxis_);
+        showHint();
     } else if (!down && series != nullptr) {
         chart_->removeSeries(series);
         delete series;
@@ -375,8 +422,10 @@ void ChartsWindow::slotToggled(int index, bool down)
         points_[std::size_t(index)].clear();
         thinned_[std::size_t(index)].clear();
         thinnedCount_[std::size_t(index)] = 0;
+        olderCount_[std::size_t(index)] = 0;
         model_.forgetSlot(index);
         applyLimits();
+        showHint();
     }
 }
 
@@ -482,6 +531,35 @@ void ChartsWindow::messageFailure(const QString& text)
     op_.showMessage(text, QStringLiteral("Ошибка"), MessageIcon::Information);
 }
 
+QString ChartsWindow::outputTitle(const QDateTime& when) const
+{
+    QString device = deviceText ? deviceText() : QString();
+    if (device.isEmpty()) {
+        device = QStringLiteral("Прибор не прочитан");
+    }
+    return device + QStringLiteral(", ") + localDateTimeText(when, dateTimeLocale());
+}
+
+void ChartsWindow::renderTitle(QPainter& painter, const QRectF& band)
+{
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    painter.drawText(band, Qt::AlignCenter, outputTitle(QDateTime::currentDateTime()));
+}
+
+void ChartsWindow::renderTitled(QPainter& painter, const QRectF& target)
+{
+    // The title is drawn above the chart, not put in it: the chart lays out
+    // a new title only when the event loop next runs.
+    QFont bold = font();
+    bold.setBold(true);
+    const qreal band = QFontMetricsF(bold, painter.device()).height() * 3;
+    renderTitle(painter, QRectF(target.left(), target.top(), target.width(), band));
+    view_->render(&painter, QRectF(target.left(), target.top() + band, target.width(), target.height() - band));
+}
+
 bool ChartsWindow::printChart(QPrinter& printer)
 {
     flushPoints();
@@ -489,7 +567,7 @@ bool ChartsWindow::printChart(QPrinter& printer)
     if (!painter.begin(&printer)) {
         return false;
     }
-    view_->render(&painter, QRectF(painter.viewport()));
+    renderTitled(painter, QRectF(painter.viewport()));
     return painter.end();
 }
 
@@ -517,14 +595,22 @@ bool ChartsWindow::exportChart(const QString& path)
     if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
         QPdfWriter pdf(&buffer);
         pdf.setPageOrientation(QPageLayout::Landscape);
-        pdf.setTitle(windowTitle());
+        pdf.setTitle(outputTitle(QDateTime::currentDateTime()));
         QPainter painter;
         if (painter.begin(&pdf)) {
-            view_->render(&painter, QRectF(painter.viewport()));
+            renderTitled(painter, QRectF(painter.viewport()));
             ok = painter.end();
         }
     } else {
-        ok = view_->grab().save(&buffer, "PNG");
+        const QPixmap chart = view_->grab();
+        const int band = QFontMetrics(font()).height() * 3;
+        QImage picture(chart.width(), chart.height() + band, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        renderTitle(painter, QRectF(0, 0, chart.width(), band));
+        painter.drawPixmap(0, band, chart);
+        painter.end();
+        ok = picture.save(&buffer, "PNG");
     }
     ok = ok && writeWholeFile(path, bytes);
     if (!ok) {

@@ -16,6 +16,8 @@
 #include <optional>
 
 class QCategoryAxis;
+class QDateTime;
+class QPainter;
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -33,7 +35,9 @@ class Operator;
 // does not stop points from being added.
 //
 // What the readings call, on the window thread:
-//   - setFirstPoint() when readings start: the first cycle fits the vertical axis;
+//   - setFirstPoint() when readings start: the first cycle fits the vertical
+//     axis, and the toggles of the slots the device fills go down (unless
+//     the user turned one off), so the running lines show at once;
 //   - isSlotOn(slot) tells whether slot 1..5 has a line (its toggle is down);
 //   - addPoint(slot, timeOfDay, value, cycleCounter) for every slot of the
 //     cycle (a slot whose toggle is up is skipped), which also applies the
@@ -50,7 +54,7 @@ public:
     // Slots are numbered 1..5 as the buttons are.
     bool isSlotOn(int slot) const;
     void addPoint(int slot, const QTime& timeOfDay, double value, quint64 cycleCounter);
-    void setFirstPoint() { model_.setFirstPoint(true); }
+    void setFirstPoint();
     void clearCharts();
     void SetGraphButtonsCount(DeviceKind kind, const QString& family);
     // Every slot's toggle goes up: the lines and their points are removed.
@@ -61,13 +65,24 @@ public:
     const std::array<std::uint32_t, 4>& storedGraphColors() const { return storedColors_; }
     void storeColors();
 
-    // The window keeps every point; each line of the chart holds only the
+    // The window keeps every point of the last kFullDetailMs of each line
+    // and, before that, the lowest and highest point of every
+    // kOlderIntervalMs (see thinOlderPoints); each line of the chart holds only the
     // lowest and highest point of every pixel column of the visible range
     // (see ThinnedLine), so a line an hour long costs the chart no more than
     // a short one. New points reach the lines in batches, when the event loop
     // next runs; while the window is hidden they wait until it is shown. This
     // puts them on the chart now.
     void flushPoints();
+
+    static constexpr double kFullDetailMs = 2 * 3600 * 1000.0;
+    static constexpr double kOlderIntervalMs = 10 * 1000.0;
+    // Other spans, for tests and benchmarks.
+    void setDetailSpans(double fullDetailMs, double olderIntervalMs)
+    {
+        fullDetailMs_ = fullDetailMs;
+        olderIntervalMs_ = olderIntervalMs;
+    }
 
     const ChartModel& model() const { return model_; }
     QChart* chart() const { return chart_; }
@@ -79,6 +94,12 @@ public:
     bool exportChart(const QString& path);
     // Prints the chart on a printer already set up; false on any failure.
     bool printChart(QPrinter& printer);
+    // What a saved or printed chart says of itself: the device with its
+    // serial number (from deviceText) and the date and time it was made.
+    QString outputTitle(const QDateTime& when) const;
+    // The connected device and its serial number as the user knows them
+    // (empty when no device was read); the main window sets it.
+    std::function<QString()> deviceText;
 
     // The modal dialogs the buttons run; tests replace them.
     struct Dialogs {
@@ -117,6 +138,12 @@ private:
     void scheduleFlush();
     // The width of the plot in pixels, which sets the thinning's columns.
     int plotPixels() const;
+    // The chart's title on the screen: a hint while no line is on.
+    void showHint();
+    // Draws the output title centred in band.
+    void renderTitle(QPainter& painter, const QRectF& band);
+    // Renders the output title and the chart below it into target.
+    void renderTitled(QPainter& painter, const QRectF& target);
 
     Operator& op_;
     ChartModel model_;
@@ -126,6 +153,8 @@ private:
     std::array<QColor, kChartSlots> colors_;
     std::array<ChartSlotShape, kChartSlots> shapes_;
     std::array<QPushButton*, kChartSlots> toggles_{};
+    // The user turned the slot's line off: a new start of readings leaves it off.
+    std::array<bool, kChartSlots> userReleased_{};
     std::array<QPushButton*, kChartSlots> colorButtons_{};
     std::array<QLineSeries*, kChartSlots> series_{};
     // Every point of each line; a deque grows without copying what it holds,
@@ -133,6 +162,12 @@ private:
     std::array<std::deque<QPointF>, kChartSlots> points_;
     std::array<ThinnedLine, kChartSlots> thinned_;
     std::array<std::size_t, kChartSlots> thinnedCount_{}; // points of points_ fed to thinned_
+    std::array<std::size_t, kChartSlots> olderCount_{};   // leading points of points_ already thinned by interval
+    double fullDetailMs_ = kFullDetailMs;
+    double olderIntervalMs_ = kOlderIntervalMs;
+    // Readings past midnight go on to the right: the days since the first point.
+    double lastX_ = 0;
+    double dayOffset_ = 0;
     bool flushScheduled_ = false;
     QChart* chart_ = nullptr;
     QChartView* view_ = nullptr;

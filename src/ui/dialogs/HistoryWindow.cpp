@@ -6,10 +6,12 @@
 #include "shell/DeviceDescription.h"
 #include "shell/FileWrite.h"
 #include "shell/Operator.h"
+#include "ui/services/DialogFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -228,12 +230,24 @@ void HistoryWindow::showRun(int row)
     sgCoefficients->resizeColumnsToContents();
 }
 
+QString HistoryWindow::chooseFile(const std::function<QString(const QString&)>& choose, const QString& name)
+{
+    if (lastFolder_ == nullptr) {
+        return choose(name);
+    }
+    const QString folder = dialogFolder(*lastFolder_, QString());
+    const QString chosen = choose(folder.isEmpty() ? name : QDir(folder).filePath(name));
+    rememberDialogFolder(*lastFolder_, chosen);
+    return chosen;
+}
+
 void HistoryWindow::btnCertificateClick()
 {
     if (!shown_) {
         return;
     }
-    QString path = chooseCertificateFile(shown_->serial + QLatin1Char('_') + shown_->id.left(8) + QStringLiteral(".pdf"));
+    QString path =
+        chooseFile(chooseCertificateFile, shown_->serial + QLatin1Char('_') + shown_->id.left(8) + QStringLiteral(".pdf"));
     if (path.isEmpty()) {
         return;
     }
@@ -248,7 +262,7 @@ void HistoryWindow::btnCertificateClick()
 
 void HistoryWindow::btnExportClick()
 {
-    QString path = chooseExportFile(QStringLiteral("journal.csv"));
+    QString path = chooseFile(chooseExportFile, QStringLiteral("journal.csv"));
     if (path.isEmpty()) {
         return;
     }

@@ -29,6 +29,11 @@ class HistoryWindow : public QDialog {
 public:
     HistoryWindow(HistorySettings settings, Operator& op, QWidget* owner);
 
+    // The folder the file dialogs open in and remember the chosen one in
+    // (the settings' [Interface] LastFolder); without it they open in the
+    // working folder.
+    void setLastFolder(QString* lastFolder) { lastFolder_ = lastFolder; }
+
     // Reads the list again with the filters as they are.
     void refresh();
     // The runs listed now, in their order.
@@ -62,11 +67,15 @@ private:
     void btnCertificateClick();
     void btnExportClick();
     void btnPushClick();
+    // Asks choose for a file, suggesting name in the last folder, and
+    // remembers the folder of the file chosen.
+    QString chooseFile(const std::function<QString(const QString&)>& choose, const QString& name);
 
     HistorySettings settings_;
     Operator& op_;
     QList<RunRecord> runs_;
     std::optional<RunRecord> shown_;
+    QString* lastFolder_ = nullptr;
 };
 
 } // namespace velt
