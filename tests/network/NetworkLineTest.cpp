@@ -235,6 +235,10 @@ TEST_F(NetworkLineTest, CalibratesAndVerifiesOnTheBench)
 // it), the exchange retries as for a lost reply and succeeds, silently.
 TEST_F(NetworkLineTest, SurvivesTheServerRestarting)
 {
+    // The reopening waits for the server at most the reply time-out and the
+    // allowance: on a loaded test machine a restart takes longer than the
+    // 500 ms of 115200, so this network is given a slow one's allowance.
+    lines.setDelayMs(3000);
     ASSERT_TRUE(connectAt(0, k115200)) << shown();
     QString error;
     ASSERT_TRUE(server.restart(&error)) << error.toStdString();

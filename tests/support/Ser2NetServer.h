@@ -41,8 +41,14 @@ public:
     // rawBaud (the line speed the server keeps for raw clients).
     bool start(const QStringList& devices, int rawBaud, QString* error)
     {
+        return start(devices, QList<int>(devices.size(), rawBaud), error);
+    }
+
+    // The same with each device's raw speed of its own.
+    bool start(const QStringList& devices, const QList<int>& rawBauds, QString* error)
+    {
         devices_ = devices;
-        rawBaud_ = rawBaud;
+        rawBauds_ = rawBauds;
         ports_.clear();
         for (qsizetype i = 0; i < devices.size() * 2; ++i) {
             const int port = freePort();
@@ -143,7 +149,7 @@ private:
                            .arg(ports_.at(i * 2))
                            .arg(devices_.at(i))
                            .arg(ports_.at(i * 2 + 1))
-                           .arg(rawBaud_);
+                           .arg(rawBauds_.value(i, 9600));
         }
         const QString configPath = dir_.filePath(QStringLiteral("ser2net.yaml"));
         QFile file(configPath);
@@ -193,7 +199,7 @@ private:
 
     QTemporaryDir dir_;
     QStringList devices_;
-    int rawBaud_ = 9600;
+    QList<int> rawBauds_;
     QList<int> ports_;
     QString config_;
     pid_t pid_ = -1;
