@@ -88,8 +88,13 @@ void Search::run(const SearchOptions& options)
     progress_ = 0.0;
     exchange_.op().setProgress(0);
 
-    const auto speedsOf = [this](const QString& port) {
-        return fixedSpeedPort(port) ? options_.speedIndexes.mid(0, 1) : options_.speedIndexes;
+    // A port whose speed the server sets is probed once, at the speed shown
+    // in cbSpeed when it is checked (the one the user expects the line at),
+    // else at the first checked one.
+    const int shown = exchange_.session().shownSpeedIndex;
+    const int oneSpeed = options_.speedIndexes.contains(shown) ? shown : options_.speedIndexes.value(0);
+    const auto speedsOf = [this, oneSpeed](const QString& port) {
+        return fixedSpeedPort(port) && !options_.speedIndexes.isEmpty() ? QList<int>{oneSpeed} : options_.speedIndexes;
     };
     qsizetype probes = 0;
     for (const QString& port : options_.ports) {

@@ -67,11 +67,11 @@ private:
     std::thread thread_;
 };
 
-// Reads until the bytes end with the suffix or nothing comes for a second.
-QByteArray readUntil(int fd, const QByteArray& suffix)
+// Reads until the bytes hold the text or nothing comes for a second.
+QByteArray readUntil(int fd, const QByteArray& text)
 {
     QByteArray got;
-    while (!got.endsWith(suffix)) {
+    while (!got.contains(text)) {
         pollfd pfd{fd, POLLIN, 0};
         char chunk[256];
         if (::poll(&pfd, 1, 1000) <= 0) {
@@ -144,7 +144,7 @@ TEST_F(NetworkProtocolTest, SpeaksComPortControl)
     });
     QByteArray reply;
     const QString port = server.name("rfc2217");
-    EXPECT_EQ(exchangeOn(port, &reply, 9), ObmenResult::Success) << op.messageTexts().join('|').toStdString();
+    EXPECT_EQ(exchangeOn(port, &reply, 9), ObmenResult::Success) << op.messageTexts().join(u'|').toStdString();
     EXPECT_TRUE(reply.startsWith("!1;49;"));
     lines.closeAll();
 
