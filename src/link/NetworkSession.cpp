@@ -40,7 +40,6 @@ constexpr unsigned char kSetDatasize = 2;
 constexpr unsigned char kSetParity = 3;
 constexpr unsigned char kSetStopsize = 4;
 constexpr unsigned char kSetControl = 5;
-constexpr unsigned char kPurgeData = 12;
 constexpr unsigned char kServerOffset = 100;
 
 constexpr unsigned char kParityNone = 1;
@@ -48,7 +47,6 @@ constexpr unsigned char kStopOne = 1;
 constexpr unsigned char kNoFlowControl = 1;
 constexpr unsigned char kDtrOff = 9;
 constexpr unsigned char kRtsOn = 11;
-constexpr unsigned char kPurgeReceive = 1;
 
 // A server that is being restarted refuses for a moment: the reopening asks
 // again this often until its time is up.
@@ -435,12 +433,12 @@ std::optional<NetworkFailure> NetworkSession::prepare(qint32 baud, int budgetMs)
     }
     lineBaud_ = baud;
     // Bytes that came after an earlier exchange gave up are not this one's
-    // answer: dropped here, and the server drops what it still holds.
+    // answer: they are dropped here. The server is asked for no purge
+    // (PURGE-DATA): ser2net carries it out after data sent behind it, so it
+    // can throw away the reply to the request that follows, and it holds
+    // that reply back some 50 ms.
     pump(false, deadline);
     reception_.clear();
-    if (address_.scheme == NetworkScheme::Rfc2217) {
-        controlOut_ += comPort(kPurgeData, oneByte(kPurgeReceive));
-    }
     return std::nullopt;
 }
 

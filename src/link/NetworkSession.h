@@ -27,8 +27,9 @@ struct NetworkFailure {
 // are and the server's own line settings hold.
 //
 // Only the speed's acknowledgement is waited for, and only when the speed is
-// sent; servers do not always acknowledge the modem lines or a purge, and a
-// real exchange proves the line anyway. A session that drops is reopened
+// sent; servers do not always acknowledge the modem lines, and a real
+// exchange proves the line anyway. Stale bytes are dropped on this side (see
+// prepare). A session that drops is reopened
 // once, with every setting sent again: servers reset their line to their own
 // defaults when a session ends.
 //
