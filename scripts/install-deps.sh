@@ -14,6 +14,7 @@ packages=(
   libxlsxwriter-dev
   libqt6sql6-sqlite libqt6sql6-psql postgresql poppler-utils fonts-dejavu-core
   xvfb xauth unzip
+  ser2net
 )
 if [ "${1:-}" = --packaging ]; then
   # dpkg-shlibdeps and file find the shared-library dependencies; the rest

@@ -147,7 +147,7 @@ int runCalibrate(CliContext& context, const QStringList& words)
     session.calibratorSpeedIndex = *calibratorSpeed;
     session.calibratorAddress = *calibratorAddress;
     session.address = *address;
-    Exchange exchange(session, context.settings, op, makeSystemSerialLine);
+    Exchange exchange(session, context.settings, op, context.lineMaker());
     const auto failure = [&noAnswer] { return noAnswer.noAnswer ? kExitNoAnswer : kExitFailed; };
 
     if (!connectDevice(exchange, {*address, 0, *speed, true, false}, ConnectHooks{}).completed) {

@@ -62,7 +62,7 @@ int runCalibrator(CliContext& context, const QStringList& words)
     session.calibratorPort = *options->value(QStringLiteral("--port"));
     session.calibratorSpeedIndex = *speedIndex;
     session.calibratorAddress = address;
-    Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
+    Exchange exchange(session, context.settings, context.op, context.lineMaker());
     CalibratorLink link(exchange);
 
     if (action == QStringLiteral("identify")) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cli/CliArgs.h"
+#include "link/NetworkLine.h"
+#include "link/NetworkPortSettings.h"
 #include "records/HistorySettings.h"
 #include "shell/Settings.h"
 
@@ -14,6 +16,13 @@ struct CliContext {
     Settings settings;
     Operator& op;
     HistorySettings history; // [History] of the same file
+    NetworkPortSettings network{}; // the network ports of [Connection] and their allowance
+    // The network sessions of this run: one per network port for as long as
+    // the command lasts (copies of the context share them).
+    std::shared_ptr<NetworkLines> networkLines = std::make_shared<NetworkLines>();
+
+    // The lines every exchange of a command is made on.
+    LineMaker lineMaker() const { return networkLines->maker(); }
 };
 
 int runPorts(CliContext& context, const QStringList& words);
@@ -36,7 +45,8 @@ int runCalibrate(CliContext& context, const QStringList& words);
 int runHistory(CliContext& context, const QStringList& words);
 int runCertificate(CliContext& context, const QStringList& words);
 
-// Port list as the window shows it: system ports plus the settings' extra paths.
-QStringList cliPortList(const Settings& settings);
+// Port list as the window shows it: system ports plus the settings' extra
+// paths, then the network ports.
+QStringList cliPortList(const CliContext& context);
 
 } // namespace velt

@@ -69,7 +69,7 @@ struct DeviceCommand {
         // The previous command's closed write on this port may still be pausing.
         waitOutKeptWritePause(port());
         session.waitScale = 1.0;
-        exchange = std::make_unique<Exchange>(session, context.settings, op, makeSystemSerialLine);
+        exchange = std::make_unique<Exchange>(session, context.settings, op, context.lineMaker());
         // Success is what the exit status says; the command prints no message box text.
         const ConnectRequest request{address, 0, *speedIndex, true, false};
         if (!connectDevice(*exchange, request, ConnectHooks{}).completed) {

@@ -38,7 +38,7 @@ int runExchange(CliContext& context, const QStringList& words)
     session.calibratorSpeedIndex = *speedIndex;
 
     // --quiet silences the exchange's messages (an open failure is still reported).
-    Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
+    Exchange exchange(session, context.settings, context.op, context.lineMaker());
     QByteArray reply;
     const ObmenResult result = exchange.obmen(body.toLatin1(), &reply,
                                               {.retry = !options->has(QStringLiteral("--no-retry")),

@@ -36,7 +36,7 @@ int runIdentify(CliContext& context, const QStringList& words)
 
     DeviceSession session;
     session.portList = QStringList{*options->value(QStringLiteral("--port"))};
-    Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
+    Exchange exchange(session, context.settings, context.op, context.lineMaker());
     const ConnectRequest request{address, 0, *speedIndex, true, context.settings.enableMessages};
     const ConnectOutcome outcome = connectDevice(exchange, request, ConnectHooks{});
     if (!outcome.completed) {

@@ -5,9 +5,9 @@
 
 namespace velt {
 
-QStringList cliPortList(const Settings& settings)
+QStringList cliPortList(const CliContext& context)
 {
-    return buildPortList(settings.extraPorts);
+    return withNetworkPorts(buildPortList(context.settings.extraPorts), context.network.ports);
 }
 
 int runPorts(CliContext& context, const QStringList& words)
@@ -15,7 +15,7 @@ int runPorts(CliContext& context, const QStringList& words)
     if (!words.isEmpty()) {
         return printUsage();
     }
-    for (const QString& name : cliPortList(context.settings)) {
+    for (const QString& name : cliPortList(context)) {
         std::printf("%s\n", name.toUtf8().constData());
     }
     return 0;

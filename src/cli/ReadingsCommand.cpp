@@ -79,7 +79,7 @@ int runReadings(CliContext& context, const QStringList& words)
 
     DeviceSession session;
     session.portList = QStringList{*options->value(QStringLiteral("--port"))};
-    Exchange exchange(session, context.settings, op, makeSystemSerialLine);
+    Exchange exchange(session, context.settings, op, context.lineMaker());
     if (!connectDevice(exchange, ConnectRequest{address, 0, *speedIndex, true, false}, ConnectHooks{}).completed) {
         return op.noAnswer ? kExitNoAnswer : kExitFailed;
     }

@@ -24,7 +24,7 @@ int runSearch(CliContext& context, const QStringList& words)
     options.ports = parsed->all(QStringLiteral("--port"));
     options.ports.removeDuplicates();
     if (options.ports.isEmpty()) {
-        options.ports = cliPortList(context.settings);
+        options.ports = cliPortList(context);
     }
     for (const QString& speed : parsed->all(QStringLiteral("--speed"))) {
         const auto index = speedIndexOf(speed, 0, deviceSpeedList());
@@ -54,7 +54,7 @@ int runSearch(CliContext& context, const QStringList& words)
 
     DeviceSession session;
     session.portList = options.ports;
-    Exchange exchange(session, context.settings, context.op, makeSystemSerialLine);
+    Exchange exchange(session, context.settings, context.op, context.lineMaker());
     Search search(exchange, SearchHooks{});
     search.run(options);
     for (const SearchRow& row : search.rows()) {

@@ -121,7 +121,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     // Everything the run and its step runner say goes through the log printer.
     const ProcedurePageNames& names = acceptance ? acceptancePageNames() : verificationPageNames();
     RunLogOperator op(cliContext.op, names.runLog);
-    CliContext context{cliContext.settings, op, cliContext.history};
+    CliContext context{cliContext.settings, op, cliContext.history, cliContext.network, cliContext.networkLines};
     DeviceCommand command(context);
     const QStringList valued{QStringLiteral("--calibrator-port"), QStringLiteral("--calibrator-speed"),
                              QStringLiteral("--calibrator-address"), QStringLiteral("--channel"),

@@ -129,7 +129,9 @@ int main(int argc, char** argv)
             if (!settingsAccepted) {
                 return 1; // a command run with other settings than the file asked for could do harm
             }
-            CliContext context{std::move(settings), op, readHistorySettings(settingsPath)};
+            CliContext context{std::move(settings), op, readHistorySettings(settingsPath),
+                               readNetworkPortSettings(settingsPath)};
+            context.networkLines->setDelayMs(context.network.delayMs);
             return command.run(context, words);
         }
     }

@@ -4,6 +4,7 @@
 #include "device/Identify.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
+#include "link/NetworkPort.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
@@ -31,6 +32,14 @@ std::optional<int> readAddress(const QString& text)
         return std::nullopt;
     }
     return static_cast<int>(*value);
+}
+
+// A raw TCP port's line speed is the server's own: the tool cannot change
+// it, so probing it at several speeds would only repeat the same probe.
+bool fixedSpeedPort(const QString& port)
+{
+    const auto address = parseNetworkPort(port);
+    return address && address->scheme == NetworkScheme::RawTcp;
 }
 
 } // namespace
@@ -79,13 +88,30 @@ void Search::run(const SearchOptions& options)
     progress_ = 0.0;
     exchange_.op().setProgress(0);
 
-    const qsizetype probes = options_.ports.size() * options_.speedIndexes.size() *
-                             (options_.oneDeviceMode ? 1 : options_.maxAddress - options_.minAddress + 1);
+    // A port whose speed the server sets is probed once, at the speed shown
+    // in cbSpeed when it is checked (the one the user expects the line at),
+    // else at the first checked one.
+    const int shown = exchange_.session().shownSpeedIndex;
+    const int oneSpeed = options_.speedIndexes.contains(shown) ? shown : options_.speedIndexes.value(0);
+    const auto speedsOf = [this, oneSpeed](const QString& port) {
+        return fixedSpeedPort(port) && !options_.speedIndexes.isEmpty() ? QList<int>{oneSpeed} : options_.speedIndexes;
+    };
+    qsizetype probes = 0;
+    for (const QString& port : options_.ports) {
+        probes += speedsOf(port).size() * (options_.oneDeviceMode ? 1 : options_.maxAddress - options_.minAddress + 1);
+    }
     step_ = probes > 0 ? 100.0 / static_cast<double>(probes) : 0.0;
 
     prepareWindow();
     for (const QString& port : options_.ports) {
-        for (const int speedIndex : options_.speedIndexes) {
+        const QList<int> speeds = speedsOf(port);
+        if (speeds.size() < options_.speedIndexes.size()) {
+            exchange_.op().showMessage(
+                QStringLiteral("Скорость линии порта %1 задаёт сервер: поиск на нём идёт на одной скорости, %2.")
+                    .arg(port, deviceSpeedList().value(speeds.first())),
+                QStringLiteral("Поиск"), MessageIcon::Information);
+        }
+        for (const int speedIndex : speeds) {
             if (!probePortAndSpeed(port, speedIndex)) {
                 finish();
                 return;

@@ -27,6 +27,7 @@
 #include "ui/pages/VerificationActions.h"
 #include "ui/pages/VerificationPage.h"
 #include "procedures/CalibrationPages.h"
+#include "link/NetworkPortSettings.h"
 #include "procedures/ProcedureRunHooks.h"
 #include "ui/widgets/KeyFilter.h"
 #include "ui/widgets/PageControl.h"
@@ -49,7 +50,7 @@ namespace velt {
 
 MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     : options_(options), windowOperator_(*this), op_(operatorOverride != nullptr ? operatorOverride : &windowOperator_),
-      lineMaker_(makeSystemSerialLine),
+      lineMaker_(networkLines_.maker(makeSystemSerialLine)),
       exchange_(session_, settings_, *op_, [this](const QString& port) { return lineMaker_(port); })
 {
     session_.windowThread = thread();
@@ -192,6 +193,7 @@ void MainWindow::buildServices()
     framing_ = new OperationFraming(std::move(framing), this);
     // A procedure's step stays in the status bar only while it runs.
     connect(framing_, &OperationFraming::operationFinished, status_, &StatusPanels::endStep);
+    connect(framing_, &OperationFraming::operationFinished, this, &MainWindow::keepNetworkSessions);
     services_ = std::make_unique<PageServices>(
         PageServices{session_, settings_, exchange_, *framing_, *op_, windowOperator_, *rangeCheck_, options_.mode,
                      [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); },
@@ -281,6 +283,7 @@ void MainWindow::wireCommands()
             button->click();
         }
     });
+    connect(connection_->btnAddNetworkPort, &QPushButton::clicked, this, &MainWindow::btnAddNetworkPortClick);
     pageControl_->changing = [this] { return PageControl1Changing(); };
     connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
     parameters_->TreeView1Change = [this] {
@@ -321,7 +324,16 @@ void MainWindow::startUp()
     if (options_.demo) {
         extraPorts << sim::kSimDevicePort << sim::kSimCalibratorPort;
     }
-    session_.portList = buildPortList(extraPorts);
+    // Network ports follow the local ones; a network port the file names as
+    // the device's or the calibrator's is offered, too.
+    NetworkPortSettings network = readNetworkPortSettings(options_.settingsPath);
+    networkLines_.setDelayMs(network.delayMs);
+    for (const QString& port : {settings_.port, settings_.portKalm}) {
+        if (isNetworkPortName(port)) {
+            network.ports.append(port);
+        }
+    }
+    session_.portList = withNetworkPorts(buildPortList(extraPorts), network.ports);
     connection_->setPortList(session_.portList);
 
     // 3. Address 0 is not allowed until a search result permits it.
@@ -333,7 +345,7 @@ void MainWindow::startUp()
     GetINIValues();
     if (options_.demo) {
         demo_ = makeDemoLines(settings_);
-        lineMaker_ = demo_->maker;
+        lineMaker_ = networkLines_.maker(demo_->maker);
         selectDemoPorts();
     }
 

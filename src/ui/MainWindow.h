@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Exchange.h"
+#include "link/NetworkLine.h"
 #include "link/SerialLine.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
@@ -149,6 +150,14 @@ public:
     // Closing: refused while pages are locked, a search runs or readings go on.
     bool FormCloseQuery();
 
+    // Network ports: adds one to the port lists and to NetworkPorts= of the
+    // settings file (false after a message when the name is no network port);
+    // btnAddNetworkPort asks for the name.
+    bool addNetworkPort(const QString& name);
+    void btnAddNetworkPortClick();
+    // The network sessions of the window (one per network port in use).
+    NetworkLines& networkLines() { return networkLines_; }
+
 Q_SIGNALS:
     // The main window has closed; the application ends.
     void closed();
@@ -176,12 +185,16 @@ private:
     void updateMenuForPage(PageType type);
     // A connection began: every page shows nothing of the previous device.
     void forgetDevice();
+    // After every operation: only the sessions of the connected device's
+    // port and the connected calibrator's stay open.
+    void keepNetworkSessions();
 
     StartOptions options_;
     Settings settings_;
     DeviceSession session_;
     WindowOperator windowOperator_;
     Operator* op_;
+    NetworkLines networkLines_;
     LineMaker lineMaker_;
     Exchange exchange_;
     std::optional<DemoLines> demo_;

@@ -138,6 +138,11 @@ QGroupBox* ConnectionPage::buildDeviceLink()
     grid->addWidget(btnConnectionWrite, 2, 2);
     grid->addWidget(chbAutoEEPROMRead, 3, 0, 1, 3);
     grid->addWidget(chbAdvancedSearchParam, 4, 0, 1, 3);
+    // A device server's port joins the lists without editing the settings file.
+    btnAddNetworkPort = makeButton(gbConnection, QStringLiteral("btnAddNetworkPort"), QStringLiteral("Сетевой порт…"));
+    btnAddNetworkPort->setToolTip(
+        QStringLiteral("Добавить порт сервера последовательных портов: rfc2217://УЗЕЛ:ПОРТ или tcp://УЗЕЛ:ПОРТ"));
+    grid->addWidget(btnAddNetworkPort, 5, 2);
     return gbConnection;
 }
 
@@ -280,6 +285,20 @@ void ConnectionPage::setPortList(const QStringList& ports)
         combo->setCurrentIndex(ports.isEmpty() ? -1 : 0);
     }
     fillChecked(clbPortSearchList, ports);
+}
+
+void ConnectionPage::addPort(const QString& port)
+{
+    for (QComboBox* combo : {cbPORTI, cbPORTIKALM}) {
+        if (combo->findText(port) < 0) {
+            combo->addItem(port);
+        }
+    }
+    if (clbPortSearchList->findItems(port, Qt::MatchExactly).isEmpty()) {
+        auto* item = new QListWidgetItem(port, clbPortSearchList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
 }
 
 void ConnectionPage::checkAllSearchEntries()

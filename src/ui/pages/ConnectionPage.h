@@ -30,6 +30,9 @@ public:
 
     // Fills the port lists (device, calibrator, search) with the first port selected.
     void setPortList(const QStringList& ports);
+    // Appends a port to the three port lists (checked for the search); the
+    // selections stay.
+    void addPort(const QString& port);
     // The groups of the left column keep the width of the widest, so that
     // hiding the calibrator group or swapping in the search state does not
     // move the page. Called once the buttons have their final sizes.
@@ -58,6 +61,7 @@ public:
     UpDown* updAddres;
     QPushButton* btnConnect;
     QPushButton* btnSearch;
+    QPushButton* btnAddNetworkPort;
     QPushButton* btnConnectionWrite;
     QCheckBox* chbAutoEEPROMRead;
     QCheckBox* chbAdvancedSearchParam;
