@@ -1,14 +1,12 @@
 #include "link/NetworkPortSettings.h"
 
 #include "shell/IniFile.h"
+#include "shell/NetworkSection.h"
 
 namespace velt {
 
 namespace {
 
-const QString kSection = QStringLiteral("Connection");
-const QString kPortsKey = QStringLiteral("NetworkPorts");
-const QString kDelayKey = QStringLiteral("NetworkDelay");
 constexpr int kMaxDelayMs = 10000;
 
 QStringList splitPorts(const QString& text)
@@ -27,11 +25,11 @@ QStringList splitPorts(const QString& text)
 
 NetworkPortSettings readNetworkPortSettings(const QString& settingsPath)
 {
-    const IniFile ini = IniFile::load(settingsPath);
+    const NetworkSectionText text = readNetworkSection(IniFile::load(settingsPath));
     NetworkPortSettings settings;
-    settings.ports = splitPorts(ini.value(kSection, kPortsKey).value_or(QString()));
+    settings.ports = splitPorts(text.ports);
     bool ok = false;
-    const int delay = ini.value(kSection, kDelayKey).value_or(QString()).toInt(&ok);
+    const int delay = text.delay.toInt(&ok);
     if (ok && delay >= 0 && delay <= kMaxDelayMs) {
         settings.delayMs = delay;
     }
@@ -52,12 +50,12 @@ bool addNetworkPort(const QString& settingsPath, const QString& portName, QStrin
         *error = loadError.isEmpty() ? QStringLiteral("Файл настроек не прочитан: ") + settingsPath : loadError;
         return false;
     }
-    QStringList ports = splitPorts(ini.value(kSection, kPortsKey).value_or(QString()));
+    QStringList ports = splitPorts(readNetworkSection(ini).ports);
     if (ports.contains(name)) {
         return true;
     }
     ports.append(name);
-    ini.setValue(kSection, kPortsKey, ports.join(QLatin1Char(';')));
+    ini.setValue(networkSectionName(), networkPortsKey(), ports.join(QLatin1Char(';')));
     if (!ini.save(settingsPath)) {
         *error = QStringLiteral("Файл настроек не записан: ") + settingsPath;
         return false;

@@ -1,6 +1,7 @@
 #include "shell/SettingsFile.h"
 
 #include "shell/HistorySection.h"
+#include "shell/NetworkSection.h"
 #include "shell/IniFile.h"
 #include "shell/LineSpeeds.h"
 #include "shell/Operator.h"
@@ -342,9 +343,10 @@ Settings loadSettings(const QString& path, Operator& op, bool* accepted)
     readDisplay(reader, s);
     s.extraUnitLines = ini.sectionLines(QStringLiteral("ExtraUnits"));
     s.extraUnits = parceExtraUnits(s.extraUnitLines, op);
-    // [History] is read where runs are recorded; asked here too, so that its
-    // keys count as known.
+    // [History] is read where runs are recorded and the network ports where
+    // lines are opened; asked here too, so that their keys count as known.
     (void)readHistorySection(ini);
+    (void)readNetworkSection(ini);
     warnUnknownKeys(path, ini, op);
     return s;
 }

@@ -119,7 +119,7 @@ TEST_F(SettingsEncodingTest, TextThatIsNotUtf8ThroughoutIsTheCodePage)
 
 // A key typed with a Latin "C", a key under the wrong section, a key before
 // any section: named in one warning, once per file; the keys the program
-// reads, [History] and [ExtraUnits] included, are not.
+// reads, [History], [ExtraUnits] and the network ports included, are not.
 TEST_F(SettingsEncodingTest, KeysNothingReadsAreNamedOnce)
 {
     writeFile(path(), QStringLiteral("Stray=1\n"
@@ -128,6 +128,8 @@ TEST_F(SettingsEncodingTest, KeysNothingReadsAreNamedOnce)
                                      "AccuracyGrade=1\n"
                                      "[Connection]\n"
                                      "Port=COM3\n"
+                                     "NetworkPorts=rfc2217://bench:2001\n"
+                                     "NetworkDelay=80\n"
                                      "SettingTimeADC=100\n"
                                      "; Comment=not a key\n"
                                      "[History]\n"
@@ -143,7 +145,7 @@ TEST_F(SettingsEncodingTest, KeysNothingReadsAreNamedOnce)
     for (const char* named : {"Stray", "[Precision] Coef07", "[Connection] SettingTimeADC"}) {
         EXPECT_TRUE(warning.contains(QString::fromLatin1(named))) << named << ": " << warning.toStdString();
     }
-    for (const char* known : {"AccuracyGrade", "Port", "Comment", "Database", "Operator", "бар"}) {
+    for (const char* known : {"AccuracyGrade", "Port", "NetworkPorts", "NetworkDelay", "Comment", "Database", "Operator", "бар"}) {
         EXPECT_FALSE(warning.contains(QString::fromUtf8(known))) << known << ": " << warning.toStdString();
     }
     loadSettings(path(), op_);
