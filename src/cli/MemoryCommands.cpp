@@ -105,7 +105,7 @@ int runMemoryLoad(CliContext& context, const QStringList& words)
     MemoryPages pages;
     const MemoryLoad load = loadMemoryFromFile(*command.exchange, path, pages);
     if (!load.written || interrupts.interrupted()) {
-        return writeOutcome(command, interrupts, load.written);
+        return writeOutcome(command, interrupts, load.written, true);
     }
     // The device has moved even when the read-back failed: say where it is.
     std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
@@ -136,7 +136,7 @@ int runConnectionWrite(CliContext& context, const QStringList& words)
     }
     if (const bool written = connectionWrite(*command.exchange, *address, *speedIndex);
         !written || interrupts.interrupted()) {
-        return writeOutcome(command, interrupts, written);
+        return writeOutcome(command, interrupts, written, true);
     }
     std::printf("address=%d\nspeed=%d\n", *address, baudOfSpeedIndex(*speedIndex));
     return 0;

@@ -4,12 +4,19 @@
 #include "cli/RunInterrupts.h"
 #include "device/WriteState.h"
 
+#include <cstdio>
+
 namespace velt {
 
-int writeOutcome(DeviceCommand& command, const RunInterrupts& interrupts, bool written, int status)
+int writeOutcome(DeviceCommand& command, const RunInterrupts& interrupts, bool written, bool sayPlace)
 {
     if (written && !interrupts.interrupted()) {
-        return status;
+        return 0;
+    }
+    if (sayPlace) {
+        std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
+                    baudOfSpeedIndex(command.session.connectionSpeedIndex));
+        std::fflush(stdout);
     }
     const QString state = writtenStateText(command.session);
     if (interrupts.interrupted()) {

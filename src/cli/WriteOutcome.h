@@ -10,7 +10,8 @@ class RunInterrupts;
 // device's memory holds now: which segments were written, which not, and
 // that the memory is partly new. Gives the exit status: the command's own
 // when the write succeeded undisturbed (status), 130 after a signal,
-// otherwise the command's failure.
-int writeOutcome(DeviceCommand& command, const RunInterrupts& interrupts, bool written, int status = 0);
+// otherwise the command's failure. sayPlace: a write that may have moved
+// the device prints where it now answers, as the command's success does.
+int writeOutcome(DeviceCommand& command, const RunInterrupts& interrupts, bool written, bool sayPlace = false);
 
 } // namespace velt
