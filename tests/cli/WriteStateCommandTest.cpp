@@ -37,11 +37,12 @@ protected:
     }
 
     // A one-channel converter (kind 2) at address 2 and the line speed.
-    void serve(qint32 baud, const QStringList& more = {})
+    void serve(qint32 lineBaud, const QStringList& more = {})
     {
-        simulator = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("2:2:%1").arg(baud)}, settings, more);
+        simulator =
+            std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("2:2:%1").arg(lineBaud)}, settings, more);
         ASSERT_TRUE(simulator->ready());
-        this->baud = baud;
+        baud = lineBaud;
     }
 
     QStringList arguments(const QString& command, const QStringList& more = {}) const
@@ -58,14 +59,14 @@ protected:
     {
         const sim::SimDevice source(*sim::configForModel(2, 2, baud, 50));
         const MemoryLayout& layout = memoryLayout(DeviceKind::OneChannel11, QString());
-        QByteArray parameters = source.memory(SpaceParameters).left(layout.totalSize);
+        QByteArray parameters = source.memory(sim::SpaceParameters).left(layout.totalSize);
         for (int i = 0; i < layout.segmentCount(); ++i) {
             const int at = layout.segmentStart(i) == 9 ? 12 : layout.segmentStart(i); // not the line place
             parameters[at] = static_cast<char>(parameters.at(at) ^ 0x21);
             sealSegment(parameters, layout.segmentStart(i), layout.segmentEnd(i) - layout.segmentStart(i),
                         DeviceKind::OneChannel11);
         }
-        QByteArray notes = source.memory(SpaceNotes).left(kNotesFileBytes);
+        QByteArray notes = source.memory(sim::SpaceNotes).left(kNotesFileBytes);
         notes[0] = 'X';
         sealSegment(notes, 0, notesSize(DeviceKind::OneChannel11, QString()), DeviceKind::OneChannel11);
         const QString path = dir.filePath(QStringLiteral("changed.bin"));
