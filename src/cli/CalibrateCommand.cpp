@@ -182,7 +182,9 @@ int runCalibrate(CliContext& context, const QStringList& words)
         passed = runAllChannelCalibration(procedure, {*channel, temperature.isEmpty() ? QStringLiteral("25") : temperature});
     }
     op.flush();
-    return interrupts.exitStatus(passed ? kExitPassed : failure());
+    // A run that reports its success was neither stopped nor left unrestored
+    // (a signal after its finish changes nothing it did or recorded).
+    return passed ? kExitPassed : interrupts.exitStatus(failure());
 }
 
 } // namespace velt

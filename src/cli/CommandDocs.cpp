@@ -22,13 +22,16 @@ constexpr std::array<CommandDoc, 22> kCommands{{
      "поиск приборов по портам, скоростям и адресам", ""},
     {"simulate",
      "--link PATH [--device KIND:ADDRESS:BAUD]... [--calibrator ADDRESS:BAUD[:MODEL]]\n"
-     "[--wire ADDRESS:CHANNEL[:unplugged]]... [--tuned] [--bad-reading ADDRESS:MA:VALUE]...",
+     "[--wire ADDRESS:CHANNEL[:unplugged]]... [--tuned] [--bad-reading ADDRESS:MA:VALUE]...\n"
+     "[--refuse-write ADDRESS:N]...",
      "serve simulated devices on a pseudo-terminal linked at PATH (--tuned: the wired\n"
      "devices well calibrated; :unplugged: that input reads as not connected;\n"
-     "--bad-reading: the wired device reads VALUE, e.g. nan, while the calibrator generates MA)",
+     "--bad-reading: the wired device reads VALUE, e.g. nan, while the calibrator generates MA;\n"
+     "--refuse-write: the device at ADDRESS refuses its N-th block write)",
      "имитатор приборов на псевдотерминале со ссылкой PATH (--tuned: подключённые к стенду\n"
      "приборы хорошо откалиброваны; :unplugged: этот вход читается как неподключённый;\n"
-     "--bad-reading: прибор показывает VALUE, например nan, пока калибратор выдаёт MA мА)",
+     "--bad-reading: прибор показывает VALUE, например nan, пока калибратор выдаёт MA мА;\n"
+     "--refuse-write: прибор с адресом ADDRESS отказывает в N-й записи блока)",
      ""},
     {"calibrator", "identify|measure|generate MA --port PORT [--speed BAUD] [--address A]",
      "identify the calibrator, print what it measures (mA) or key in an output current",

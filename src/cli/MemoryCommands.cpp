@@ -2,6 +2,8 @@
 #include "cli/DeviceCommand.h"
 #include "cli/NoAnswerOperator.h"
 #include "cli/PageAssignments.h"
+#include "cli/RunInterrupts.h"
+#include "cli/WriteOutcome.h"
 #include "device/Connect.h"
 #include "device/ControlInput.h"
 #include "device/HeaderPage.h"
@@ -231,14 +233,15 @@ int runMemorySave(CliContext& context, const QStringList& words)
 int runMemoryLoad(CliContext& context, const QStringList& words)
 {
     DeviceCommand command(context);
+    const RunInterrupts interrupts(command.session.run, true);
     QString path;
     if (const auto exit = connectWithFile(command, words, &path)) {
         return *exit;
     }
     MemoryPages pages;
     const MemoryLoad load = loadMemoryFromFile(*command.exchange, path, pages);
-    if (!load.written) {
-        return command.failure();
+    if (!load.written || interrupts.interrupted()) {
+        return writeOutcome(command, interrupts, load.written, true);
     }
     // The device has moved even when the read-back failed: say where it is.
     std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
@@ -263,11 +266,13 @@ int runConnectionWrite(CliContext& context, const QStringList& words)
     if (!address) {
         return kExitFailed;
     }
+    const RunInterrupts interrupts(command.session.run, true);
     if (const auto exit = command.connect()) {
         return *exit;
     }
-    if (!connectionWrite(*command.exchange, *address, *speedIndex)) {
-        return command.failure();
+    if (const bool written = connectionWrite(*command.exchange, *address, *speedIndex);
+        !written || interrupts.interrupted()) {
+        return writeOutcome(command, interrupts, written, true);
     }
     std::printf("address=%d\nspeed=%d\n", *address, baudOfSpeedIndex(*speedIndex));
     return 0;
@@ -431,6 +436,7 @@ int runPageWrite(CliContext& context, const QStringList& words)
         return printUsage();
     }
     const ControlAssignments& assignments = *parsed;
+    const RunInterrupts interrupts(command.session.run, true);
     if (const auto exit = command.connect()) {
         return *exit;
     }
@@ -459,8 +465,9 @@ int runPageWrite(CliContext& context, const QStringList& words)
         std::fprintf(stderr, "%s\n", refused->toUtf8().constData());
         return printUsage();
     }
-    if (!page->write(memory, *target, state)) {
-        return command.failure();
+    command.session.writeJournal.clear();
+    if (const bool written = page->write(memory, *target, state); !written || interrupts.interrupted()) {
+        return writeOutcome(command, interrupts, written);
     }
     printState(state, state.names());
     return 0;

@@ -17,11 +17,16 @@ constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
 
 // What the handler may touch: lock-free atomics only.
 std::atomic<RunState*> activeRun{nullptr};
+std::atomic<bool> writingCommand{false};
 std::atomic<int> signalCount{0};
 std::array<struct sigaction, kSignals.size()> previous{};
 
 const char kStopping[] = "[Прерывание] Работа с прибором остановлена: прибору возвращаются его параметры. "
                          "Повторное прерывание оставит их как есть.\n";
+const char kStoppingWrite[] = "[Прерывание] Запись в прибор остановится, когда будет записан сегмент, который "
+                              "записывается сейчас. Повторное прерывание остановит её сразу.\n";
+const char kWriteAbandoned[] = "[Прерывание] Запись остановлена посреди сегмента: память прибора содержит смесь "
+                               "старых и новых данных, контрольная сумма сегмента может быть неверна.\n";
 const char kAbandoned[] = "[Прерывание] Восстановление не завершено: прибор может сохранить параметры, "
                           "установленные для градуировки или поверки.\n";
 
@@ -42,13 +47,14 @@ extern "C" void onSignal(int)
 {
     const int count = signalCount.fetch_add(1) + 1;
     RunState* run = activeRun.load();
-    if (count == 1 && run != nullptr && run->pagesLocked()) {
-        say(kStopping);
+    const bool procedure = run != nullptr && run->procedureRunning();
+    if (count == 1 && run != nullptr && (run->pagesLocked() || writingCommand.load())) {
+        say(procedure || !writingCommand.load() ? kStopping : kStoppingWrite);
         run->requestStop();
         return;
     }
     if (count > 1) {
-        say(kAbandoned);
+        say(procedure || !writingCommand.load() ? kAbandoned : kWriteAbandoned);
     }
 #ifdef Q_OS_LINUX
     // A port left in exclusive mode would refuse the next command.
@@ -59,9 +65,10 @@ extern "C" void onSignal(int)
 
 } // namespace
 
-RunInterrupts::RunInterrupts(RunState& run)
+RunInterrupts::RunInterrupts(RunState& run, bool writing)
 {
     signalCount = 0;
+    writingCommand = writing;
     activeRun = &run;
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -79,6 +86,7 @@ RunInterrupts::~RunInterrupts()
         sigaction(kSignals.at(i), &previous.at(i), nullptr);
     }
     activeRun = nullptr;
+    writingCommand = false;
 }
 
 bool RunInterrupts::interrupted() const

@@ -28,12 +28,31 @@ struct BadReadingOption {
     float reading = 0;
 };
 
+// A device's n-th block write refused: "ADDRESS:N".
+struct RefuseWriteOption {
+    int address = 0;
+    int n = 0;
+};
+
+std::optional<RefuseWriteOption> parseRefuseWriteOption(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    std::array<bool, 2> ok{};
+    RefuseWriteOption refuse;
+    if (parts.size() == 2) {
+        refuse.address = parts[0].toInt(&ok[0]);
+        refuse.n = parts[1].toInt(&ok[1]);
+    }
+    return ok[0] && ok[1] && refuse.n >= 1 ? std::optional<RefuseWriteOption>(refuse) : std::nullopt;
+}
+
 struct SimulateOptions {
     QString link;
     QList<sim::SimDeviceConfig> devices;
     std::optional<sim::SimCalibratorConfig> calibrator;
     QList<WireOption> wires;
     QList<BadReadingOption> badReadings;
+    QList<RefuseWriteOption> refusals;
     bool tuned = false; // the wired devices well calibrated instead of a few percent off
 };
 
@@ -90,7 +109,7 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
     const auto parsed = parseCommandOptions(words,
                                             {QStringLiteral("--link"), QStringLiteral("--device"),
                                              QStringLiteral("--calibrator"), QStringLiteral("--wire"),
-                                             QStringLiteral("--bad-reading")},
+                                             QStringLiteral("--bad-reading"), QStringLiteral("--refuse-write")},
                                             {QStringLiteral("--tuned")});
     if (!parsed || !parsed->value(QStringLiteral("--link"))) {
         return std::nullopt;
@@ -118,6 +137,14 @@ std::optional<SimulateOptions> parseSimulate(const QStringList& words, const Set
         !benchOptions(*parsed, "--bad-reading", parseBadReadingOption, bench, "ADDRESS:MA:VALUE of a wired device",
                       options.badReadings)) {
         return std::nullopt;
+    }
+    for (const QString& option : parsed->all(QStringLiteral("--refuse-write"))) {
+        const auto refuse = parseRefuseWriteOption(option);
+        if (!refuse) {
+            std::fprintf(stderr, "bad refuse-write \"%s\": ADDRESS:N with N from 1\n", option.toUtf8().constData());
+            return std::nullopt;
+        }
+        options.refusals.append(*refuse);
     }
     options.tuned = parsed->has(QStringLiteral("--tuned"));
     return options;
@@ -162,6 +189,15 @@ int runSimulate(CliContext& context, const QStringList& words)
                 return printUsage();
             }
         }
+    }
+
+    for (const auto& refuse : options->refusals) {
+        const auto device = bus->deviceAt(refuse.address);
+        if (!device) {
+            std::fprintf(stderr, "bad refuse-write %d:%d: no device at that address\n", refuse.address, refuse.n);
+            return printUsage();
+        }
+        device->refuseBlockWrite(refuse.n);
     }
 
     // Serve until SIGINT or SIGTERM; the server thread inherits the blocked mask.

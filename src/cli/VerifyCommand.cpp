@@ -260,7 +260,8 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
             return kExitFailed;
         }
     }
-    return interrupts.exitStatus(outcome.allPassed ? 0 : kExitPathFailed);
+    // An evaluated run was neither stopped nor left unrestored: its verdict stands.
+    return outcome.allPassed ? 0 : kExitPathFailed;
 }
 
 } // namespace

@@ -172,6 +172,10 @@ bool writeHeaderPage(MemoryAccess& memory, ControlState& state)
         state.set(kSerial2, edits.number2);
     }
 
+    memory.session().writeJournal.plan(SpaceParameters, 0, kHeaderLength);
+    if (hasNotes(identity.kind)) {
+        memory.session().writeJournal.plan(SpaceNotes, 0, notesSize(identity.kind, identity.familyMajVer));
+    }
     if (!memory.writeSegment(0, kHeaderLength, segmentProgress(identity.kind), Closing::None)) {
         return false;
     }

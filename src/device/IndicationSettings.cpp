@@ -179,6 +179,8 @@ bool writeIndicationPage(MemoryAccess& memory, ControlState& state)
         return false;
     }
     if (xx) {
+        memory.session().writeJournal.plan(SpaceParameters, kTimeSegment, kTimeSegmentLength);
+        memory.session().writeJournal.plan(SpaceNotes, kXxNotesSettingsAddress, static_cast<int>(notesBytes.size()));
         if (!memory.writeSegment(kTimeSegment, kTimeSegmentLength, {0, 70}, Closing::None)) {
             return false;
         }

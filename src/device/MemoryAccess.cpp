@@ -195,10 +195,11 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     if (!waitOutPause()) {
         return false;
     }
+    const DeviceIdentity identity = session_.identity();
     // Whatever reaches the device's parameter memory this way is no longer
     // what the image holds; a sealed segment write marks it held again.
     if (space == SpaceParameters) {
-        session_.markHeld(session_.identity().kind, address, static_cast<int>(bytes.size()), false);
+        session_.markHeld(identity.kind, address, static_cast<int>(bytes.size()), false);
         if (const auto place = writtenPlace(bytes, address)) {
             movesTo_ = place;
         }
@@ -210,6 +211,7 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     const int speed = session_.connectionSpeedIndex;
     const ExchangeOptions loud{.speedIndex = speed};
     QByteArray reply;
+    session_.writeJournal.start(space, address, count);
 
     auto failed = [&](ObmenResult result) {
         if (result == ObmenResult::NoAnswer) {
@@ -217,6 +219,27 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
         }
         return false;
     };
+
+    // Where a write stopped from outside may end: between the segments of
+    // the parameter memory, or at the end of the write.
+    const auto segmentEndAfter = [&](int offset) {
+        if (space == SpaceParameters) {
+            const MemoryLayout& layout = memoryLayout(identity.kind, identity.familyMajVer);
+            for (int i = 0; i < layout.segmentCount(); ++i) {
+                const int end = layout.segmentEnd(i) - address;
+                if (end > offset && end < count) {
+                    return end;
+                }
+            }
+        }
+        return count;
+    };
+    // A stop asked from outside a procedure (the command line's signal);
+    // a procedure's own finish writes on to restore the device.
+    const auto stopAsked = [this] { return session_.run.stopRequested() && !session_.run.procedureRunning(); };
+    if (stopAsked()) {
+        return false;
+    }
 
     QByteArray select = prefix() + ";40;";
     if (space != SpaceMeasurement) {
@@ -229,7 +252,9 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     progress(position);
 
     bool written = false;
-    for (int attempt = 1; attempt <= 2 && !written; ++attempt) {
+    bool stopped = false;
+    int reached = 0; // bytes the device has taken, from the address on
+    for (int attempt = 1; attempt <= 2 && !written && !stopped; ++attempt) {
         session_.errorFlag = false;
         // A second attempt sets the address even at 0: the device's pointer
         // after a failed block is unknown.
@@ -246,9 +271,19 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
         const bool lastAttempt = attempt == 2;
         const ExchangeOptions blockOptions{.speedIndex = speed, .retry = false, .showMessages = lastAttempt};
         written = true;
-        for (int i = 0; i < blocks; ++i) {
-            const int n = i + 1 < blocks ? size : count - (blocks - 1) * size;
-            const QByteArray body = prefix() + ";43;" + bytesToHexText(bytes.mid(i * size, n)) + ';';
+        for (int offset = 0; offset < count;) {
+            int n = std::min(size, count - offset);
+            if (stopAsked()) {
+                // The segment in flight is finished, then the write ends.
+                const int end = offset == 0 ? 0 : segmentEndAfter(offset - 1);
+                if (end == offset) {
+                    stopped = true;
+                    written = false;
+                    break;
+                }
+                n = std::min(n, end - offset);
+            }
+            const QByteArray body = prefix() + ";43;" + bytesToHexText(bytes.mid(offset, n)) + ';';
             const ObmenResult result = exchange_.obmen(body, &reply, blockOptions);
             if (result != ObmenResult::Success) {
                 if (lastAttempt) {
@@ -264,19 +299,35 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
                                 MessageIcon::Error);
                 return false;
             }
+            offset += n;
+            reached = std::max(reached, offset);
+            session_.writeJournal.reached(offset);
         }
     }
-    if (!written) {
+    if (!written && !stopped) {
         return false;
     }
-    if (closing == Closing::None) {
-        return true;
+    // A stopped write closes what went out, its own bytes or the earlier
+    // writes of its sequence that waited for a later closing.
+    const Closing closeWith = stopped && closing == Closing::None ? Closing::Close44 : closing;
+    if (closeWith == Closing::None || (stopped && reached == 0 && !unclosed_)) {
+        if (!stopped) {
+            unclosed_ = true;
+            session_.writeJournal.closed();
+        }
+        return !stopped;
+    }
+    // A stopped write moves the device only when its connection bytes went out.
+    constexpr int kLastConnectionByte = 10;
+    if (stopped && address + reached <= kLastConnectionByte) {
+        movesTo_.reset();
     }
     const LinePlace here{session_.address, session_.connectionSpeedIndex};
     const std::optional<LinePlace> movesTo = std::exchange(movesTo_, std::nullopt);
     const bool moving = movesTo && *movesTo != here;
-    const ObmenResult closed = moving ? closeMovingWrite(prefix() + closingRequest(closing), *movesTo, &reply)
-                                      : exchange_.obmen(prefix() + closingRequest(closing), &reply, loud);
+    const ObmenResult closed = moving ? closeMovingWrite(prefix() + closingRequest(closeWith), *movesTo, &reply)
+                                      : exchange_.obmen(prefix() + closingRequest(closeWith), &reply, loud);
+    unclosed_ = false;
     if (closed != ObmenResult::Success) {
         return failed(closed);
     }
@@ -289,7 +340,8 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
                         MessageIcon::Error);
         return false;
     }
-    return true;
+    session_.writeJournal.closed();
+    return !stopped;
 }
 
 std::optional<MemoryAccess::LinePlace> MemoryAccess::writtenPlace(const QByteArray& bytes, int address) const
@@ -368,12 +420,22 @@ bool MemoryAccess::readSegments(const MemoryLayout& layout, ProgressRange range)
     if (!bytes) {
         return false;
     }
-    if (firstBadSegment(*bytes, layout)) {
+    // Segments this program's own write broke off are taken as they are
+    // (the device's memory as it now stands); any other mismatch refuses.
+    bool bad = false;
+    for (int i = 0; i < layout.segmentCount() && !bad; ++i) {
+        const int start = layout.segmentStart(i);
+        const int length = layout.segmentEnd(i) - start;
+        bad = !segmentSealed(*bytes, start, layout.segmentEnd(i), layout.kind) &&
+              !session_.writeBroken(layout.kind, start, length);
+    }
+    if (bad) {
         op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
         session_.errorFlag = true;
         return false;
     }
     session_.takeFromDevice(layout.kind, 0, *bytes);
+    session_.markWriteBroken(layout.kind, 0, layout.totalSize, false);
     return true;
 }
 
@@ -384,7 +446,9 @@ bool MemoryAccess::readSegment(int position, int length, ProgressRange range, co
     if (!bytes) {
         return false;
     }
-    if (!segmentSealed(*bytes, 0, length, kind)) {
+    // A segment this program's own write broke off is taken as it is: the
+    // next write seals it again.
+    if (!segmentSealed(*bytes, 0, length, kind) && !session_.writeBroken(kind, position, length)) {
         op_.showMessage(kBadChecksum, kChecksumCaption, MessageIcon::Error);
         if (keepDamaged.question.isEmpty() ||
             !op_.askYesNo(keepDamaged.question, keepDamaged.caption, MessageIcon::Question)) {
@@ -392,6 +456,7 @@ bool MemoryAccess::readSegment(int position, int length, ProgressRange range, co
         }
     }
     session_.takeFromDevice(kind, position, *bytes);
+    session_.markWriteBroken(kind, position, length, false);
     return true;
 }
 
@@ -410,8 +475,9 @@ bool MemoryAccess::writeSegment(int position, int length, ProgressRange range, C
     const bool written = writeMemoryBlock(image.mid(position, length), position, range, closing, space);
     // The device now holds the segment as the image does; a failed write
     // leaves it unknown, so it is read again before the next write.
-    if (parameters && written) {
-        session_.markHeld(kind, position, length, true);
+    if (parameters) {
+        session_.markHeld(kind, position, length, written);
+        session_.markWriteBroken(kind, position, length, !written);
     }
     return written;
 }

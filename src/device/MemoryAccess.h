@@ -138,6 +138,8 @@ private:
     Operator& op_;
     // Set by a write of the connection bytes, taken by the next closing.
     std::optional<LinePlace> movesTo_;
+    // A write went out without a closing request; a later one closes it.
+    bool unclosed_ = false;
 };
 
 // Characters a notes text may hold on a device (notes size - checksum width).

@@ -119,6 +119,10 @@ MemoryLoad loadMemoryFromFile(Exchange& exchange, const QString& path, MemoryPag
 
     MemoryAccess memory(exchange);
     const QByteArray parameters = contents.left(layout.totalSize);
+    session.writeJournal.plan(SpaceParameters, 0, layout.totalSize);
+    if (withNotes) {
+        session.writeJournal.plan(SpaceNotes, 0, kNotesFileBytes);
+    }
     if (!memory.writeMemoryBlock(parameters, 0, {0, withNotes ? 30.0 : 60.0},
                                  withNotes ? Closing::None : Closing::Close44, SpaceParameters)) {
         op.setProgress(0);

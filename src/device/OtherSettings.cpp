@@ -140,6 +140,9 @@ bool encodeOther(const ControlState& state, DeviceKind kind, QByteArray& image, 
 bool writeOtherSettingsSegments(MemoryAccess& memory)
 {
     const QList<SettingsSegment> segments = otherSettingsSegments(memory.session().identity().kind);
+    for (const SettingsSegment& segment : segments) {
+        memory.session().writeJournal.plan(SpaceParameters, segment.position, segment.length);
+    }
     double start = 0;
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const SettingsSegment& segment = segments[i];

@@ -471,6 +471,9 @@ bool readParamSegments(MemoryAccess& memory, ProgressRange progress)
     const DeviceIdentity identity = memory.session().identity();
     const QList<ParamSegment> segments = paramReadSegments(identity.kind, identity.familyMajVer);
     const double step = (progress.end - progress.start) / segments.size();
+    for (const ParamSegment& segment : segments) {
+        memory.session().writeJournal.plan(SpaceParameters, segment.position, segment.length);
+    }
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const double from = progress.start + step * static_cast<double>(i);
         if (!memory.readSegment(segments[i].position, segments[i].length, {from, from + step})) {

@@ -100,6 +100,9 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
 
     noteVerdict(outcome);
     finish();
+    if (!endedWell()) {
+        return outcome;
+    }
     outcome.evaluated = true;
     op_.showMessage(outcome.conclusion, QStringLiteral("Результаты проверки"), MessageIcon::Information);
     op_.setEnabled(names_.report, true);

@@ -175,6 +175,9 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     }
     p.recording.ending(RunResult::Passed, QStringLiteral("Прибор успешно прошёл градуировку!"));
     finish();
+    if (!p.data.endedWell) {
+        return false;
+    }
     p.op.showMessage(QStringLiteral("Прибор успешно прошёл градуировку!"), QStringLiteral("Градуировка АЦП"),
                      MessageIcon::Information);
     return true;

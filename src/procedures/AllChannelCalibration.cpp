@@ -92,8 +92,11 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
     }
     p.recording.ending(p.data.dacPassed ? RunResult::Passed : RunResult::Failed, p.data.dacResultText.trimmed());
     finish();
-    p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
     p.data.askDefaults = false;
+    if (!p.data.endedWell) {
+        return false;
+    }
+    p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
     return p.data.dacPassed;
 }
 

@@ -1,6 +1,7 @@
 #include "procedures/CalibrationPages.h"
 
 #include "procedures/DacSteps.h"
+#include "procedures/RunEnding.h"
 
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
@@ -268,6 +269,7 @@ void lockPage(Procedure& p, const CalibrationPageNames& page)
 {
     p.op.setVisible(QStringLiteral("ProgressBar1"), false);
     p.session.restoreNeeded = true;
+    p.data.endedWell = true;
     p.op.setEnabled(page.start, false);
     for (const QString& name : page.lockedWhileRunning) {
         p.op.setEnabled(name, false);
@@ -300,6 +302,7 @@ void unlockPage(Procedure& p, const CalibrationPageNames& page, int enabledChann
 void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, ManualReset reset)
 {
     if (!p.parametersKnown()) {
+        p.data.endedWell = settleRunEnding(p.session, p.op, p.recording, false, true);
         return;
     }
     const DeviceIdentity identity = p.session.identity();
@@ -324,9 +327,9 @@ void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, Man
     }
     written = p.writeParameters({from, 100}) && written;
     if (!written) {
-        p.op.showMessage(QStringLiteral("Не удалось записать параметры прибора до колибровки."),
-                         QStringLiteral("Ошибка"), MessageIcon::Error);
+        p.op.showMessage(kRestoreFailedText, QStringLiteral("Ошибка"), MessageIcon::Error);
     }
+    p.data.endedWell = settleRunEnding(p.session, p.op, p.recording, true, written);
 }
 
 void closeLog(Procedure& p, const CalibrationPageNames& page)

@@ -88,6 +88,8 @@ void unlockPage(Procedure& procedure, const CalibrationPageNames& page, int enab
 enum class ManualReset { None, Adc, AllChannel };
 // Restores the device's parameters when the run saved them: the saved
 // parameter segments, the kind's manual-correction reset and ParamWrite.
+// Then settles how the run ends (a failed restore, a stop from outside) in
+// the procedure's data and record.
 void restoreDeviceParameters(Procedure& procedure, const CalibrationPageNames& page, ManualReset reset);
 // The "_____" line that closes a run in its log.
 void closeLog(Procedure& procedure, const CalibrationPageNames& page);

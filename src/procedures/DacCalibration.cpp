@@ -156,6 +156,9 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
     }
     p.recording.ending(p.data.dacPassed ? RunResult::Passed : RunResult::Failed, p.data.dacResultText.trimmed());
     finish();
+    if (!p.data.endedWell) {
+        return false;
+    }
     p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
     return p.data.dacPassed;
 }

@@ -607,11 +607,21 @@ bool Procedure::parametersKnown() const
 void Procedure::putBackSavedParameters()
 {
     const DeviceIdentity identity = session.identity();
-    QByteArray image = session.image(identity.kind);
-    for (const ParamSegment& segment : paramReadSegments(identity.kind, identity.familyMajVer)) {
-        image.replace(segment.position, segment.length, data.savedImage.mid(segment.position, segment.length));
+    // The saved bytes were read from this device during the run: they may
+    // always go back, even into a segment whose write broke off meanwhile.
+    const QList<ParamSegment> restored = paramReadSegments(identity.kind, identity.familyMajVer);
+    for (const ParamSegment& segment : restored) {
+        session.takeFromDevice(identity.kind, segment.position, data.savedImage.mid(segment.position, segment.length));
     }
-    session.setImage(identity.kind, image);
+    // The other segments the parameter write sends came with the same read.
+    for (const ParamSegment& segment : paramWriteSegments(identity.kind, identity.familyMajVer)) {
+        const bool amongRestored = std::any_of(restored.cbegin(), restored.cend(), [&](const ParamSegment& r) {
+            return r.position == segment.position && r.length == segment.length;
+        });
+        if (!amongRestored) {
+            session.markHeld(identity.kind, segment.position, segment.length, true);
+        }
+    }
 }
 
 } // namespace velt

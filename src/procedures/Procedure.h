@@ -64,6 +64,9 @@ struct ProcedureData {
     bool dacPassed = true; // no mode was declined
     // The ADC coefficients last computed lie within their limits.
     bool adcWithinLimits = true;
+    // The finish restored the device (or had nothing to restore) and no
+    // stop from outside ended the run: its verdict may be reported.
+    bool endedWell = true;
 };
 
 // Work that lives in other parts of the program, handed to the procedures.

@@ -1,5 +1,6 @@
 #include "procedures/ProcedurePage.h"
 
+#include "procedures/RunEnding.h"
 #include "readings/ReadingsCycle.h"
 #include "shell/DateTimeLocale.h"
 #include "shell/DeviceSession.h"
@@ -218,19 +219,22 @@ void ProcedurePageRun::finish()
     }
     showSteps({QString::fromUtf8(kIdleStepTitle), empty});
 
-    if (hooks_.parametersKnown && hooks_.parametersKnown()) {
+    const bool restoreRuns = hooks_.parametersKnown && hooks_.parametersKnown();
+    bool restored = true;
+    if (restoreRuns) {
         log(QStringLiteral("  Восстановление исходных параметров прибора"));
         setInstruction(QStringLiteral("Восстановлние содержимого памяти прибора"));
         if (onFinish_) {
             onFinish_();
         }
-        if (!hooks_.restoreParameters()) {
-            op_.showMessage(QStringLiteral("Не удалось записать параметры прибора до колибровки."),
-                            QStringLiteral("Ошибка"), MessageIcon::Error);
+        restored = hooks_.restoreParameters();
+        if (!restored) {
+            op_.showMessage(kRestoreFailedText, QStringLiteral("Ошибка"), MessageIcon::Error);
         }
     } else if (onFinish_) {
         onFinish_();
     }
+    endedWell_ = settleRunEnding(session_, op_, recording_, restoreRuns, restored);
 
     setInstruction(kIdleInstruction);
     op_.setEnabled(names_.cancel, false);

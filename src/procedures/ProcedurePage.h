@@ -85,7 +85,9 @@ struct RunRequest {
 
 // How a run ended.
 struct RunOutcome {
-    bool evaluated = false; // reached its evaluation (not ended by a step, a refusal or a mismatch)
+    // reached its evaluation and its finish restored the device (not ended by a
+    // step, a refusal, a mismatch, a failed restore or a stop from outside)
+    bool evaluated = false;
     bool allPassed = false;
     QString conclusion;
     QStringList filled; // result fields the run wrote, in order
@@ -120,6 +122,9 @@ protected:
     void enterRunningState();
     // PoverkaFinish / OTKFinish.
     void finish();
+    // The last finish restored the device (or had nothing to restore) and
+    // no stop from outside ended the run: its verdict may be reported.
+    bool endedWell() const { return endedWell_; }
     // Ends the run after its message box (mismatch after the reconnect).
     bool kindChangedOnReconnect(DeviceKind before);
     // The run's record: begun with its channels and class, a judged path
@@ -135,6 +140,7 @@ protected:
     RunHooks hooks_;
     VerificationResults& results_;
     int stage_ = 0;
+    bool endedWell_ = true;
     double increment_ = 0.0;
     double progress_ = 0.0;
     // Called by finish: what a run restores besides the device (the indicator's modes).

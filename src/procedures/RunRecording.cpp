@@ -186,6 +186,16 @@ void RunRecording::ending(RunResult result, const QString& message)
     record_.message = message;
 }
 
+void RunRecording::overrule(RunResult result, const QString& message)
+{
+    if (!active_) {
+        return;
+    }
+    endingNoted_ = true;
+    record_.result = result;
+    record_.message = message;
+}
+
 void RunRecording::memoryRead(const QByteArray& image)
 {
     if (!active_ || memoryReadDone_) {

@@ -29,6 +29,9 @@ public:
     // runner notes a cancel or a failed step, the procedure its verdict.
     // The first note wins; a run finished without one failed.
     void ending(RunResult result, const QString& message);
+    // What the finish found after the verdict: a restore that failed or a
+    // stop from outside outweighs any outcome noted before.
+    void overrule(RunResult result, const QString& message);
     // The run read the device's whole memory: the first read is the memory
     // before the run (until then the image at its start stands for it).
     void memoryRead(const QByteArray& image);
@@ -48,6 +51,15 @@ private:
     bool endingNoted_ = false;
     bool memoryReadDone_ = false;
 };
+
+// The last words of a run's finish. Its restore failed: the device keeps
+// what the run set. A stop from outside ended the run: the device was given
+// back its parameters, or was never changed.
+inline const QString kRestoreFailedText = QStringLiteral("Не удалось записать параметры прибора до колибровки.");
+inline const QString kStoppedRestoredText =
+    QStringLiteral("Работа с прибором прервана. Параметры прибора восстановлены.");
+inline const QString kStoppedUnchangedText =
+    QStringLiteral("Работа с прибором прервана. Параметры прибора не изменялись.");
 
 // The coefficient names a run of the kind changes, with their values in the
 // two images ("NullDreyf[2]" for channel 2 of a per-channel cell).

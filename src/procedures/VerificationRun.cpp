@@ -155,6 +155,9 @@ RunOutcome VerificationRun::run(const RunRequest& request)
 
     noteVerdict(outcome);
     finish();
+    if (!endedWell()) {
+        return outcome;
+    }
     outcome.evaluated = true;
     op_.showMessage(outcome.conclusion, QStringLiteral("Результаты проверки"), MessageIcon::Information);
     op_.setEnabled(names_.report, true);

@@ -89,6 +89,31 @@ bool DeviceSession::holds(DeviceKind kind, int position, int length) const
     return true;
 }
 
+void DeviceSession::markWriteBroken(DeviceKind kind, int position, int length, bool broken)
+{
+    QMutexLocker lock(&mutex_);
+    QBitArray& bits = broken_.at(static_cast<std::size_t>(toInt(kind)));
+    const auto end = std::min<qsizetype>(bits.size(), position + length);
+    if (position >= 0 && position < end) {
+        bits.fill(broken, position, end);
+    }
+}
+
+bool DeviceSession::writeBroken(DeviceKind kind, int position, int length) const
+{
+    QMutexLocker lock(&mutex_);
+    const QBitArray& bits = broken_.at(static_cast<std::size_t>(toInt(kind)));
+    if (position < 0 || length <= 0 || position + length > bits.size()) {
+        return false;
+    }
+    for (int i = position; i < position + length; ++i) {
+        if (!bits.testBit(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void DeviceSession::forgetImages()
 {
     QMutexLocker lock(&mutex_);
@@ -96,6 +121,7 @@ void DeviceSession::forgetImages()
         const int size = imageSize(static_cast<DeviceKind>(kind));
         images_.at(static_cast<std::size_t>(kind)) = QByteArray(size, '\0');
         held_.at(static_cast<std::size_t>(kind)) = QBitArray(size, false);
+        broken_.at(static_cast<std::size_t>(kind)) = QBitArray(size, false);
     }
 }
 
@@ -119,6 +145,7 @@ void DeviceSession::clearExchangeLog()
 
 CancelToken DeviceSession::beginOperation()
 {
+    writeJournal.clear();
     QMutexLocker lock(&mutex_);
     operation_ = CancelToken{};
     return operation_;

@@ -5,6 +5,7 @@
 #include "shell/Guarded.h"
 #include "shell/LineSpeeds.h"
 #include "shell/RunState.h"
+#include "shell/WriteJournal.h"
 
 #include <QBitArray>
 #include <QByteArray>
@@ -60,7 +61,13 @@ public:
     void takeFromDevice(DeviceKind kind, int position, const QByteArray& bytes);
     void markHeld(DeviceKind kind, int position, int length, bool held);
     bool holds(DeviceKind kind, int position, int length) const;
-    // A new connection: every image back to zeros, nothing held.
+    // A segment whose sealed write broke off: the device holds part of it
+    // old and part new, its checksum most likely wrong. Such a segment is
+    // read back as it is (the break is this program's own) before the next
+    // write of it; reading it clears the mark.
+    void markWriteBroken(DeviceKind kind, int position, int length, bool broken);
+    bool writeBroken(DeviceKind kind, int position, int length) const;
+    // A new connection: every image back to zeros, nothing held or broken.
     void forgetImages();
 
     // Shared flags
@@ -118,6 +125,9 @@ public:
     // was cancelled meanwhile.
     bool waitOutSettling() const;
 
+    // What the device's memory received during the current command.
+    WriteJournal writeJournal;
+
     // Exchange log, kept while readings run when the settings key Log is on.
     std::atomic<bool> exchangeLogEnabled{false};
     void appendExchangeLog(const QString& line);
@@ -125,7 +135,8 @@ public:
     void clearExchangeLog();
 
     // The running operation's cancel request. Each operation begins a new
-    // one; stop and Cancel buttons and the window closing cancel it.
+    // one (and a new write journal); stop and Cancel buttons and the window
+    // closing cancel it.
     CancelToken beginOperation();
     void cancelOperation();
     CancelToken operationToken() const;
@@ -151,6 +162,7 @@ private:
     DeviceIdentity identity_;
     std::array<QByteArray, kDeviceKindCount> images_;
     std::array<QBitArray, kDeviceKindCount> held_;
+    std::array<QBitArray, kDeviceKindCount> broken_;
     QStringList exchangeLog_;
     CancelToken operation_;
     std::optional<QDeadlineTimer> settlingUntil_;

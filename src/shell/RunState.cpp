@@ -42,7 +42,8 @@ bool RunState::begin(GuardedRun kind)
     if (kind == GuardedRun::None || !kind_.compare_exchange_strong(expected, kind)) {
         return false;
     }
-    stop_ = false;
+    // A stop asked before the run began (the command line interrupted
+    // while connecting) holds for it: end() clears it.
     Q_EMIT changed(kind);
     return true;
 }

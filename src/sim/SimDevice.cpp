@@ -5,6 +5,7 @@
 #include "sim/SimMemory.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 #include <cmath>
 
 namespace velt::sim {
@@ -151,6 +152,12 @@ void SimDevice::setInputHook(InputHook hook)
     inputHook_ = std::move(hook);
 }
 
+void SimDevice::refuseBlockWrite(int n)
+{
+    QMutexLocker lock(&mutex_);
+    writesUntilRefusal_ = std::max(0, n);
+}
+
 SimDevice::Fields SimDevice::status(int code)
 {
     return {'$' + QByteArray::number(code)};
@@ -210,6 +217,9 @@ SimDevice::Fields SimDevice::readBytes(const Fields& args)
 
 SimDevice::Fields SimDevice::writeBytes(const Fields& args)
 {
+    if (writesUntilRefusal_ > 0 && --writesUntilRefusal_ == 0) {
+        return status(kStatusRefused);
+    }
     const auto bytes = hexTextToBytes(args.value(0));
     if (!bytes || bytes->isEmpty() || bytes->size() > spaces_[space_].size() - pointer_) {
         return status(kStatusRefused);

@@ -72,6 +72,11 @@ public:
     using InputHook = std::function<void(const QByteArray& parameters, QByteArray& measurement)>;
     void setInputHook(InputHook hook);
 
+    // The n-th block write (command 43) from now, n >= 1, is refused: the
+    // device answers its refusal status and keeps its memory and pointer.
+    // A later call replaces an earlier one; 0 refuses nothing.
+    void refuseBlockWrite(int n);
+
 private:
     using Fields = QList<QByteArray>;
     using Handler = Fields (SimDevice::*)(const Fields& args);
@@ -99,6 +104,7 @@ private:
     int space_ = SpaceParameters;
     int pointer_ = 0;
     bool connectionBytesWritten_ = false;
+    int writesUntilRefusal_ = 0; // 0: no refusal waiting
     InputHook inputHook_;
 };
 

@@ -190,6 +190,7 @@ void MainWindow::buildServices()
     framing.settleTimer = tmrDelay4sec_;
     framing.op = op_;
     framing.session = &session_;
+    framing.readBackMemory = [this] { memoryActions_->btnEEPROMReadClick(); };
     framing_ = new OperationFraming(std::move(framing), this);
     // A procedure's step stays in the status bar only while it runs.
     connect(framing_, &OperationFraming::operationFinished, status_, &StatusPanels::endStep);

@@ -6,6 +6,12 @@
 // where it listens. Only an operation that by design has a single try for
 // some reply (the search's probe) may fail instead, and then with nothing
 // found (the search reports nothing on the line) and the device untouched.
+//
+// Every operation that writes is also run once with each of its block
+// writes refused by the device. Such a run never ends as a success with a
+// changed device: it ends as the undisturbed run, or failed with the device
+// as before (a procedure: its parameters restored), or failed with the
+// device's state named, truthfully (a procedure: its failed restore said).
 #include "procedures/AdcCalibration.h"
 #include "procedures/CoefficientPages.h"
 #include "procedures/VerificationBench.h"
@@ -14,6 +20,8 @@
 #include "device/MemoryFile.h"
 #include "device/NetworkSettings.h"
 #include "device/Search.h"
+#include "device/WriteState.h"
+#include "procedures/RunEnding.h"
 #include "sim/SimFault.h"
 
 #include <QFile>
@@ -124,6 +132,8 @@ struct Operation {
     bool movesSession = false;
     // The calibrator's replies are swept as well (the runs on the bench).
     bool calibratorToo = false;
+    // A procedure: it changes the device's parameters and restores them.
+    bool restores = false;
 };
 
 void connectFirst(SweepRun& r)
@@ -343,13 +353,15 @@ std::vector<Operation> operations()
                    .models = kBenchModels,
                    .prepare = wireFirstChannel,
                    .run = adcCalibration,
-                   .calibratorToo = true});
+                   .calibratorToo = true,
+                   .restores = true});
     ops.push_back({.name = "Verification",
                    .models = kBenchModels,
                    .prepare = wireFirstChannel,
                    .run = verification,
                    .writes = false,
-                   .calibratorToo = true});
+                   .calibratorToo = true,
+                   .restores = true});
     return ops;
 }
 
@@ -460,6 +472,115 @@ TEST_P(LostReplySweep, EveryDisturbedRunEndsAsTheCleanRunOrFailsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, LostReplySweep, testing::ValuesIn(sweepCases()),
+                         [](const testing::TestParamInfo<SweepCase>& row) {
+                             return operations().at(row.param.operation).name + "_model" +
+                                    std::to_string(row.param.model);
+                         });
+
+} // namespace
+} // namespace velt
+
+namespace velt {
+namespace {
+
+using namespace test;
+
+class FailedWriteSweep : public testing::TestWithParam<SweepCase> {};
+
+// The device's bytes of one segment the journal names.
+QByteArray segmentBytes(const DeviceState& state, const WrittenSegment& segment)
+{
+    const QByteArray& space = segment.space == SpaceNotes ? state.notes : state.parameters;
+    return space.mid(segment.from, segment.to - segment.from);
+}
+
+// Where the journal says the device holds a segment new, it holds the
+// undisturbed run's bytes; where it says the segment was not written, the
+// bytes from before. An empty text when that holds.
+QString journalMismatch(const SweepRun& r, const DeviceState& before, const DeviceState& intended,
+                        const DeviceState& after)
+{
+    QStringList wrong;
+    for (const WrittenSegment& segment : writtenSegments(r.session)) {
+        if (segment.space != SpaceParameters && segment.space != SpaceNotes) {
+            continue;
+        }
+        const QByteArray now = segmentBytes(after, segment);
+        if ((segment.state == WrittenSegment::Written && now != segmentBytes(intended, segment)) ||
+            (segment.state == WrittenSegment::Untouched && now != segmentBytes(before, segment))) {
+            wrong.append(QStringLiteral("%1:%2-%3").arg(segment.space).arg(segment.from).arg(segment.to - 1));
+        }
+    }
+    return wrong.join(QLatin1Char(' '));
+}
+
+TEST_P(FailedWriteSweep, NoRefusedWriteEndsInSuccessWithAChangedDeviceOrInSilence)
+{
+    const std::vector<Operation> ops = operations();
+    const Operation& op = ops.at(GetParam().operation);
+    const int model = GetParam().model;
+
+    SweepRun clean(model);
+    op.prepare(clean);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const DeviceState before = deviceState(clean);
+    const QByteArray parametersBefore = clean.parameterSegments();
+    clean.bus->clearRequests();
+    const Outcome expected = op.run(clean);
+    ASSERT_TRUE(expected.ok) << messagesText(clean.op).toStdString();
+    const DeviceState intended = deviceState(clean);
+    const int writes = clean.bus->requestCount(";43;");
+    RecordProperty("block_writes", writes);
+    if (writes == 0) {
+        GTEST_SKIP() << "the operation writes no block";
+    }
+
+    for (int k = 1; k <= writes; ++k) {
+        SweepRun r(model);
+        op.prepare(r);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        r.device->refuseBlockWrite(k);
+        const Outcome outcome = op.run(r);
+        const DeviceState after = deviceState(r);
+        const QString shown = messagesText(r.op);
+        const auto label = [&] {
+            return testing::Message() << "block write " << k << " of " << writes << " refused: " << shown.toStdString();
+        };
+        if (outcome == expected && after == intended) {
+            continue; // the operation wrote it again and ended as undisturbed
+        }
+        EXPECT_FALSE(outcome.ok) << label() << ": success with the device "
+                                 << (after == before ? "unchanged" : "not as intended");
+        if (op.restores) {
+            // Restored, or the failed restore said.
+            EXPECT_TRUE(r.parameterSegments() == parametersBefore || shown.contains(kRestoreFailedText))
+                << label() << ": parameters neither restored nor the failure of the restore said";
+            continue;
+        }
+        if (after == before) {
+            continue;
+        }
+        // What the fronts say after the failure names the device's state, truthfully.
+        EXPECT_TRUE(memoryPartlyWritten(r.session) || after == intended) << label() << ": "
+                                                                         << writtenStateText(r.session).toStdString();
+        EXPECT_EQ(journalMismatch(r, before, intended, after), QString()) << label();
+    }
+}
+
+std::vector<SweepCase> writingCases()
+{
+    std::vector<SweepCase> cases;
+    const std::vector<Operation> ops = operations();
+    for (const SweepCase& c : sweepCases()) {
+        const Operation& op = ops.at(c.operation);
+        if (op.writes || op.restores) {
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FailedWriteSweep, testing::ValuesIn(writingCases()),
                          [](const testing::TestParamInfo<SweepCase>& row) {
                              return operations().at(row.param.operation).name + "_model" +
                                     std::to_string(row.param.model);

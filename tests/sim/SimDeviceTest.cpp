@@ -157,6 +157,22 @@ TEST(SimDevice, WriteThenReadBack)
     EXPECT_EQ(line.data(":7;44;0;"), "$0");
 }
 
+TEST(SimDevice, RefusesTheNthBlockWriteAndKeepsItsMemory)
+{
+    OneDevice line(2);
+    line.device->refuseBlockWrite(2);
+    EXPECT_EQ(line.data(":7;40;3;"), "$0");
+    EXPECT_EQ(line.data(":7;41;10;0;"), "$0");
+    EXPECT_EQ(line.data(":7;43;0A;"), "$0");
+    EXPECT_EQ(line.data(":7;43;0B;"), "$1"); // refused: nothing taken, the pointer stays
+    EXPECT_EQ(line.data(":7;43;0C;"), "$0"); // only the one write is refused
+    EXPECT_EQ(line.read(SpaceScratch, 10, 3), QByteArray::fromHex("0a0c00"));
+    line.device->refuseBlockWrite(1);
+    line.device->refuseBlockWrite(0); // called off
+    EXPECT_EQ(line.data(":7;40;3;"), "$0");
+    EXPECT_EQ(line.data(":7;43;0D;"), "$0");
+}
+
 TEST(SimDevice, RefusesWhatDoesNotFit)
 {
     OneDevice line(0);

@@ -74,6 +74,31 @@ CliRun runCliInterrupted(const QStringList& arguments, const QString& shownText,
     return run;
 }
 
+CliRun runCliInterruptedAfter(const QStringList& arguments, int ms, int interrupts)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELT_CLI_PATH), arguments);
+    CliRun run;
+    const bool running = process.waitForStarted(60000) && !process.waitForFinished(ms);
+    if (running) {
+        for (int i = 0; i < interrupts; ++i) {
+            if (i > 0) {
+                QThread::msleep(300); // signals sent at once would merge into one
+            }
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        }
+    }
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = running && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
 CliRun runCli(const QStringList& arguments)
 {
     QProcess process;

@@ -45,4 +45,8 @@ CliRun runCli(const QStringList& arguments);
 // itself or never showed the text.
 CliRun runCliInterrupted(const QStringList& arguments, const QString& shownText, int interrupts = 1);
 
+// The same, the signals sent once the command has run for the given time
+// (for commands that print nothing while they work).
+CliRun runCliInterruptedAfter(const QStringList& arguments, int ms, int interrupts = 1);
+
 } // namespace velt::test

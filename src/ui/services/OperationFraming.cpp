@@ -1,5 +1,6 @@
 #include "ui/services/OperationFraming.h"
 
+#include "device/WriteState.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "ui/services/OperationControls.h"
@@ -125,6 +126,19 @@ void OperationFraming::startWork()
         Qt::QueuedConnection);
 }
 
+void OperationFraming::offerReadBack()
+{
+    if (context_.session == nullptr || !context_.readBackMemory || !memoryPartlyWritten(*context_.session)) {
+        return;
+    }
+    const QString question = writtenStateText(*context_.session) +
+                             QStringLiteral("\r\nПрочитать память прибора, чтобы увидеть, что в ней теперь?");
+    if (context_.op->askYesNo(question, QStringLiteral("Запись данных в ППЗУ"), MessageIcon::Question)) {
+        // Once this operation has let go of the framing.
+        QTimer::singleShot(0, this, [read = context_.readBackMemory] { read(); });
+    }
+}
+
 void OperationFraming::complete(const OperationOutcome& outcome)
 {
     if (!current_) {
@@ -157,6 +171,9 @@ void OperationFraming::complete(const OperationOutcome& outcome)
         context_.captionTimer->start();
     }
     Q_EMIT operationFinished(outcome.success);
+    if (!outcome.success) {
+        offerReadBack();
+    }
 }
 
 } // namespace velt

@@ -59,6 +59,9 @@ struct FramingContext {
     QTimer* settleTimer = nullptr;             // tmrDelay4sec
     Operator* op = nullptr;
     DeviceSession* session = nullptr; // each operation begins its cancel request there
+    // The whole-memory read (btnEEPROMRead), offered after a write that left
+    // the device's memory partly new.
+    std::function<void()> readBackMemory;
 };
 
 // The framing every device operation follows: busy guard, captions restored,
@@ -101,6 +104,9 @@ private:
     void proceedWhenSettled();
     void startWork();
     void complete(const OperationOutcome& outcome);
+    // After a failed operation whose writes left the device's memory partly
+    // new: says what it holds and offers to read it back.
+    void offerReadBack();
 
     FramingContext context_;
     QThread workerThread_;
