@@ -14,7 +14,12 @@ struct CliContext {
     Settings settings;
     Operator& op;
     HistorySettings history; // [History] of the same file
+    bool runNotRecorded = false; // a run began and its record was not kept
 };
+
+// The exit status of a command that would have succeeded but whose run was
+// not recorded.
+constexpr int kExitNotRecorded = 4;
 
 int runPorts(CliContext& context, const QStringList& words);
 int runExchange(CliContext& context, const QStringList& words);

@@ -102,7 +102,11 @@ int main(int argc, char** argv)
                 return 1; // a command run with other settings than the file asked for could do harm
             }
             CliContext context{std::move(settings), op, readHistorySettings(settingsPath)};
-            return command.run(context, words);
+            if (const QString warning = exposedPasswordWarning(settingsPath, context.history); !warning.isEmpty()) {
+                op.showMessage(warning, QStringLiteral("Журнал"), MessageIcon::Warning);
+            }
+            const int status = command.run(context, words);
+            return status == 0 && context.runNotRecorded ? kExitNotRecorded : status;
         }
     }
     return printUsage();

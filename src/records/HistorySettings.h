@@ -11,10 +11,18 @@ namespace velt {
 struct HistorySettings {
     QString database;
     QString operatorName;
+    // How long a write waits for another program's lock on the file; not a
+    // key of the file (tests shorten it).
+    int busyTimeoutMs = 30000;
 };
 
 // The section as the settings file at path holds it; a missing file or key
 // reads as empty.
 HistorySettings readHistorySettings(const QString& settingsPath);
+
+// The warning to give once when the settings file at path holds a server
+// password in [History] Database and users other than its owner may read
+// the file; empty otherwise. The password itself is never in it.
+QString exposedPasswordWarning(const QString& settingsPath, const HistorySettings& settings);
 
 } // namespace velt
