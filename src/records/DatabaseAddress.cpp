@@ -282,6 +282,12 @@ std::optional<DatabaseAddress> parseDatabaseAddress(const QString& setting, QStr
     if (address.host.isEmpty()) {
         return refuse(QStringLiteral("нет сервера (HOST или ?host=ПАПКА)"));
     }
+    // A ":" in a host name only as an IPv6 address, which is shown in [].
+    if (!address.host.startsWith(QLatin1Char('/')) && address.host.contains(QLatin1Char(':')) &&
+        (!QRegularExpression(QStringLiteral("^[0-9A-Fa-f:.]+$")).match(address.host).hasMatch() ||
+         address.host.count(QLatin1Char(':')) < 2)) {
+        return refuse(QStringLiteral("неверное имя сервера \"") + address.host + QLatin1Char('"'));
+    }
     return address;
 }
 

@@ -3,12 +3,14 @@
 // whole, a server that cannot be reached, a malformed address. Each is
 // refused with a message that says what is wrong and exit 1; nothing is
 // listed, shown or certified in its place, and nothing is written.
+#include "records/HistoryFormats.h"
 #include "records/HistoryStore.h"
 #include "records/RunRecordSamples.h"
 #include "support/SimulatorProcess.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -158,6 +160,42 @@ TEST_F(HistoryRefusalCommandTest, FiltersTakeOnlyTheDocumentedForms)
         const CliRun show = cli({QStringLiteral("history"), QStringLiteral("show"), QString::fromLatin1(wildcard)});
         EXPECT_EQ(show.exitCode, 1) << wildcard;
         EXPECT_TRUE(show.err.contains(QStringLiteral("нет записи"))) << show.err.toStdString();
+    }
+}
+
+TEST_F(HistoryRefusalCommandTest, TheCertificateKeepsTheReadingsAsReadAndLabelsTheCalibrationTemperature)
+{
+    const QDateTime start(QDate(2026, 12, 13), QTime(16, 12, 25), Qt::UTC);
+    RunRecord run = sampleRun(QStringLiteral("33333333-cccc"), start);
+    run.kind = RunKind::AdcCalibration;
+    run.result = RunResult::Passed;
+    run.port = QStringLiteral("p%2");
+    run.points = {{QStringLiteral("АЦП"), 1, 4, 4.0, 3.89309, std::nullopt, std::nullopt, std::nullopt}};
+    run.coefficients.append({QStringLiteral("ManualScaleFactor"), 12, 0});
+    {
+        DatabaseAddress address;
+        address.filePath = file;
+        auto store = HistoryStore::open(address, nullptr);
+        ASSERT_TRUE(store);
+        bool inserted = false;
+        ASSERT_TRUE(store->insertWhole(run, &inserted));
+    }
+    const QString pdf = dir.filePath(QStringLiteral("c.pdf"));
+    const CliRun certificate = cli({QStringLiteral("certificate"), QStringLiteral("3333"), QStringLiteral("--output"), pdf});
+    ASSERT_EQ(certificate.exitCode, 0) << certificate.err.toStdString();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("3.89309"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("p%2, адрес 3")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Температура термокоррекции")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ManualScaleFactor")));
+    EXPECT_TRUE(text.contains(QStringLiteral("коэффициент 0.7")));
+    EXPECT_TRUE(text.contains(QStringLiteral(".12.2026 ")));
+    EXPECT_FALSE(text.contains(QStringLiteral("2026-12-13")));
+    for (const char* broken : {"Кан ал", "Погреш ность", "Сужд ение"}) {
+        EXPECT_FALSE(text.contains(QString::fromUtf8(broken))) << broken;
     }
 }
 

@@ -85,6 +85,8 @@ TEST(DatabaseAddressTest, MalformedAddressesAreRefusedNamingThePart)
         {"postgresql://u%ZZ@h/db", "пользователя"},
         {"postgresql://u:%ZZ@h/db", "пароль"},
         {"postgresql://u@/db", "сервер"},
+        {"postgresql://u@db.ex:ample:5433/db", "сервера"},
+        {"postgresql://u@h%3Ax/db", "сервера"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
