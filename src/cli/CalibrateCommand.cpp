@@ -171,7 +171,7 @@ int runCalibrate(CliContext& context, const QStringList& words)
     ProcedureHooks hooks;
     hooks.recorder = &recorder;
     Procedure procedure(exchange, hooks);
-    const RunIdLine runIdLine(procedure.recording);
+    const RunIdLine runIdLine(context, procedure.recording, recorder);
     const QString temperature = options->value(QStringLiteral("--temperature")).value_or(QString());
     bool passed = false;
     if (what == QStringLiteral("adc")) {

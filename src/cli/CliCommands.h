@@ -23,7 +23,12 @@ struct CliContext {
 
     // The lines every exchange of a command is made on.
     LineMaker lineMaker() const { return networkLines->maker(); }
+    bool runNotRecorded = false; // a run began and its record was not kept
 };
+
+// The exit status of a command that would have succeeded but whose run was
+// not recorded.
+constexpr int kExitNotRecorded = 4;
 
 int runPorts(CliContext& context, const QStringList& words);
 int runExchange(CliContext& context, const QStringList& words);

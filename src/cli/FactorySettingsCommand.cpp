@@ -25,7 +25,7 @@ int runFactorySettings(CliContext& context, const QStringList& words)
     }
     StoreRecorder recorder(context.history, command.op);
     RunRecording recording(&recorder, command.session, context.settings);
-    const RunIdLine runIdLine(recording);
+    const RunIdLine runIdLine(context, recording, recorder);
     MemoryPages pages;
     const FactoryOutcome outcome = recordedFactorySettings(*command.exchange, context.settings.factoryPassword, pages, recording);
     if (!outcome.written) {

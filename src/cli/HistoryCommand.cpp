@@ -4,6 +4,8 @@
 #include "records/HistoryFormats.h"
 #include "shell/Operator.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 namespace velt {
@@ -18,10 +20,13 @@ void print(const QByteArray& bytes)
     std::fflush(stdout);
 }
 
-// A date as YYYY-MM-DD; an invalid date for a bad text.
+// A date written exactly as YYYY-MM-DD; an invalid date for any other text.
 QDate dateOf(const QString& text)
 {
-    return QDate::fromString(text, Qt::ISODate);
+    if (!QRegularExpression(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$")).match(text).hasMatch()) {
+        return {};
+    }
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
 int listRuns(CliContext& context, const CommandOptions& options)
@@ -29,12 +34,11 @@ int listRuns(CliContext& context, const CommandOptions& options)
     HistoryFilter filter;
     filter.serial = options.value(QStringLiteral("--serial")).value_or(QString());
     if (const auto kind = options.value(QStringLiteral("--kind"))) {
-        bool ok = false;
-        const int value = kind->toInt(&ok);
-        if (!ok || value < 0 || value > 4) {
+        // One digit 0-4, as documented: no sign, space or leading zero.
+        if (!QRegularExpression(QStringLiteral("^[0-4]$")).match(*kind).hasMatch()) {
             return printUsage();
         }
-        filter.deviceKind = value;
+        filter.deviceKind = kind->toInt();
     }
     if (const auto procedure = options.value(QStringLiteral("--procedure"))) {
         filter.procedure = runKindFromName(*procedure);
@@ -66,8 +70,10 @@ int listRuns(CliContext& context, const CommandOptions& options)
         return kExitFailed;
     }
     const QList<RunRecord> runs = store->list(filter);
-    if (!store->lastError().isEmpty()) {
-        context.op.showMessage(store->lastError(), QStringLiteral("Журнал"), MessageIcon::Error);
+    // Runs that cannot be read whole are left out of the list and named.
+    const QString unreadable = store->lastError();
+    if (!unreadable.isEmpty() && runs.isEmpty()) {
+        context.op.showMessage(unreadable, QStringLiteral("Журнал"), MessageIcon::Error);
         return kExitFailed;
     }
     if (format == QLatin1String("csv")) {
@@ -76,6 +82,10 @@ int listRuns(CliContext& context, const CommandOptions& options)
         print(historyJson(runs));
     } else {
         print(historyTable(runs).toUtf8());
+    }
+    if (!unreadable.isEmpty()) {
+        context.op.showMessage(unreadable, QStringLiteral("Журнал"), MessageIcon::Error);
+        return kExitFailed;
     }
     return 0;
 }

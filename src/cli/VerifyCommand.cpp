@@ -205,7 +205,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     StoreRecorder recorder(context.history, command.op);
     procedureHooks.recorder = &recorder;
     Procedure procedure(*command.exchange, procedureHooks);
-    const RunIdLine runIdLine(procedure.recording);
+    const RunIdLine runIdLine(cliContext, procedure.recording, recorder);
     // The run talks through the log-printing operator.
     VerificationResults results;
     RunRequest request;

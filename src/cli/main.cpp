@@ -132,7 +132,11 @@ int main(int argc, char** argv)
             CliContext context{std::move(settings), op, readHistorySettings(settingsPath),
                                readNetworkPortSettings(settingsPath)};
             context.networkLines->setDelayMs(context.network.delayMs);
-            return command.run(context, words);
+            if (const QString warning = exposedPasswordWarning(settingsPath, context.history); !warning.isEmpty()) {
+                op.showMessage(warning, QStringLiteral("Журнал"), MessageIcon::Warning);
+            }
+            const int status = command.run(context, words);
+            return status == 0 && context.runNotRecorded ? kExitNotRecorded : status;
         }
     }
     return printUsage();

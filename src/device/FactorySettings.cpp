@@ -191,6 +191,26 @@ QList<FactoryStep> factoryWritePlan(DeviceKind kind, const QString& family)
     return {};
 }
 
+QList<MemorySegment> factorySegments(DeviceKind kind, const QString& family)
+{
+    QList<MemorySegment> segments;
+    for (const FactoryStep& step : factoryWritePlan(kind, family)) {
+        if (step.what == FactoryStep::What::Segment) {
+            segments.append({step.position, step.length});
+        } else if (step.what == FactoryStep::What::ParamWrite) {
+            segments.append(paramWriteSegments(kind, family));
+        }
+    }
+    return segments;
+}
+
+MemoryAccess::KeepDamaged factoryKeepDamaged()
+{
+    return {QStringLiteral("Контрольная сумма памяти прибора не верна.\r\nЗаписать заводские установки, оставив "
+                           "остальное содержимое памяти как прочитано?"),
+            QStringLiteral("Запись заводских параметров")};
+}
+
 FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPages& pages)
 {
     DeviceSession& session = exchange.session();
@@ -201,24 +221,14 @@ FactoryOutcome writeFactorySettings(Exchange& exchange, int password, MemoryPage
     // The segments written carry calibration and other fields the factory
     // settings keep: they are changed as this device holds them.
     const QList<FactoryStep> plan = factoryWritePlan(identity.kind, identity.familyMajVer);
-    QList<MemorySegment> segments;
-    for (const FactoryStep& step : plan) {
-        if (step.what == FactoryStep::What::Segment) {
-            segments.append({step.position, step.length});
-        } else if (step.what == FactoryStep::What::ParamWrite) {
-            segments.append(paramWriteSegments(identity.kind, identity.familyMajVer));
-        }
-    }
+    const QList<MemorySegment> segments = factorySegments(identity.kind, identity.familyMajVer);
     const auto factoryValues = [&](QByteArray& image) {
         applyFactoryValues(image, identity.kind, identity.familyMajVer, password);
         return true;
     };
     // A device whose memory fails its checksum is what the factory settings
     // are for: the person may go on with the memory as read.
-    const MemoryAccess::KeepDamaged keepDamaged{
-        QStringLiteral("Контрольная сумма памяти прибора не верна.\r\nЗаписать заводские установки, оставив "
-                       "остальное содержимое памяти как прочитано?"),
-        QStringLiteral("Запись заводских параметров")};
+    const MemoryAccess::KeepDamaged keepDamaged = factoryKeepDamaged();
     if (!memory.editSegments(segments, factoryValues, keepDamaged)) {
         return outcome;
     }

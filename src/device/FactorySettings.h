@@ -29,6 +29,10 @@ struct FactoryStep {
     Closing closing = Closing::None;
 };
 QList<FactoryStep> factoryWritePlan(DeviceKind kind, const QString& family);
+// The segments of parameter memory the plan changes, and the question a
+// damaged one asks before the factory settings go on with it as read.
+QList<MemorySegment> factorySegments(DeviceKind kind, const QString& family);
+MemoryAccess::KeepDamaged factoryKeepDamaged();
 
 // What became of a factory-settings run.
 struct FactoryOutcome {

@@ -63,6 +63,15 @@ void beginCalibrationRecord(Procedure& p, RunKind kind)
 
 FactoryOutcome recordedFactorySettings(Exchange& exchange, int password, MemoryPages& pages, RunRecording& recording)
 {
+    // The memory the run changes is read first (the write would read it
+    // anyway), so that the record holds the device's memory as read and its
+    // serial number from the start. A read that fails is the write's to
+    // report and ask about.
+    {
+        const DeviceIdentity identity = exchange.session().identity();
+        MemoryAccess memory(exchange);
+        memory.holdSegments(factorySegments(identity.kind, identity.familyMajVer), {0, 0}, factoryKeepDamaged());
+    }
     recording.begin(RunKind::FactorySettings, 0, 0);
     const FactoryOutcome outcome = writeFactorySettings(exchange, password, pages);
     if (outcome.written && outcome.readBack) {

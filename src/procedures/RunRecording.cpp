@@ -92,6 +92,16 @@ QList<RunCoefficient> runCoefficients(const RunRecord& record, const QByteArray&
                          kAdcCoefficients[4], kAdcCoefficients[5]},
                         record.inputChannel);
     }
+    if (adc) {
+        // The manual correction an ADC calibration clears, when it did.
+        QList<RunCoefficient> manual;
+        addCoefficients(manual, record, before, after, {"ManualScaleFactor", "ManualNullDreyf"}, record.inputChannel);
+        for (const RunCoefficient& c : manual) {
+            if (c.before != c.after) {
+                out.append(c);
+            }
+        }
+    }
     if (dac) {
         addCoefficients(out, record, before, after,
                         {kDacCoefficients[0], kDacCoefficients[1], kDacCoefficients[2], kDacCoefficients[3]},
@@ -117,7 +127,11 @@ void RunRecording::begin(RunKind kind, int inputChannel, int outputChannel)
     r.family = identity.familyMajVer;
     r.firmware = identity.versionText;
     r.memoryBefore = session_.image(identity.kind);
-    r.serial = serialText(r.memoryBefore, r.deviceKind);
+    // The serial number only as read from this device: an image never read
+    // would give 0, a number no device has.
+    if (session_.holds(identity.kind, 0, 4)) {
+        r.serial = serialText(r.memoryBefore, r.deviceKind);
+    }
     r.port = session_.currentPort();
     r.address = session_.address;
     r.baud = baudOfSpeedIndex(session_.connectionSpeedIndex);
@@ -217,6 +231,9 @@ void RunRecording::complete()
     }
     record_.ended = QDateTime::currentDateTimeUtc();
     record_.memoryAfter = session_.image(static_cast<DeviceKind>(record_.deviceKind));
+    if (record_.serial.isEmpty() && session_.holds(static_cast<DeviceKind>(record_.deviceKind), 0, 4)) {
+        record_.serial = serialText(record_.memoryAfter, record_.deviceKind);
+    }
     record_.coefficients = runCoefficients(record_, record_.memoryBefore, record_.memoryAfter);
     if (recorder_) {
         recorder_->completed(record_);

@@ -26,17 +26,6 @@ QString cell(const QString& text, const QString& style = QString())
     return QStringLiteral("<td%1>%2</td>").arg(style.isEmpty() ? QString() : QStringLiteral(" style=\"") + style + QLatin1Char('"'), esc(text));
 }
 
-// Currents and errors with a fixed number of decimals, as a table reads best.
-QString fixed(const std::optional<double>& value, int decimals)
-{
-    if (!value) {
-        return QStringLiteral("—");
-    }
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(*value, 'f', decimals);
-}
-
 QString number(const std::optional<double>& value)
 {
     return value ? recordNumber(*value) : QStringLiteral("—");
@@ -53,7 +42,7 @@ QString verdictCell(const std::optional<bool>& passed)
 
 QString row(const QString& name, const QString& value)
 {
-    return QStringLiteral("<tr><td width=\"38%\">") + esc(name) + QStringLiteral("</td><td>") + esc(value) +
+    return QStringLiteral("<tr><td width=\"45%\">") + esc(name) + QStringLiteral("</td><td>") + esc(value) +
            QStringLiteral("</td></tr>");
 }
 
@@ -89,13 +78,16 @@ QString certificateHtml(const RunRecord& run)
     h += row(QStringLiteral("Прибор"), run.deviceType);
     h += row(QStringLiteral("Серийный номер"), run.serial);
     h += row(QStringLiteral("Версия ПО прибора"), run.firmware);
-    h += row(QStringLiteral("Связь с прибором"),
-             QStringLiteral("%1, адрес %2, %3 бод").arg(run.port).arg(run.address).arg(run.baud));
+    // Each field put in once, never through a chain of substitutions that
+    // would read a "%2" in one as a place for the next.
+    h += row(QStringLiteral("Связь с прибором"), run.port + QStringLiteral(", адрес ") + QString::number(run.address) +
+                                                     QStringLiteral(", ") + QString::number(run.baud) +
+                                                     QStringLiteral(" бод"));
     if (run.kind != RunKind::FactorySettings) {
         h += row(QStringLiteral("Эталон (калибратор)"),
-                 QStringLiteral("%1, адрес %2").arg(run.calibratorModel).arg(run.calibratorAddress));
-        h += row(QStringLiteral("Каналы"),
-                 QStringLiteral("вход %1, выход %2").arg(run.inputChannel).arg(run.outputChannel));
+                 run.calibratorModel + QStringLiteral(", адрес ") + QString::number(run.calibratorAddress));
+        h += row(QStringLiteral("Каналы"), QStringLiteral("вход ") + QString::number(run.inputChannel) +
+                                               QStringLiteral(", выход ") + QString::number(run.outputChannel));
     }
     if (!run.classText.isEmpty()) {
         h += row(QStringLiteral("Класс точности"),
@@ -104,13 +96,16 @@ QString certificateHtml(const RunRecord& run)
                                                                           QStringLiteral(" %"));
     }
     if (run.temperature) {
-        h += row(QStringLiteral("Температура"), recordNumber(*run.temperature) + QStringLiteral(" °C"));
+        // The temperature the run's temperature correction was made for, not
+        // the room's.
+        h += row(QStringLiteral("Температура термокоррекции"),
+                 recordNumber(*run.temperature) + QStringLiteral(" °C"));
     }
     if (run.kind != RunKind::FactorySettings) {
-        h += row(QStringLiteral("Выдержки"), QStringLiteral("%1 мс (вход), %2 мс (выход), %3 измер. в точке")
-                                                 .arg(run.settlingAdc)
-                                                 .arg(run.settlingDac)
-                                                 .arg(run.measurementSamples));
+        h += row(QStringLiteral("Выдержки"), QString::number(run.settlingAdc) + QStringLiteral(" мс (вход), ") +
+                                                 QString::number(run.settlingDac) + QStringLiteral(" мс (выход), ") +
+                                                 QString::number(run.measurementSamples) +
+                                                 QStringLiteral(" измер. в точке"));
     }
     h += row(QStringLiteral("Дата"), localTimeText(run.started));
     h += row(QStringLiteral("Оператор"), run.operatorName);
@@ -118,26 +113,27 @@ QString certificateHtml(const RunRecord& run)
     h += QStringLiteral("</table>");
 
     if (!run.points.isEmpty()) {
+        // The header row repeats on every page the table runs onto.
         h += QStringLiteral("<h3>Результаты измерений</h3>");
+        // Header texts small enough for their columns: words are never broken.
         h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
-                            "style=\"font-size:8pt\"><tr><th width=\"30%\">Путь</th><th width=\"7%\">Канал</th>"
-                            "<th width=\"9%\">Вход, мА</th><th width=\"11%\">КАЛМ, мА</th><th width=\"11%\">Прибор</th>"
-                            "<th width=\"12%\">Погрешность, %</th><th width=\"9%\">Допуск, %</th>"
-                            "<th width=\"11%\">Суждение</th></tr>");
+                            "style=\"font-size:8pt\"><thead><tr style=\"font-size:7pt\">"
+                            "<th width=\"20%\">Путь</th><th width=\"8%\">Канал</th>"
+                            "<th width=\"9%\">Вход, мА</th><th width=\"10%\">КАЛМ, мА</th>"
+                            "<th width=\"11%\">Прибор</th><th width=\"17%\">Погрешность, %</th>"
+                            "<th width=\"11%\">Допуск, %</th><th width=\"14%\">Суждение</th></tr></thead>");
         for (const RunPoint& p : run.points) {
-            // Raw codes of the ADC points are whole numbers; readings in mA.
-            const int deviceDecimals = p.error ? 4 : 1;
-            h += QStringLiteral("<tr>") + cell(p.path) + cell(QString::number(p.channel)) + cell(recordNumber(p.nominal)) +
-                 cell(fixed(p.calibratorValue, 4)) + cell(fixed(p.deviceValue, deviceDecimals)) +
-                 cell(fixed(p.error, 4)) + cell(number(p.admissible)) + verdictCell(p.passed) + QStringLiteral("</tr>");
+            h += QStringLiteral("<tr>") + cell(p.path) + cell(QString::number(p.channel)) +
+                 cell(currentText(p.nominal)) + cell(currentText(p.calibratorValue)) + cell(readingText(p.deviceValue)) +
+                 cell(errorText(p.error)) + cell(number(p.admissible)) + verdictCell(p.passed) + QStringLiteral("</tr>");
         }
         h += QStringLiteral("</table>");
     }
     if (!run.paths.isEmpty()) {
         h += QStringLiteral("<h3>Приведённые погрешности</h3>");
         h += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-                            "<tr><th>Путь</th><th>Канал</th><th>Погрешность</th><th>Допускаемая</th>"
-                            "<th>Суждение</th></tr>");
+                            "<thead><tr><th>Путь</th><th>Канал</th><th>Погрешность</th><th>Допускаемая</th>"
+                            "<th>Суждение</th></tr></thead>");
         for (const RunPathResult& p : run.paths) {
             h += QStringLiteral("<tr>") + cell(p.path) + cell(QString::number(p.channel)) + cell(p.errorText) +
                  cell(recordNumber(p.admissible) + QLatin1Char('%')) + verdictCell(p.passed) + QStringLiteral("</tr>");
@@ -147,7 +143,7 @@ QString certificateHtml(const RunRecord& run)
     if (!run.coefficients.isEmpty()) {
         h += QStringLiteral("<h3>Градуировочные коэффициенты</h3>");
         h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-                            "<tr><th>Коэффициент</th><th>До</th><th>После</th></tr>");
+                            "<thead><tr><th>Коэффициент</th><th>До</th><th>После</th></tr></thead>");
         for (const RunCoefficient& c : run.coefficients) {
             h += QStringLiteral("<tr>") + cell(c.name) + cell(number(c.before)) + cell(number(c.after)) +
                  QStringLiteral("</tr>");

@@ -27,47 +27,45 @@ std::unique_ptr<HistoryStore> openLocal(Operator& op)
 
 } // namespace
 
-std::unique_ptr<HistoryStore> openConfiguredHistory(const HistorySettings& settings, Operator& op, bool* fellBack)
+std::unique_ptr<HistoryStore> openConfiguredHistory(const HistorySettings& settings, Operator& op)
 {
-    if (fellBack) {
-        *fellBack = false;
-    }
-    const auto address = parseDatabaseAddress(settings.database);
+    QString error;
+    const auto address = parseDatabaseAddress(settings.database, &error);
     if (!address) {
-        op.showMessage(QStringLiteral("Адрес журнала в настройках ([History] Database) не распознан."), kCaption,
-                       MessageIcon::Error);
+        op.showMessage(QStringLiteral("Адрес журнала в настройках ([History] Database) не распознан: ") + error +
+                           QLatin1Char('.'),
+                       kCaption, MessageIcon::Error);
         return nullptr;
     }
-    QString error;
-    auto store = HistoryStore::open(*address, &error);
-    if (store || !address->server) {
-        if (!store) {
-            op.showMessage(QStringLiteral("Не удалось открыть журнал ") + address->shown() + QStringLiteral(": ") +
-                               error,
-                           kCaption, MessageIcon::Error);
-        }
-        return store;
+    HistoryOpening opening;
+    opening.readOnly = true;
+    opening.busyTimeoutMs = settings.busyTimeoutMs;
+    HistoryOpenFailure failure = HistoryOpenFailure::None;
+    auto store = HistoryStore::open(*address, &error, opening, &failure);
+    if (!store) {
+        // What is listed is the configured history and nothing else: the
+        // local file in its place would pass for it.
+        const QString what = address->server && failure == HistoryOpenFailure::Unreachable
+                                 ? QStringLiteral("Сервер журнала ") + address->shown() + QStringLiteral(" недоступен: ")
+                                 : QStringLiteral("Не удалось открыть журнал ") + address->shown() + QStringLiteral(": ");
+        op.showMessage(what + error.trimmed(), kCaption, MessageIcon::Error);
     }
-    op.showMessage(QStringLiteral("Сервер журнала ") + address->shown() + QStringLiteral(" недоступен: ") +
-                       error.trimmed() + QStringLiteral("\r\nЗапись сохраняется в локальный файл ") +
-                       defaultHistoryFile() + QStringLiteral("; отправьте её на сервер позже."),
-                   kCaption, MessageIcon::Warning);
-    if (fellBack) {
-        *fellBack = true;
-    }
-    return openLocal(op);
+    return store;
 }
 
 PushOutcome pushLocalRuns(const HistorySettings& settings, Operator& op)
 {
     PushOutcome outcome;
-    const auto address = parseDatabaseAddress(settings.database);
+    QString error;
+    const auto address = parseDatabaseAddress(settings.database, &error);
+    if (address && !address->server) {
+        error = QStringLiteral("не задан сервер журнала");
+    }
     if (!address || !address->server) {
-        op.showMessage(QStringLiteral("В настройках ([History] Database) не задан сервер журнала."), kCaption,
+        op.showMessage(QStringLiteral("В настройках ([History] Database) ") + error + QLatin1Char('.'), kCaption,
                        MessageIcon::Error);
         return outcome;
     }
-    QString error;
     auto server = HistoryStore::open(*address, &error);
     if (!server) {
         op.showMessage(QStringLiteral("Сервер журнала ") + address->shown() + QStringLiteral(" недоступен: ") +

@@ -9,13 +9,11 @@ namespace velt {
 class Operator;
 struct HistorySettings;
 
-// The history the settings name ([History] Database). When it is a server
-// that cannot be reached, the local file instead, after one message
-// (caption "Журнал") that names the server without its password; fellBack
-// then says so. Nothing, after a message, when neither opens or the setting
-// is malformed.
-std::unique_ptr<HistoryStore> openConfiguredHistory(const HistorySettings& settings, Operator& op,
-                                                    bool* fellBack = nullptr);
+// The history the settings name ([History] Database), opened to read:
+// nothing is written to it. Nothing, after one message (caption "Журнал")
+// that names it without its password and says why, when the setting is
+// malformed, the server cannot be reached or the database is refused.
+std::unique_ptr<HistoryStore> openConfiguredHistory(const HistorySettings& settings, Operator& op);
 
 // What a push did.
 struct PushOutcome {

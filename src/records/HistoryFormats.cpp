@@ -11,8 +11,16 @@ namespace velt {
 
 namespace {
 
-QString csvField(const QString& text)
+// A cell as CSV writes it. A cell a spreadsheet would take for a formula
+// (beginning with = + - @, a tab or a line end) gets a leading apostrophe,
+// which spreadsheets show as text and do not display; so does one beginning
+// with an apostrophe, so that reading the file back strips exactly one.
+QString csvField(const QString& cell)
 {
+    QString text = cell;
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r\n'").contains(text.front())) {
+        text.prepend(QLatin1Char('\''));
+    }
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QLatin1Char('\r'))) {
         return text;
@@ -37,6 +45,38 @@ QString optionalNumber(const std::optional<double>& value)
 
 } // namespace
 
+QString escapedLineText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            // Other control characters and separators that end a line on a
+            // terminal are written by their code.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028 || c.unicode() == 0x2029 ||
+                c.unicode() == 0x85) {
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
 QString recordNumber(double value)
 {
     QLocale locale;
@@ -44,9 +84,43 @@ QString recordNumber(double value)
     return locale.toString(value, 'g', 6);
 }
 
+namespace {
+
+QString fixedText(const std::optional<double>& value, int decimals)
+{
+    if (!value) {
+        return QStringLiteral("—");
+    }
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(*value, 'f', decimals);
+}
+
+} // namespace
+
+QString currentText(const std::optional<double>& milliamps)
+{
+    return fixedText(milliamps, 4);
+}
+
+QString errorText(const std::optional<double>& percent)
+{
+    return fixedText(percent, 4);
+}
+
+QString readingText(const std::optional<double>& value)
+{
+    return value ? recordNumber(*value) : QStringLiteral("—");
+}
+
+QString verdictText(const std::optional<bool>& passed)
+{
+    return !passed ? QString() : (*passed ? QStringLiteral("годен") : QStringLiteral("не годен"));
+}
+
 QString localTimeText(const QDateTime& utc)
 {
-    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
 }
 
 QStringList historyColumns()
@@ -77,12 +151,16 @@ QStringList historyRow(const RunRecord& run)
 QString historyTable(const QList<RunRecord>& runs)
 {
     // The table leaves out the message; the id is cut to 8 characters,
-    // which "history show" accepts.
+    // which "history show" accepts. A line end or tab in any field is
+    // written as \n, \r, \t (a backslash as \\), so each run is one line.
     const qsizetype columns = historyColumns().size() - 1;
     QList<QStringList> rows{historyColumns().mid(0, columns)};
     for (const RunRecord& run : runs) {
         QStringList row = historyRow(run).mid(0, columns);
         row[0] = row[0].left(8);
+        for (QString& field : row) {
+            field = escapedLineText(field);
+        }
         rows.append(row);
     }
     QList<qsizetype> widths(columns, 0);
@@ -167,10 +245,11 @@ QString runDetailsText(const RunRecord& run)
     }
     add(QStringLiteral("Прибор"), run.deviceType + QStringLiteral(", ПО ") + run.firmware);
     add(QStringLiteral("Серийный номер"), run.serial);
-    add(QStringLiteral("Связь"), QStringLiteral("%1, адрес %2, %3 бод").arg(run.port).arg(run.address).arg(run.baud));
+    add(QStringLiteral("Связь"), run.port + QStringLiteral(", адрес ") + QString::number(run.address) +
+                                     QStringLiteral(", ") + QString::number(run.baud) + QStringLiteral(" бод"));
     if (run.kind != RunKind::FactorySettings) {
-        add(QStringLiteral("Калибратор"),
-            QStringLiteral("%1, %2, адрес %3").arg(run.calibratorModel, run.calibratorPort).arg(run.calibratorAddress));
+        add(QStringLiteral("Калибратор"), run.calibratorModel + QStringLiteral(", ") + run.calibratorPort +
+                                              QStringLiteral(", адрес ") + QString::number(run.calibratorAddress));
         add(QStringLiteral("Каналы"), QStringLiteral("вход %1, выход %2").arg(run.inputChannel).arg(run.outputChannel));
         add(QStringLiteral("Выдержки, мс"), QStringLiteral("АЦП %1, ЦАП %2, смена режима %3, между измерениями %4")
                                                 .arg(run.settlingAdc)
@@ -187,17 +266,16 @@ QString runDetailsText(const RunRecord& run)
         add(QStringLiteral("Режимы"), run.modes.join(QLatin1Char(',')));
     }
     if (run.temperature) {
-        add(QStringLiteral("Температура, °C"), recordNumber(*run.temperature));
+        add(QStringLiteral("Температура термокоррекции, °C"), recordNumber(*run.temperature));
     }
     add(QStringLiteral("Оператор"), run.operatorName + QStringLiteral(" (") + run.computer + QStringLiteral(", версия ") +
                                         run.programVersion + QLatin1Char(')'));
     if (!run.points.isEmpty()) {
         lines.append(QStringLiteral("Точки (путь\tканал\tвход, мА\tКАЛМ, мА\tприбор\tпогрешность, %\tдопуск, %\tсуждение):"));
         for (const RunPoint& p : run.points) {
-            const QString verdict = !p.passed ? QString() : (*p.passed ? QStringLiteral("годен") : QStringLiteral("не годен"));
-            lines.append(QStringList{p.path, QString::number(p.channel), recordNumber(p.nominal),
-                                     optionalNumber(p.calibratorValue), optionalNumber(p.deviceValue),
-                                     optionalNumber(p.error), optionalNumber(p.admissible), verdict}
+            lines.append(QStringList{p.path, QString::number(p.channel), currentText(p.nominal),
+                                     currentText(p.calibratorValue), readingText(p.deviceValue),
+                                     errorText(p.error), optionalNumber(p.admissible), verdictText(p.passed)}
                              .join(QLatin1Char('\t')));
         }
     }

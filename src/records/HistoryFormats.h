@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace velt {
 
@@ -27,8 +28,23 @@ QByteArray historyJson(const QList<RunRecord>& runs);
 // coefficients.
 QString runDetailsText(const RunRecord& run);
 
+// Text on one line: backslash, line ends, tab and other control characters
+// written as escapes (\\, \n, \r, \t, \uXXXX).
+QString escapedLineText(const QString& text);
+
 // How a number of a record is shown: the locale's notation, up to 6
 // significant digits.
 QString recordNumber(double value);
+
+// One form per quantity wherever a run is shown (window, command line,
+// certificate), in the locale's notation: currents in mA and errors in %
+// with 4 decimals, what the device read with up to 6 significant digits
+// (a raw code as the whole number it is, a current as read), and "—" for a
+// value the point does not have.
+QString currentText(const std::optional<double>& milliamps);
+QString errorText(const std::optional<double>& percent);
+QString readingText(const std::optional<double>& value);
+// A point's judgement: "годен", "не годен", or empty.
+QString verdictText(const std::optional<bool>& passed);
 
 } // namespace velt

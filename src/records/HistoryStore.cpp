@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
 #include <QUuid>
 #include <QVariant>
+
+#include <cmath>
+#include <limits>
 
 namespace velt {
 
@@ -61,15 +65,6 @@ QString utcText(const QDateTime& time)
     return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) : QString();
 }
 
-QDateTime fromUtcText(const QString& text)
-{
-    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (time.isValid()) {
-        time.setTimeZone(QTimeZone::utc());
-    }
-    return time;
-}
-
 QVariant nullable(const std::optional<double>& value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
@@ -85,81 +80,336 @@ QVariant text(const QString& value)
     return value.isNull() ? QVariant(QString::fromLatin1("")) : QVariant(value);
 }
 
-std::optional<double> optionalDouble(const QVariant& value)
+bool isIntegerType(const QVariant& value)
 {
-    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
 }
 
-std::optional<bool> optionalBool(const QVariant& value)
+// The columns of one row read strictly, in order: a value of the wrong kind
+// (text in a number column, a fraction in an integer one), out of its range,
+// not finite, or an unknown name makes the whole row unreadable, with the
+// first such column named in error(). Never a default in place of a value.
+class RowReader {
+public:
+    RowReader(const QSqlQuery& query, const QStringList& names) : q_(query), names_(names) {}
+
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+
+    QString text()
+    {
+        const QVariant v = next();
+        if (v.isNull()) {
+            return QString::fromLatin1("");
+        }
+        if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray) {
+            fail(QStringLiteral("не текст"));
+            return {};
+        }
+        return v.toString();
+    }
+
+    int integer(qint64 low, qint64 high)
+    {
+        const auto value = optionalInteger(low, high);
+        if (!value && ok()) {
+            fail(QStringLiteral("пусто"));
+        }
+        return value.value_or(0);
+    }
+
+    std::optional<int> optionalInteger(qint64 low, qint64 high)
+    {
+        const QVariant v = next();
+        if (v.isNull()) {
+            return std::nullopt;
+        }
+        bool converted = false;
+        qint64 number = 0;
+        if (isIntegerType(v)) {
+            number = v.toLongLong(&converted);
+            if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+                converted = false;
+            }
+        } else if (v.typeId() == QMetaType::QString &&
+                   QRegularExpression(QStringLiteral("^-?[0-9]{1,18}$")).match(v.toString()).hasMatch()) {
+            number = v.toString().toLongLong(&converted);
+        }
+        if (!converted) {
+            fail(QStringLiteral("не целое число"));
+            return std::nullopt;
+        }
+        if (number < low || number > high) {
+            fail(QStringLiteral("значение %1 вне допустимых пределов").arg(number));
+            return std::nullopt;
+        }
+        return static_cast<int>(number);
+    }
+
+    double real()
+    {
+        const auto value = optionalReal();
+        if (!value && ok()) {
+            fail(QStringLiteral("пусто"));
+        }
+        return value.value_or(0);
+    }
+
+    std::optional<double> optionalReal()
+    {
+        const QVariant v = next();
+        if (v.isNull()) {
+            return std::nullopt;
+        }
+        bool converted = false;
+        double number = 0;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || isIntegerType(v)) {
+            number = v.toDouble(&converted);
+        } else if (v.typeId() == QMetaType::QString) {
+            // Some drivers hand numbers over as text; only a plain number is one.
+            const QString t = v.toString();
+            if (QRegularExpression(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$")).match(t).hasMatch()) {
+                number = t.toDouble(&converted);
+            }
+        }
+        if (!converted || !std::isfinite(number)) {
+            fail(QStringLiteral("не число"));
+            return std::nullopt;
+        }
+        return number;
+    }
+
+    bool flag()
+    {
+        const auto value = optionalFlag();
+        if (!value && ok()) {
+            fail(QStringLiteral("пусто"));
+        }
+        return value.value_or(false);
+    }
+
+    std::optional<bool> optionalFlag()
+    {
+        const auto value = optionalInteger(0, 1);
+        return value ? std::optional<bool>(*value != 0) : std::nullopt;
+    }
+
+    // A UTC time as stored; empty when allowed.
+    QDateTime time(bool mayBeEmpty)
+    {
+        const QString t = text();
+        if (!ok()) {
+            return {};
+        }
+        if (t.isEmpty() && mayBeEmpty) {
+            return {};
+        }
+        QDateTime time;
+        if (QRegularExpression(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z$"))
+                .match(t)
+                .hasMatch()) {
+            time = QDateTime::fromString(t, Qt::ISODateWithMs);
+        }
+        if (!time.isValid()) {
+            fail(QStringLiteral("не время"));
+            return {};
+        }
+        time.setTimeZone(QTimeZone::utc());
+        return time;
+    }
+
+    template <class Key> Key named(std::optional<Key> (*fromName)(const QString&))
+    {
+        const QString name = text();
+        const std::optional<Key> key = ok() ? fromName(name) : std::nullopt;
+        if (!key && ok()) {
+            fail(QStringLiteral("неизвестное имя \"%1\"").arg(name));
+        }
+        return key.value_or(Key{});
+    }
+
+    QByteArray base64()
+    {
+        const QString t = text();
+        auto decoded = QByteArray::fromBase64Encoding(t.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (ok() && !decoded) {
+            fail(QStringLiteral("не base64"));
+            return {};
+        }
+        return *decoded;
+    }
+
+private:
+    QVariant next()
+    {
+        return q_.value(column_++);
+    }
+
+    void fail(const QString& why)
+    {
+        if (ok()) {
+            const QString name = names_.value(column_ - 1);
+            error_ = QStringLiteral("столбец ") + name + QStringLiteral(": ") + why;
+        }
+    }
+
+    const QSqlQuery& q_;
+    const QStringList& names_;
+    int column_ = 0;
+    QString error_;
+};
+
+const QStringList& runColumnNames()
 {
-    return value.isNull() ? std::nullopt : std::optional<bool>(value.toInt() != 0);
+    static const QStringList names = [] {
+        QStringList out;
+        for (const QString& name : kRunColumns.split(QLatin1Char(','))) {
+            out.append(name.trimmed());
+        }
+        out << QStringLiteral("memory_before") << QStringLiteral("memory_after");
+        return out;
+    }();
+    return names;
 }
 
-// A run row of the list's columns (kRunColumns, in order).
-RunRecord runFromRow(const QSqlQuery& q)
+constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+
+// A run row of the list's columns (kRunColumns, in order); nothing, with
+// the reason, when any column cannot be read.
+std::optional<RunRecord> runFromRow(const QSqlQuery& q, QString* error, bool withMemory)
 {
+    RowReader read(q, runColumnNames());
     RunRecord r;
-    int c = 0;
-    r.id = q.value(c++).toString();
-    r.kind = runKindFromName(q.value(c++).toString()).value_or(RunKind::Verification);
-    r.started = fromUtcText(q.value(c++).toString());
-    r.ended = fromUtcText(q.value(c++).toString());
-    r.result = runResultFromName(q.value(c++).toString()).value_or(RunResult::Interrupted);
-    r.message = q.value(c++).toString();
-    r.deviceKind = q.value(c++).toInt();
-    r.deviceType = q.value(c++).toString();
-    r.family = q.value(c++).toString();
-    r.firmware = q.value(c++).toString();
-    r.serial = q.value(c++).toString();
-    r.port = q.value(c++).toString();
-    r.address = q.value(c++).toInt();
-    r.baud = q.value(c++).toInt();
-    r.calibratorModel = q.value(c++).toString();
-    r.calibratorPort = q.value(c++).toString();
-    r.calibratorAddress = q.value(c++).toInt();
-    r.classText = q.value(c++).toString();
-    r.admissibleError = q.value(c++).toDouble();
-    r.coef07 = q.value(c++).toInt() != 0;
-    const QString modes = q.value(c++).toString();
+    r.id = read.text();
+    r.kind = read.named<RunKind>(runKindFromName);
+    r.started = read.time(false);
+    r.ended = read.time(true);
+    r.result = read.named<RunResult>(runResultFromName);
+    r.message = read.text();
+    r.deviceKind = read.integer(0, 4);
+    r.deviceType = read.text();
+    r.family = read.text();
+    r.firmware = read.text();
+    r.serial = read.text();
+    r.port = read.text();
+    r.address = read.integer(0, 255);
+    r.baud = read.integer(0, kIntMax);
+    r.calibratorModel = read.text();
+    r.calibratorPort = read.text();
+    r.calibratorAddress = read.integer(0, 255);
+    r.classText = read.text();
+    r.admissibleError = read.real();
+    r.coef07 = read.flag();
+    const QString modes = read.text();
     r.modes = modes.isEmpty() ? QStringList() : modes.split(QLatin1Char(','));
-    r.inputChannel = q.value(c++).toInt();
-    r.outputChannel = q.value(c++).toInt();
-    r.settlingAdc = q.value(c++).toInt();
-    r.settlingDac = q.value(c++).toInt();
-    r.settlingDacMode = q.value(c++).toInt();
-    r.timeBetweenMeasurements = q.value(c++).toInt();
-    r.measurementSamples = q.value(c++).toInt();
-    r.temperature = optionalDouble(q.value(c++));
-    r.operatorName = q.value(c++).toString();
-    r.computer = q.value(c++).toString();
-    r.programVersion = q.value(c++).toString();
+    r.inputChannel = read.integer(0, kIntMax);
+    r.outputChannel = read.integer(0, kIntMax);
+    r.settlingAdc = read.integer(0, kIntMax);
+    r.settlingDac = read.integer(0, kIntMax);
+    r.settlingDacMode = read.integer(0, kIntMax);
+    r.timeBetweenMeasurements = read.integer(0, kIntMax);
+    r.measurementSamples = read.integer(0, kIntMax);
+    r.temperature = read.optionalReal();
+    r.operatorName = read.text();
+    r.computer = read.text();
+    r.programVersion = read.text();
+    if (withMemory) {
+        r.memoryBefore = read.base64();
+        r.memoryAfter = read.base64();
+    }
+    if (!read.ok()) {
+        *error = QStringLiteral("запись ") + r.id + QStringLiteral(" не читается (") + read.error() +
+                 QStringLiteral(")");
+        return std::nullopt;
+    }
     return r;
 }
 
-// Runs statements as one transaction; rolls back at the first failure.
+// Runs statements as one transaction; rolls back at the first failure. On
+// SQLite the write lock is taken at the start (BEGIN IMMEDIATE), so that a
+// transaction that reads before it writes waits for another writer's lock
+// as long as the busy time-out allows instead of failing at once.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db) : db_(std::move(db)), open_(db_.transaction()) {}
+    Transaction(QSqlDatabase db, bool sqlite) : db_(std::move(db)), sqlite_(sqlite)
+    {
+        if (sqlite_) {
+            QSqlQuery q(db_);
+            open_ = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (!open_) {
+                error_ = q.lastError().text();
+            }
+        } else {
+            open_ = db_.transaction();
+            if (!open_) {
+                error_ = db_.lastError().text();
+            }
+        }
+    }
     ~Transaction()
     {
         if (open_) {
-            db_.rollback();
+            if (sqlite_) {
+                QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+            } else {
+                db_.rollback();
+            }
         }
     }
-    bool begun() const { return open_; }
-    bool commit()
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Whether the transaction began; its error in *error when it did not.
+    bool begun(QString* error) const
+    {
+        if (!open_ && error) {
+            *error = error_;
+        }
+        return open_;
+    }
+    bool commit(QString* error)
     {
         if (!open_) {
             return false;
         }
-        open_ = false;
-        return db_.commit();
+        bool done = false;
+        if (sqlite_) {
+            QSqlQuery q(db_);
+            done = q.exec(QStringLiteral("COMMIT"));
+            if (!done) {
+                *error = q.lastError().text();
+            }
+        } else {
+            done = db_.commit();
+            if (!done) {
+                *error = db_.lastError().text();
+            }
+        }
+        open_ = !done; // a failed commit is rolled back
+        return done;
     }
 
 private:
     QSqlDatabase db_;
-    bool open_;
+    bool sqlite_;
+    bool open_ = false;
+    QString error_;
 };
+
+QString newerSchemaText(const QString& version)
+{
+    return QStringLiteral("журнал создан более новой версией программы (схема %1)").arg(version);
+}
 
 } // namespace
 
@@ -179,22 +429,30 @@ HistoryStore::~HistoryStore()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-std::unique_ptr<HistoryStore> HistoryStore::open(const DatabaseAddress& address, QString* error)
+std::unique_ptr<HistoryStore> HistoryStore::open(const DatabaseAddress& address, QString* error,
+                                                 const HistoryOpening& opening, HistoryOpenFailure* failure)
 {
     std::unique_ptr<HistoryStore> store(new HistoryStore(address));
-    const auto fail = [&](const QString& reason) {
+    const auto fail = [&](const QString& reason, HistoryOpenFailure why) {
         if (error) {
             *error = reason;
         }
+        if (failure) {
+            *failure = why;
+        }
         return nullptr;
     };
+    if (failure) {
+        *failure = HistoryOpenFailure::None;
+    }
     const QString driver = address.server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
         // Qt's drivers are plugins in packages of their own: say which one is missing.
         const QString package =
             address.server ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite");
         return fail(QStringLiteral("нет драйвера базы данных %1 (Qt SQL); установите пакет %2: sudo apt install %2")
-                        .arg(driver, package));
+                        .arg(driver, package),
+                    HistoryOpenFailure::Unreachable);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, store->connectionName_);
     if (address.server) {
@@ -203,33 +461,51 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const DatabaseAddress& address,
         db.setDatabaseName(address.database);
         db.setUserName(address.user);
         db.setPassword(address.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(address.connectOptions());
     } else {
         const QFileInfo file(address.filePath);
-        if (!QDir().mkpath(file.absolutePath())) {
-            return fail(QStringLiteral("нет папки ") + file.absolutePath());
+        QStringList options{QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(opening.busyTimeoutMs)};
+        if (opening.readOnly) {
+            if (!file.exists()) {
+                // Nothing kept yet: an empty history, and no file made for it.
+                store->empty_ = true;
+                return store;
+            }
+            options.append(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        } else if (!QDir().mkpath(file.absolutePath())) {
+            return fail(QStringLiteral("нет папки ") + file.absolutePath(), HistoryOpenFailure::Unreachable);
         }
         db.setDatabaseName(address.filePath);
-        // Several programs may write at once: wait for the file's lock.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        // Several programs may write at once: a write waits for the file's lock.
+        db.setConnectOptions(options.join(QLatin1Char(';')));
     }
     if (!db.open()) {
         QString reason = db.lastError().text();
         if (!address.password.isEmpty()) {
             reason.replace(address.password, QStringLiteral("***"));
         }
-        return fail(reason);
+        return fail(reason, HistoryOpenFailure::Unreachable);
     }
-    if (!store->prepareSchema()) {
-        return fail(store->lastError_);
+    HistoryOpenFailure why = HistoryOpenFailure::Unreachable;
+    if (!store->prepareSchema(opening.readOnly, &why)) {
+        return fail(store->lastError_, why);
     }
     return store;
 }
 
-bool HistoryStore::prepareSchema()
+bool HistoryStore::prepareSchema(bool readOnly, HistoryOpenFailure* failure)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName_);
-    Transaction transaction(db);
+    const bool sqlite = !address_.server;
+    // Only a store that writes takes the lock: benches starting at once
+    // create the schema one after the other.
+    std::optional<Transaction> transaction;
+    if (!readOnly) {
+        transaction.emplace(db, sqlite);
+        if (!transaction->begun(&lastError_)) {
+            return false;
+        }
+    }
     QSqlQuery q(db);
     const auto exec = [&](const QString& statement) {
         if (!q.exec(statement)) {
@@ -238,31 +514,63 @@ bool HistoryStore::prepareSchema()
         }
         return true;
     };
-    // Benches starting at once create the schema one after the other; the
-    // server's notes that a table exists already are not worth printing.
+    // The server's notes that a table exists already are not worth printing.
     if (address_.server && (!exec(QStringLiteral("SET client_min_messages = warning")) ||
-                            !exec(QStringLiteral("SELECT pg_advisory_xact_lock(5160310)")))) {
+                            (!readOnly && !exec(QStringLiteral("SELECT pg_advisory_xact_lock(5160310)"))))) {
         return false;
     }
-    if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS history_schema (version INTEGER NOT NULL)")) ||
-        !exec(QStringLiteral("SELECT version FROM history_schema"))) {
+    if (!exec(sqlite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")
+                     : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                      "WHERE table_schema = current_schema()"))) {
         return false;
     }
-    int version = q.next() ? q.value(0).toInt() : 0;
-    if (version > kSchemaVersion) {
-        lastError_ = QStringLiteral("журнал создан более новой версией программы (схема %1)").arg(version);
-        return false;
+    QStringList tables;
+    while (q.next()) {
+        tables.append(q.value(0).toString());
     }
-    if (version == 0) {
+    int version = 0;
+    if (!tables.contains(QStringLiteral("history_schema")) && !tables.contains(QStringLiteral("runs"))) {
+        if (readOnly) {
+            empty_ = true; // a database nothing was written to yet
+            return true;
+        }
         for (const char* statement : kSchemaV1) {
             if (!exec(QString::fromLatin1(statement))) {
                 return false;
             }
         }
-        if (!exec(QStringLiteral("INSERT INTO history_schema (version) VALUES (%1)").arg(kSchemaVersion))) {
+        if (!exec(QStringLiteral("CREATE TABLE history_schema (version INTEGER NOT NULL)")) ||
+            !exec(QStringLiteral("INSERT INTO history_schema (version) VALUES (%1)").arg(kSchemaVersion))) {
             return false;
         }
         version = kSchemaVersion;
+    } else {
+        // Exactly one row holding a version this program knows; anything
+        // else is a database it cannot read, refused as a newer one is.
+        QStringList found;
+        if (tables.contains(QStringLiteral("history_schema"))) {
+            if (!exec(QStringLiteral("SELECT version FROM history_schema"))) {
+                *failure = HistoryOpenFailure::Refused;
+                lastError_ = newerSchemaText(lastError_);
+                return false;
+            }
+            while (q.next()) {
+                found.append(q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString());
+            }
+        }
+        const bool plain = found.size() == 1 &&
+                           QRegularExpression(QStringLiteral("^[0-9]{1,9}$")).match(found.first()).hasMatch();
+        version = plain ? found.first().toInt() : 0;
+        if (version < 1 || version > kSchemaVersion) {
+            *failure = HistoryOpenFailure::Refused;
+            lastError_ = newerSchemaText(found.isEmpty() ? QStringLiteral("нет") : found.join(QStringLiteral(", ")));
+            return false;
+        }
+    }
+    if (readOnly) {
+        // An older schema is read as it is; upgrading is a write's business.
+        schemaVersion_ = version;
+        return true;
     }
     for (; version < kSchemaVersion; ++version) {
         for (const char* statement : kUpgrades.at(version - 1)) {
@@ -274,17 +582,13 @@ bool HistoryStore::prepareSchema()
             return false;
         }
     }
-    if (!transaction.commit()) {
-        lastError_ = db.lastError().text();
-        return false;
-    }
-    return true;
+    schemaVersion_ = version;
+    return transaction->commit(&lastError_);
 }
 
 int HistoryStore::schemaVersion() const
 {
-    QSqlQuery q(QSqlDatabase::database(connectionName_));
-    return q.exec(QStringLiteral("SELECT version FROM history_schema")) && q.next() ? q.value(0).toInt() : 0;
+    return schemaVersion_;
 }
 
 namespace {
@@ -417,41 +721,66 @@ bool writeCompletion(QSqlDatabase db, const RunRecord& r, QString* error)
 bool HistoryStore::insertStarted(const RunRecord& record)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName_);
-    Transaction transaction(db);
+    Transaction transaction(db, !address_.server);
     RunRecord started = record;
     started.result = RunResult::Interrupted;
     started.ended = QDateTime();
-    return insertRunRow(db, started, &lastError_) && transaction.commit();
+    return transaction.begun(&lastError_) && insertRunRow(db, started, &lastError_) && transaction.commit(&lastError_);
 }
 
 bool HistoryStore::insertPoint(const QString& runId, int sequence, const RunPoint& point)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName_);
-    Transaction transaction(db);
-    return insertPointRow(db, runId, sequence, point, &lastError_) && transaction.commit();
+    Transaction transaction(db, !address_.server);
+    return transaction.begun(&lastError_) && insertPointRow(db, runId, sequence, point, &lastError_) &&
+           transaction.commit(&lastError_);
 }
 
 bool HistoryStore::complete(const RunRecord& record)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName_);
-    Transaction transaction(db);
-    return writeCompletion(db, record, &lastError_) && transaction.commit();
+    Transaction transaction(db, !address_.server);
+    return transaction.begun(&lastError_) && writeCompletion(db, record, &lastError_) &&
+           transaction.commit(&lastError_);
 }
 
 bool HistoryStore::insertWhole(const RunRecord& record, bool* inserted)
 {
     *inserted = false;
     QSqlDatabase db = QSqlDatabase::database(connectionName_);
-    Transaction transaction(db);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM runs WHERE id = ?"));
-    q.addBindValue(record.id);
-    if (!execBound(q, &lastError_) || !q.next()) {
+    Transaction transaction(db, !address_.server);
+    if (!transaction.begun(&lastError_)) {
         return false;
     }
-    if (q.value(0).toInt() > 0) {
-        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT outcome FROM runs WHERE id = ?"));
+    q.addBindValue(record.id);
+    if (!execBound(q, &lastError_)) {
+        return false;
     }
+    if (q.next()) {
+        if (q.value(0).toString() != runResultName(RunResult::Interrupted)) {
+            return true; // there already, completed
+        }
+        // Begun here and never completed (the connection was lost during the
+        // run, which went on in the local file): the whole run replaces it.
+        q.finish();
+        for (const char* table : {"run_points", "run_paths", "run_coefficients"}) {
+            QSqlQuery remove(db);
+            remove.prepare(QStringLiteral("DELETE FROM %1 WHERE run_id = ?").arg(QLatin1String(table)));
+            remove.addBindValue(record.id);
+            if (!execBound(remove, &lastError_)) {
+                return false;
+            }
+        }
+        QSqlQuery remove(db);
+        remove.prepare(QStringLiteral("DELETE FROM runs WHERE id = ?"));
+        remove.addBindValue(record.id);
+        if (!execBound(remove, &lastError_)) {
+            return false;
+        }
+    }
+    q.finish();
     if (!insertRunRow(db, record, &lastError_)) {
         return false;
     }
@@ -464,16 +793,35 @@ bool HistoryStore::insertWhole(const RunRecord& record, bool* inserted)
     if (record.result != RunResult::Interrupted && !writeCompletion(db, record, &lastError_)) {
         return false;
     }
-    if (!transaction.commit()) {
-        lastError_ = db.lastError().text();
+    if (!transaction.commit(&lastError_)) {
         return false;
     }
     *inserted = true;
     return true;
 }
 
+namespace {
+
+// The first moment of a local date as stored (UTC text); nothing when it
+// lies outside the times a record can hold, which bounds nothing then.
+std::optional<QString> dayStartText(const QDate& date)
+{
+    const QDateTime start = date.startOfDay().toUTC();
+    if (!start.isValid() || start.date().year() < 1 || start.date().year() > 9999) {
+        return std::nullopt;
+    }
+    return utcText(start);
+}
+
+} // namespace
+
 QList<RunRecord> HistoryStore::list(const HistoryFilter& filter) const
 {
+    lastError_.clear();
+    QList<RunRecord> runs;
+    if (empty_) {
+        return runs;
+    }
     QStringList where;
     QVariantList values;
     if (!filter.serial.isEmpty()) {
@@ -492,14 +840,24 @@ QList<RunRecord> HistoryStore::list(const HistoryFilter& filter) const
         where.append(QStringLiteral("outcome = ?"));
         values.append(runResultName(*filter.outcome));
     }
-    // Dates are local: from the start of the first day to the end of the last.
+    // Dates are local: from the start of the first day to the end of the
+    // last. A bound beyond the times a record can hold bounds nothing (a
+    // since before them all) or everything (an until past them all).
     if (filter.since.isValid()) {
-        where.append(QStringLiteral("started_utc >= ?"));
-        values.append(utcText(filter.since.startOfDay()));
+        if (const auto since = dayStartText(filter.since)) {
+            where.append(QStringLiteral("started_utc >= ?"));
+            values.append(*since);
+        } else if (filter.since.year() > 1) {
+            return runs;
+        }
     }
     if (filter.until.isValid()) {
-        where.append(QStringLiteral("started_utc < ?"));
-        values.append(utcText(filter.until.addDays(1).startOfDay()));
+        if (const auto until = dayStartText(filter.until.addDays(1))) {
+            where.append(QStringLiteral("started_utc < ?"));
+            values.append(*until);
+        } else if (filter.until.year() < 9999) {
+            return runs;
+        }
     }
     QString statement = QStringLiteral("SELECT ") + kRunColumns + QStringLiteral(" FROM runs");
     if (!where.isEmpty()) {
@@ -508,85 +866,161 @@ QList<RunRecord> HistoryStore::list(const HistoryFilter& filter) const
     statement += QStringLiteral(" ORDER BY started_utc DESC, id");
     QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.setForwardOnly(true);
-    q.prepare(statement);
+    if (!q.prepare(statement)) {
+        lastError_ = q.lastError().text();
+        return runs;
+    }
     for (const QVariant& value : values) {
         q.addBindValue(value);
     }
-    QList<RunRecord> runs;
     if (!execBound(q, &lastError_)) {
         return runs;
     }
+    QStringList unreadable;
     while (q.next()) {
-        runs.append(runFromRow(q));
+        QString why;
+        if (auto run = runFromRow(q, &why, false)) {
+            runs.append(*run);
+        } else {
+            unreadable.append(why);
+        }
+    }
+    if (!unreadable.isEmpty()) {
+        lastError_ = unreadable.join(QLatin1Char('\n'));
     }
     return runs;
 }
 
 std::optional<RunRecord> HistoryStore::load(const QString& id) const
 {
-    QSqlDatabase db = QSqlDatabase::database(connectionName_);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT ") + kRunColumns +
-              QStringLiteral(", memory_before, memory_after FROM runs WHERE id LIKE ? ORDER BY id"));
-    QString pattern = id;
-    pattern.remove(QLatin1Char('%')).remove(QLatin1Char('_'));
-    q.addBindValue(pattern + QLatin1Char('%'));
-    if (id.isEmpty() || !execBound(q, &lastError_) || !q.next()) {
+    lastError_.clear();
+    if (id.isEmpty() || empty_) {
         lastError_ = QStringLiteral("нет записи ") + id;
         return std::nullopt;
     }
-    RunRecord r = runFromRow(q);
-    r.memoryBefore = QByteArray::fromBase64(q.value(32).toString().toLatin1());
-    r.memoryAfter = QByteArray::fromBase64(q.value(33).toString().toLatin1());
+    QSqlDatabase db = QSqlDatabase::database(connectionName_);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The beginning compared as text, so that no character of it is a wildcard.
+    q.prepare(QStringLiteral("SELECT ") + kRunColumns +
+              QStringLiteral(", memory_before, memory_after FROM runs WHERE substr(id, 1, ?) = ? ORDER BY id"));
+    q.addBindValue(static_cast<int>(id.size()));
+    q.addBindValue(id);
+    if (!execBound(q, &lastError_)) {
+        return std::nullopt;
+    }
+    if (!q.next()) {
+        lastError_ = QStringLiteral("нет записи ") + id;
+        return std::nullopt;
+    }
+    QString why;
+    std::optional<RunRecord> found = runFromRow(q, &why, true);
     if (q.next()) {
         lastError_ = QStringLiteral("несколько записей начинаются с ") + id;
         return std::nullopt;
     }
+    if (!found) {
+        lastError_ = why;
+        return std::nullopt;
+    }
+    RunRecord& r = *found;
+    const auto partFailed = [&](const QString& part, const QString& reason) {
+        lastError_ = QStringLiteral("запись ") + r.id + QStringLiteral(" не читается (") + part +
+                     QStringLiteral(": ") + reason + QLatin1Char(')');
+        return std::nullopt;
+    };
 
     QSqlQuery points(db);
-    points.prepare(QStringLiteral("SELECT path, channel, nominal, calibrator_value, device_value, error, admissible, "
-                                  "passed FROM run_points WHERE run_id = ? ORDER BY seq"));
+    points.setForwardOnly(true);
+    if (!points.prepare(QStringLiteral("SELECT path, channel, nominal, calibrator_value, device_value, error, admissible, "
+                                  "passed FROM run_points WHERE run_id = ? ORDER BY seq"))) {
+        return partFailed(QStringLiteral("точки"), points.lastError().text());
+    }
     points.addBindValue(r.id);
-    if (execBound(points, &lastError_)) {
-        while (points.next()) {
-            r.points.append({points.value(0).toString(), points.value(1).toInt(), points.value(2).toDouble(),
-                             optionalDouble(points.value(3)), optionalDouble(points.value(4)),
-                             optionalDouble(points.value(5)), optionalDouble(points.value(6)),
-                             optionalBool(points.value(7))});
+    QString error;
+    if (!execBound(points, &error)) {
+        return partFailed(QStringLiteral("точки"), error);
+    }
+    const QStringList pointColumns{"path", "channel", "nominal", "calibrator_value", "device_value",
+                                   "error", "admissible", "passed"};
+    while (points.next()) {
+        RowReader read(points, pointColumns);
+        RunPoint p;
+        p.path = read.text();
+        p.channel = read.integer(0, kIntMax);
+        p.nominal = read.real();
+        p.calibratorValue = read.optionalReal();
+        p.deviceValue = read.optionalReal();
+        p.error = read.optionalReal();
+        p.admissible = read.optionalReal();
+        p.passed = read.optionalFlag();
+        if (!read.ok()) {
+            return partFailed(QStringLiteral("точки"), read.error());
         }
+        r.points.append(p);
     }
     QSqlQuery paths(db);
-    paths.prepare(QStringLiteral("SELECT field, path, channel, error_text, error, admissible, passed FROM run_paths "
-                                 "WHERE run_id = ? ORDER BY seq"));
+    paths.setForwardOnly(true);
+    if (!paths.prepare(QStringLiteral("SELECT field, path, channel, error_text, error, admissible, passed FROM run_paths "
+                                 "WHERE run_id = ? ORDER BY seq"))) {
+        return partFailed(QStringLiteral("погрешности"), paths.lastError().text());
+    }
     paths.addBindValue(r.id);
-    if (execBound(paths, &lastError_)) {
-        while (paths.next()) {
-            r.paths.append({paths.value(0).toString(), paths.value(1).toString(), paths.value(2).toInt(),
-                            paths.value(3).toString(), paths.value(4).toDouble(), paths.value(5).toDouble(),
-                            paths.value(6).toInt() != 0});
+    if (!execBound(paths, &error)) {
+        return partFailed(QStringLiteral("погрешности"), error);
+    }
+    const QStringList pathColumns{"field", "path", "channel", "error_text", "error", "admissible", "passed"};
+    while (paths.next()) {
+        RowReader read(paths, pathColumns);
+        RunPathResult p;
+        p.field = read.text();
+        p.path = read.text();
+        p.channel = read.integer(0, kIntMax);
+        p.errorText = read.text();
+        p.error = read.real();
+        p.admissible = read.real();
+        p.passed = read.flag();
+        if (!read.ok()) {
+            return partFailed(QStringLiteral("погрешности"), read.error());
         }
+        r.paths.append(p);
     }
     QSqlQuery coefficients(db);
-    coefficients.prepare(QStringLiteral("SELECT name, before_value, after_value FROM run_coefficients "
-                                        "WHERE run_id = ? ORDER BY seq"));
-    coefficients.addBindValue(r.id);
-    if (execBound(coefficients, &lastError_)) {
-        while (coefficients.next()) {
-            r.coefficients.append({coefficients.value(0).toString(), optionalDouble(coefficients.value(1)),
-                                   optionalDouble(coefficients.value(2))});
-        }
+    coefficients.setForwardOnly(true);
+    if (!coefficients.prepare(QStringLiteral("SELECT name, before_value, after_value FROM run_coefficients "
+                                        "WHERE run_id = ? ORDER BY seq"))) {
+        return partFailed(QStringLiteral("коэффициенты"), coefficients.lastError().text());
     }
-    return r;
+    coefficients.addBindValue(r.id);
+    if (!execBound(coefficients, &error)) {
+        return partFailed(QStringLiteral("коэффициенты"), error);
+    }
+    const QStringList coefficientColumns{"name", "before_value", "after_value"};
+    while (coefficients.next()) {
+        RowReader read(coefficients, coefficientColumns);
+        RunCoefficient c;
+        c.name = read.text();
+        c.before = read.optionalReal();
+        c.after = read.optionalReal();
+        if (!read.ok()) {
+            return partFailed(QStringLiteral("коэффициенты"), read.error());
+        }
+        r.coefficients.append(c);
+    }
+    return found;
 }
 
 QStringList HistoryStore::unpushedIds(const QDateTime& staleBefore) const
 {
+    QStringList ids;
+    if (empty_) {
+        return ids;
+    }
     QSqlQuery q(QSqlDatabase::database(connectionName_));
     q.prepare(QStringLiteral("SELECT id FROM runs WHERE pushed = 0 AND (outcome <> ? OR started_utc < ?) "
                              "ORDER BY started_utc, id"));
     q.addBindValue(runResultName(RunResult::Interrupted));
     q.addBindValue(utcText(staleBefore));
-    QStringList ids;
     if (q.exec()) {
         while (q.next()) {
             ids.append(q.value(0).toString());
@@ -600,11 +1034,14 @@ QStringList HistoryStore::unpushedIds(const QDateTime& staleBefore) const
 bool HistoryStore::markPushed(const QString& id)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName_);
-    Transaction transaction(db);
+    Transaction transaction(db, !address_.server);
     QSqlQuery q(db);
+    if (!transaction.begun(&lastError_)) {
+        return false;
+    }
     q.prepare(QStringLiteral("UPDATE runs SET pushed = 1 WHERE id = ?"));
     q.addBindValue(id);
-    return execBound(q, &lastError_) && transaction.commit();
+    return execBound(q, &lastError_) && transaction.commit(&lastError_);
 }
 
 } // namespace velt

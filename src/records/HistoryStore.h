@@ -26,14 +26,29 @@ struct HistoryFilter {
 // Every write is one transaction; a run is written as interrupted when it
 // starts and gets its outcome when it completes. One connection of its own,
 // used from the thread that opened it.
+// How a store is opened: to write (the file, its folder or the schema made
+// or upgraded as needed) or only to read (nothing written, not even the
+// schema; a file that does not exist reads as an empty history). A write
+// waiting for another program's lock on an SQLite file waits busyTimeoutMs.
+struct HistoryOpening {
+    bool readOnly = false;
+    int busyTimeoutMs = 30000;
+};
+
+// Why a store did not open.
+enum class HistoryOpenFailure { None, Unreachable, Refused };
+
 class HistoryStore {
 public:
     static constexpr int kSchemaVersion = 1;
 
-    // Opens the store (creating the file and its folder, or the schema on
-    // the server); nothing with the reason in error when it cannot. The
-    // reason never holds the password.
-    static std::unique_ptr<HistoryStore> open(const DatabaseAddress& address, QString* error);
+    // Opens the store; nothing with the reason in error when it cannot, and
+    // in failure whether the database could not be reached (or the file not
+    // opened) or was reached and refused (a schema this program does not
+    // know). The reason never holds the password.
+    static std::unique_ptr<HistoryStore> open(const DatabaseAddress& address, QString* error,
+                                              const HistoryOpening& opening = {},
+                                              HistoryOpenFailure* failure = nullptr);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -47,12 +62,19 @@ public:
     bool insertPoint(const QString& runId, int sequence, const RunPoint& point);
     bool complete(const RunRecord& record);
     // A whole run at once, as a push sends it; false when it failed. A run
-    // already there is left as it is (inserted false).
+    // already there and completed is left as it is (inserted false); one
+    // there that never completed (a server lost during the run) is replaced
+    // by this whole one.
     bool insertWhole(const RunRecord& record, bool* inserted);
 
-    // Runs newest first, without their points, paths and coefficients.
+    // Runs newest first, without their points, paths and coefficients. A
+    // run whose row cannot be read whole is left out and named in
+    // lastError(), which is otherwise empty after a list.
     QList<RunRecord> list(const HistoryFilter& filter) const;
-    // One whole run; an id may be shortened to a unique beginning.
+    // One whole run; an id may be shortened to a unique beginning (taken
+    // literally). A run any part of which cannot be read whole (a missing
+    // column, an unknown name, text or an impossible value in a number
+    // column) is refused, with the reason in lastError().
     std::optional<RunRecord> load(const QString& id) const;
 
     // Runs of this (local) store not yet sent to a server, oldest first:
@@ -66,10 +88,12 @@ public:
 
 private:
     explicit HistoryStore(const DatabaseAddress& address);
-    bool prepareSchema();
+    bool prepareSchema(bool readOnly, HistoryOpenFailure* failure);
 
     DatabaseAddress address_;
     QString connectionName_;
+    int schemaVersion_ = 0;
+    bool empty_ = false; // opened to read where nothing was ever written
     mutable QString lastError_;
 };
 

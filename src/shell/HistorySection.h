@@ -13,6 +13,9 @@ class IniFile;
 struct HistorySettings {
     QString database;
     QString operatorName;
+    // How long a write waits for another program's lock on the file; not a
+    // key of the file (tests shorten it).
+    int busyTimeoutMs = 30000;
 };
 
 // The section as the file holds it; a missing key reads as empty.

@@ -8,7 +8,12 @@ namespace velt {
 void MainWindow::showHistory()
 {
     if (!frmHistory_) {
-        frmHistory_ = new HistoryWindow(readHistorySettings(options_.settingsPath), *op_, this);
+        const HistorySettings settings = readHistorySettings(options_.settingsPath);
+        // Said once, when the history is first opened.
+        if (const QString warning = exposedPasswordWarning(options_.settingsPath, settings); !warning.isEmpty()) {
+            op_->showMessage(warning, QStringLiteral("Журнал"), MessageIcon::Warning);
+        }
+        frmHistory_ = new HistoryWindow(settings, *op_, this);
         frmHistory_->setLastFolder(&settings_.lastFolder);
     }
     frmHistory_->refresh();

@@ -1,5 +1,6 @@
 // factory-settings end to end: a simulated one-channel converter served on
 // a pty at address 5 and 19200 bit/s, the command run as its own process.
+#include "records/HistoryStore.h"
 #include "support/SimulatorProcess.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 using velt::test::CliRun;
 using velt::test::runCli;
 using velt::test::SimulatorProcess;
+using velt::DatabaseAddress;
 
 namespace {
 
@@ -61,6 +63,18 @@ TEST_F(CliFactoryTest, MovesTheDeviceToItsFactoryAddressAndSpeedWithTheSettingsP
     EXPECT_EQ(printed.mid(0, 2), (QStringList{QStringLiteral("address=1"), QStringLiteral("speed=9600")}));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^run=[0-9a-f-]{36}$")).match(printed.at(2)).hasMatch());
 
+    // The record holds the device's serial number and its memory as read
+    // before the write, not an empty image.
+    DatabaseAddress history;
+    history.filePath = velt::defaultHistoryFile();
+    auto store = velt::HistoryStore::open(history, nullptr);
+    ASSERT_TRUE(store);
+    const auto record = store->load(printed.at(2).mid(4));
+    ASSERT_TRUE(record) << store->lastError().toStdString();
+    EXPECT_EQ(record->serial, QStringLiteral("05-0042"));
+    EXPECT_NE(record->memoryBefore, QByteArray(record->memoryBefore.size(), '\0'));
+    EXPECT_NE(record->memoryBefore, record->memoryAfter);
+
     // The old address no longer answers; the factory one does, with the factory values.
     EXPECT_EQ(run(QStringLiteral("memory-read"), QStringLiteral("5"), QStringLiteral("19200")).exitCode, 2);
     const CliRun memory = run(QStringLiteral("memory-read"), QStringLiteral("1"), QStringLiteral("9600"));
@@ -69,6 +83,23 @@ TEST_F(CliFactoryTest, MovesTheDeviceToItsFactoryAddressAndSpeedWithTheSettingsP
                                  "edMazhoriki=2", "cbRezhim1=3"}) {
         EXPECT_TRUE(lines(memory.out).contains(QString::fromLatin1(expected))) << expected;
     }
+}
+
+TEST_F(CliFactoryTest, ARunThatCannotBeRecordedSaysSoAndDoesNotExitZero)
+{
+    ASSERT_TRUE(simulator->ready());
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    // A folder where the history file should be: nothing can be written.
+    file.write("[History]\r\nDatabase=" + dir.path().toUtf8() + "\r\n");
+    file.close();
+    const CliRun reset = run(QStringLiteral("factory-settings"), QStringLiteral("5"), QStringLiteral("19200"));
+    EXPECT_EQ(reset.exitCode, 4) << reset.err.toStdString();
+    const QStringList printed = lines(reset.out);
+    ASSERT_FALSE(printed.isEmpty());
+    EXPECT_EQ(printed.last(), QStringLiteral("not recorded"));
+    EXPECT_FALSE(reset.out.contains(QStringLiteral("run="))) << reset.out.toStdString();
+    EXPECT_TRUE(reset.err.contains(QStringLiteral("не записана в журнал"))) << reset.err.toStdString();
 }
 
 TEST_F(CliFactoryTest, UsageAndAMissingDevice)

@@ -12,6 +12,9 @@
 #include "support/PostgresCluster.h"
 #include "support/ScriptedOperator.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -192,3 +195,31 @@ TEST_F(PostgresHistoryTest, PasswordIsNeverShown)
 }
 
 } // namespace
+
+// The password kept out of the settings: the server client's own password
+// file, named by the address's passfile option (or ~/.pgpass by default).
+TEST(PostgresPasswordFileTest, APasswordFileOpensAServerThatAsksForAPassword)
+{
+    PostgresCluster cluster;
+    if (!cluster.installed()) {
+        GTEST_SKIP() << cluster.reason().toStdString();
+    }
+    ASSERT_TRUE(cluster.available()) << cluster.reason().toStdString();
+    ASSERT_TRUE(cluster.requirePassword(QStringLiteral("pw-5160"))) << cluster.reason().toStdString();
+    QTemporaryDir dir;
+    const QString passfile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile file(passfile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*:*:*:postgres:pw-5160\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(passfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QString error;
+    EXPECT_FALSE(HistoryStore::open(*parseDatabaseAddress(cluster.address()), &error));
+    const auto address = parseDatabaseAddress(cluster.address() + QStringLiteral("&passfile=") + passfile);
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(address->password.isEmpty());
+    auto store = HistoryStore::open(*address, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    EXPECT_EQ(store->schemaVersion(), HistoryStore::kSchemaVersion);
+}

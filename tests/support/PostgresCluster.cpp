@@ -1,6 +1,7 @@
 #include "support/PostgresCluster.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -39,11 +40,47 @@ PostgresCluster::PostgresCluster() : bin_(kServerBin)
     started_ = run(QStringLiteral("initdb"), {QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("postgres"),
                                               QStringLiteral("--auth=trust"), QStringLiteral("--no-sync"),
                                               QStringLiteral("-E"), QStringLiteral("UTF8")}) &&
-               run(QStringLiteral("pg_ctl"),
-                   {QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-l"),
-                    dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+               start();
+}
+
+bool PostgresCluster::start()
+{
+    started_ = run(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-w"),
+                    QStringLiteral("-l"), dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
                     QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(dir_.path()),
                     QStringLiteral("start")});
+    return started_;
+}
+
+bool PostgresCluster::requirePassword(const QString& password)
+{
+    QProcess psql;
+    psql.start(bin_ + QStringLiteral("/psql"),
+               {QStringLiteral("-h"), dir_.path(), QStringLiteral("-U"), QStringLiteral("postgres"),
+                QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-c"), QStringLiteral("ALTER USER postgres PASSWORD '%1'").arg(password)});
+    if (!psql.waitForFinished(60000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
+        reason_ = QStringLiteral("psql failed: ") + QString::fromLocal8Bit(psql.readAllStandardError());
+        return false;
+    }
+    QFile hba(dir_.filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason_ = QStringLiteral("pg_hba.conf not written");
+        return false;
+    }
+    hba.write("local all all scram-sha-256\n");
+    hba.close();
+    return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("reload")});
+}
+
+bool PostgresCluster::stop()
+{
+    const bool stopped = run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")),
+                                                        QStringLiteral("-w"), QStringLiteral("-m"),
+                                                        QStringLiteral("immediate"), QStringLiteral("stop")});
+    started_ = started_ && !stopped;
+    return stopped;
 }
 
 PostgresCluster::~PostgresCluster()

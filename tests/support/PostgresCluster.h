@@ -24,6 +24,13 @@ public:
     QString address() const;
     // The same address with a socket folder where no server listens.
     QString unreachableAddress() const;
+    // The server stopped at once (as a crash or a lost line would end it)
+    // and started again on the same data; false with the reason.
+    bool stop();
+    bool start();
+    // From now on a connection must give the password of "postgres"; false
+    // with the reason.
+    bool requirePassword(const QString& password);
 
 private:
     // Runs a server program (as postgres when root); false with the reason.

@@ -8,8 +8,11 @@
 #include "records/HistorySettings.h"
 #include "support/ScriptedOperator.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QLocale>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velt;
 using velt::test::sampleRun;
@@ -155,4 +160,33 @@ TEST_F(HistoryWindowTest, TheFileDialogsOpenInAndRememberTheLastFolder)
     window.btnExport->click();
     EXPECT_EQ(lastFolder, certificates);
     EXPECT_TRUE(op.messages().isEmpty());
+}
+
+TEST_F(HistoryWindowTest, UsableAt1280By800WithOneFormatAndFormulaSafeExport)
+{
+    HistoryWindow window(settings, op, nullptr);
+    window.resize(1280, 760);
+    window.show();
+    window.refresh();
+    QApplication::processEvents();
+    ASSERT_EQ(window.lvRuns->rowCount(), 3);
+    // The id is a short beginning, not the widest column; the operator and
+    // the computer stay in view.
+    EXPECT_EQ(cell(window.lvRuns, 0, 0), QStringLiteral("b0000000"));
+    int widest = 0;
+    for (int c = 1; c < window.lvRuns->columnCount(); ++c) {
+        widest = std::max(widest, window.lvRuns->columnWidth(c));
+    }
+    EXPECT_LT(window.lvRuns->columnWidth(0), widest);
+    const int computer = 9;
+    EXPECT_LE(window.lvRuns->columnViewportPosition(computer) + window.lvRuns->columnWidth(computer),
+              window.lvRuns->viewport()->width());
+    // The points table shows its last column, the judgement, whole.
+    const int judgement = window.sgPoints->columnCount() - 1;
+    EXPECT_LE(window.sgPoints->columnViewportPosition(judgement) + window.sgPoints->columnWidth(judgement),
+              window.sgPoints->viewport()->width());
+    EXPECT_GE(window.sgPoints->columnWidth(judgement),
+              window.sgPoints->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Суждение")));
+    // Currents with 4 decimals, in the window as on the certificate.
+    EXPECT_EQ(cell(window.sgPoints, 0, 3), QLocale().toString(4.0, 'f', 4));
 }

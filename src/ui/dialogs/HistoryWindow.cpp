@@ -61,6 +61,17 @@ QString optionalText(const std::optional<double>& value)
     return value ? recordNumber(*value) : QString();
 }
 
+// Columns fitted to their contents, none wider than a third of what the
+// table shows, so that one long text does not push the others out of view.
+void fitColumns(QTableWidget* t)
+{
+    t->resizeColumnsToContents();
+    const int widest = std::max(120, t->viewport()->width() / 3);
+    for (int c = 0; c + 1 < t->columnCount(); ++c) {
+        t->setColumnWidth(c, std::min(t->columnWidth(c), widest));
+    }
+}
+
 } // namespace
 
 HistoryWindow::HistoryWindow(HistorySettings settings, Operator& op, QWidget* owner)
@@ -126,7 +137,12 @@ HistoryWindow::HistoryWindow(HistorySettings settings, Operator& op, QWidget* ow
     details->addWidget(memRunDetails);
     details->addWidget(sgPoints);
     details->addWidget(sgCoefficients);
-    details->setStretchFactor(1, 2);
+    // The points get most of the width; the details and the coefficients
+    // a column each.
+    details->setStretchFactor(0, 2);
+    details->setStretchFactor(1, 5);
+    details->setStretchFactor(2, 1);
+    details->setSizes({300, 750, 180});
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(lvRuns);
     split->addWidget(details);
@@ -176,31 +192,44 @@ HistoryFilter HistoryWindow::filter() const
 void HistoryWindow::refresh()
 {
     runs_.clear();
+    QString unreadable;
     if (auto store = openConfiguredHistory(settings_, op_)) {
         runs_ = store->list(filter());
+        unreadable = store->lastError();
     }
     lvRuns->setRowCount(0);
     lvRuns->setRowCount(static_cast<int>(runs_.size()));
     for (int row = 0; row < runs_.size(); ++row) {
-        setRow(lvRuns, row, historyRow(runs_.at(row)));
+        // The id as the command line's table shows it (a unique beginning);
+        // the whole id in its tip.
+        QStringList cells = historyRow(runs_.at(row));
+        cells[0] = cells.at(0).left(8);
+        setRow(lvRuns, row, cells);
+        lvRuns->item(row, 0)->setToolTip(runs_.at(row).id);
     }
-    lvRuns->resizeColumnsToContents();
+    fitColumns(lvRuns);
     showRun(runs_.isEmpty() ? -1 : 0);
     if (!runs_.isEmpty()) {
         lvRuns->selectRow(0);
+    }
+    if (!unreadable.isEmpty()) {
+        op_.showMessage(unreadable, kCaption, MessageIcon::Error);
     }
 }
 
 void HistoryWindow::showRun(int row)
 {
     shown_.reset();
+    QString refused;
     if (row >= 0 && row < runs_.size()) {
         if (auto store = openConfiguredHistory(settings_, op_)) {
             shown_ = store->load(runs_.at(row).id);
+            refused = shown_ ? QString() : store->lastError();
         }
     }
     btnCertificate->setEnabled(shown_.has_value());
-    memRunDetails->setPlainText(shown_ ? runDetailsText(*shown_).section(QStringLiteral("\nТочки"), 0, 0) : QString());
+    // A run that cannot be read whole shows why, and nothing of it.
+    memRunDetails->setPlainText(shown_ ? runDetailsText(*shown_).section(QStringLiteral("\nТочки"), 0, 0) : refused);
     sgPoints->setRowCount(0);
     sgCoefficients->setRowCount(0);
     if (!shown_) {
@@ -209,11 +238,9 @@ void HistoryWindow::showRun(int row)
     sgPoints->setRowCount(static_cast<int>(shown_->points.size()));
     for (int r = 0; r < shown_->points.size(); ++r) {
         const RunPoint& p = shown_->points.at(r);
-        const QString verdict =
-            !p.passed ? QString() : (*p.passed ? QStringLiteral("годен") : QStringLiteral("не годен"));
         setRow(sgPoints, r,
-               {p.path, QString::number(p.channel), recordNumber(p.nominal), optionalText(p.calibratorValue),
-                optionalText(p.deviceValue), optionalText(p.error), optionalText(p.admissible), verdict});
+               {p.path, QString::number(p.channel), currentText(p.nominal), currentText(p.calibratorValue),
+                readingText(p.deviceValue), errorText(p.error), optionalText(p.admissible), verdictText(p.passed)});
         if (p.passed) {
             const QColor colour = *p.passed ? kPassedColour : kFailedColour;
             for (int c = 5; c < sgPoints->columnCount(); ++c) {
@@ -222,6 +249,7 @@ void HistoryWindow::showRun(int row)
         }
     }
     sgPoints->resizeColumnsToContents();
+    sgCoefficients->setVisible(!shown_->coefficients.isEmpty());
     sgCoefficients->setRowCount(static_cast<int>(shown_->coefficients.size()));
     for (int r = 0; r < shown_->coefficients.size(); ++r) {
         const RunCoefficient& c = shown_->coefficients.at(r);
