@@ -57,7 +57,10 @@ QList<WrittenSegment> writtenSegments(const DeviceSession& session)
             pieces.append({e.address, end});
         }
         const int reached = e.address + e.taken;
-        for (const auto& [from, to] : pieces) {
+        for (const auto& piece : pieces) {
+            // Named copies: clang 14 cannot capture a structured binding.
+            const int from = piece.first;
+            const int to = piece.second;
             const auto state = reached >= to  ? WrittenSegment::Written
                                : reached > from ? WrittenSegment::CutOff
                                                 : WrittenSegment::Untouched;
