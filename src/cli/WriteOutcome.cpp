@@ -13,12 +13,14 @@ int writeOutcome(DeviceCommand& command, const RunInterrupts& interrupts, bool w
     if (written && !interrupts.interrupted()) {
         return 0;
     }
-    if (sayPlace) {
+    const QString state = writtenStateText(command.session);
+    // Where the device answers now matters only once a write to it began; a
+    // write refused before its first block leaves the device where it was.
+    if (sayPlace && !state.isEmpty()) {
         std::printf("address=%d\nspeed=%d\n", command.session.address.load(),
                     baudOfSpeedIndex(command.session.connectionSpeedIndex));
         std::fflush(stdout);
     }
-    const QString state = writtenStateText(command.session);
     if (interrupts.interrupted()) {
         QString text = QStringLiteral("Запись в прибор остановлена.");
         if (!state.isEmpty()) {

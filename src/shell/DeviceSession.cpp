@@ -64,54 +64,55 @@ void DeviceSession::takeFromDevice(DeviceKind kind, int position, const QByteArr
     }
 }
 
+namespace {
+
+// Sets the bits of a byte range of an image's marks, clipped to the image.
+void fillRange(QBitArray& bits, int position, int length, bool value)
+{
+    const auto end = std::min<qsizetype>(bits.size(), position + length);
+    if (position >= 0 && position < end) {
+        bits.fill(value, position, end);
+    }
+}
+
+// True when every byte of the range is marked; a range outside the image is not.
+bool wholeRangeSet(const QBitArray& bits, int position, int length)
+{
+    if (position < 0 || length <= 0 || position + length > bits.size()) {
+        return false;
+    }
+    for (int i = position; i < position + length; ++i) {
+        if (!bits.testBit(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void DeviceSession::markHeld(DeviceKind kind, int position, int length, bool held)
 {
     QMutexLocker lock(&mutex_);
-    QBitArray& bits = held_.at(static_cast<std::size_t>(toInt(kind)));
-    const auto end = std::min<qsizetype>(bits.size(), position + length);
-    if (position >= 0 && position < end) {
-        bits.fill(held, position, end);
-    }
+    fillRange(held_.at(static_cast<std::size_t>(toInt(kind))), position, length, held);
 }
 
 bool DeviceSession::holds(DeviceKind kind, int position, int length) const
 {
     QMutexLocker lock(&mutex_);
-    const QBitArray& bits = held_.at(static_cast<std::size_t>(toInt(kind)));
-    if (position < 0 || length <= 0 || position + length > bits.size()) {
-        return false;
-    }
-    for (int i = position; i < position + length; ++i) {
-        if (!bits.testBit(i)) {
-            return false;
-        }
-    }
-    return true;
+    return wholeRangeSet(held_.at(static_cast<std::size_t>(toInt(kind))), position, length);
 }
 
 void DeviceSession::markWriteBroken(DeviceKind kind, int position, int length, bool broken)
 {
     QMutexLocker lock(&mutex_);
-    QBitArray& bits = broken_.at(static_cast<std::size_t>(toInt(kind)));
-    const auto end = std::min<qsizetype>(bits.size(), position + length);
-    if (position >= 0 && position < end) {
-        bits.fill(broken, position, end);
-    }
+    fillRange(broken_.at(static_cast<std::size_t>(toInt(kind))), position, length, broken);
 }
 
 bool DeviceSession::writeBroken(DeviceKind kind, int position, int length) const
 {
     QMutexLocker lock(&mutex_);
-    const QBitArray& bits = broken_.at(static_cast<std::size_t>(toInt(kind)));
-    if (position < 0 || length <= 0 || position + length > bits.size()) {
-        return false;
-    }
-    for (int i = position; i < position + length; ++i) {
-        if (!bits.testBit(i)) {
-            return false;
-        }
-    }
-    return true;
+    return wholeRangeSet(broken_.at(static_cast<std::size_t>(toInt(kind))), position, length);
 }
 
 void DeviceSession::forgetImages()

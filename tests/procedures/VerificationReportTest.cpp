@@ -34,7 +34,7 @@ TEST(VerificationReportTest, LinesOfATwoChannelConverter)
     s.versionText = QStringLiteral("VELT1.07");
     const QStringList lines = reportLines(s, kWhen, kRussian);
     EXPECT_EQ(lines, (QStringList{"Поверка ВЕЛТ 5160/T1X  №1234  ПО: VELT1.07", "04.03.2026 09:05:07",
-                                  "Класс точности 0,1, коэффициент 0.7", "Погрешности:",
+                                  "Класс точности 0,1, коэффициент 0,7", "Погрешности:",
                                   "АЦП\t\t0-5 мА\t\t0-20 мА\t\t4-20 мА", "0,1250%\t\t--\t\t--\t\t0,0310%",
                                   "--\t\t1,5%\t\t--\t\t--"}));
 

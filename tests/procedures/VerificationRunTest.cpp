@@ -117,7 +117,7 @@ TEST_F(ScriptedRunFixture, EveryModeRunsMeasuringThenConversionsAndJudgesEachPat
               (QStringList{"edRelError1ACP", "edRelError1CAP15", "edRelError1CAP020", "edRelError1CAP420"}));
     EXPECT_FALSE(outcome.allPassed);
     EXPECT_EQ(outcome.conclusion,
-              QStringLiteral("Класс точности 0,1, коэффициент 0.7\r\n"
+              QStringLiteral("Класс точности 0,1, коэффициент 0,7\r\n"
                              "Канал измерения: Прибор не прошёл поверку\n\r"
                              "Канал преобразования режима 0-5 мА: Прибор не прошёл поверку\n\r"
                              "Канал преобразования режима 0-20 мА: Прибор успешно прошёл поверку\n\r"
@@ -162,7 +162,7 @@ TEST_F(ScriptedRunFixture, MeasurementAloneFillsOneFieldAndShowsOnlyItsSteps)
     const RunOutcome outcome = run.run(request({true, false, false, false}, 2));
     ASSERT_TRUE(outcome.evaluated);
     EXPECT_EQ(outcome.filled, QStringList{"edRelError2ACP"});
-    EXPECT_EQ(outcome.conclusion, QStringLiteral("Класс точности 0,1, коэффициент 0.7\r\n"
+    EXPECT_EQ(outcome.conclusion, QStringLiteral("Класс точности 0,1, коэффициент 0,7\r\n"
                                                  "Канал измерения: Прибор успешно прошёл поверку\n\r"));
     EXPECT_EQ(steps.filter(QRegularExpression("^3:")), QStringList{});
     EXPECT_EQ(progress.size(), 7 + 1);
@@ -298,7 +298,7 @@ TEST_F(ScriptedRunFixture, AcceptanceRunsPointMajorIntoItsMatrix)
     EXPECT_EQ(results.text("edRelError2CAP420OTK"), QStringLiteral("0,2000%"));
     // Class 0.5 with the coefficient: 0.35 admits all of them.
     EXPECT_TRUE(outcome.allPassed);
-    EXPECT_EQ(outcome.conclusion, QStringLiteral("Класс точности 0,5, коэффициент 0.7\r\n"
+    EXPECT_EQ(outcome.conclusion, QStringLiteral("Класс точности 0,5, коэффициент 0,7\r\n"
                                                  "Канал измерения: Прибор успешно прошёл поверку\n\r"
                                                  "Канал преобразования режима 0-5 мА: Прибор успешно прошёл поверку\n\r"
                                                  "Канал преобразования режима 0-20 мА: Прибор успешно прошёл поверку\n\r"

@@ -44,6 +44,21 @@ SimulatorProcess::~SimulatorProcess()
     }
 }
 
+namespace {
+
+// Sends SIGINT count times, spaced so that the signals do not merge into one.
+void interrupt(const QProcess& process, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            QThread::msleep(300);
+        }
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    }
+}
+
+} // namespace
+
 CliRun runCliInterrupted(const QStringList& arguments, const QString& shownText, int interrupts)
 {
     QProcess process;
@@ -56,12 +71,7 @@ CliRun runCliInterrupted(const QStringList& arguments, const QString& shownText,
         shown = QString::fromUtf8(out).contains(shownText);
     }
     if (shown) {
-        for (int i = 0; i < interrupts; ++i) {
-            if (i > 0) {
-                QThread::msleep(300); // signals sent at once would merge into one
-            }
-            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-        }
+        interrupt(process, interrupts);
     }
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -81,12 +91,7 @@ CliRun runCliInterruptedAfter(const QStringList& arguments, int ms, int interrup
     CliRun run;
     const bool running = process.waitForStarted(60000) && !process.waitForFinished(ms);
     if (running) {
-        for (int i = 0; i < interrupts; ++i) {
-            if (i > 0) {
-                QThread::msleep(300); // signals sent at once would merge into one
-            }
-            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-        }
+        interrupt(process, interrupts);
     }
     if (!process.waitForFinished(60000)) {
         process.kill();
