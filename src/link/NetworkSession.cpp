@@ -391,7 +391,11 @@ std::optional<NetworkFailure> NetworkSession::reopen(Clock::time_point deadline)
             }
             dropSocket();
         }
-        if (failure->fault != OpenFault::Missing || Clock::now() + kReopenPause >= deadline) {
+        // A server coming back may refuse, or accept and drop, for a moment;
+        // a busy port or a refused setting is its answer.
+        const bool passing = failure->fault == OpenFault::Missing ||
+                             (failure->fault == OpenFault::Other && failure->step == OpenStep::Open);
+        if (!passing || Clock::now() + kReopenPause >= deadline) {
             lost_ = true;
             lostReason_ = reason;
             if (failure->fault != OpenFault::Busy) {
