@@ -339,8 +339,17 @@ bool SimBench::tune(const std::shared_ptr<SimDevice>& device, double inputDetune
     return device->writeMemory(SpaceParameters, 0, parameters);
 }
 
+void SimBench::setNoiseless(bool noiseless)
+{
+    QMutexLocker lock(&mutex_);
+    noiseless_ = noiseless;
+}
+
 double SimBench::noise(double amplitude)
 {
+    if (noiseless_) {
+        return 0.0;
+    }
     std::uniform_real_distribution<double> spread(-amplitude, amplitude);
     return spread(random_);
 }

@@ -97,6 +97,11 @@ public:
     // The current the device's wired output drives now, mA.
     double outputCurrentOf(const SimDevice& device) const;
 
+    // Readings without noise. A device takes a new reading when its last one
+    // is 100 ms old, so with noise a run's figures depend on how fast the
+    // exchange went; without it two runs of one procedure read the same.
+    void setNoiseless(bool noiseless);
+
 private:
     struct Wiring;
     std::shared_ptr<Wiring> wiringOf(const SimDevice* device) const;
@@ -109,6 +114,7 @@ private:
     QList<std::shared_ptr<Wiring>> wirings_;
     std::weak_ptr<SimDevice> lastAddressed_;
     std::minstd_rand random_{20240315};
+    bool noiseless_ = false;
 };
 
 } // namespace velt::sim

@@ -54,6 +54,9 @@ struct SweepRun : ProcedureFixture {
     {
         settings.replyTimeoutScale = 0.002; // 1 ms at the speeds swept
         session.waitScale = 0;
+        // A disturbed run takes longer than the clean one; with noise its
+        // readings would differ by when they were taken, not by the fault.
+        bench.setNoiseless(true);
         device = addModel(model, kStartAddress, kStartBaud);
         session.address = kStartAddress;
         session.selectedPortIndex = 0;

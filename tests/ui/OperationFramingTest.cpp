@@ -15,16 +15,24 @@ namespace {
 class OperationFramingTest : public WindowFixture {
 protected:
     // Runs a read of channel 1 whose work takes workMs and answers success.
-    bool startRead(int workMs, bool success = true)
+    // With minTicks set, the work goes on (at most 5 s more) until the
+    // window's thread has counted that many ticks of ticks_.
+    bool startRead(int workMs, bool success = true, int minTicks = 0)
     {
         OperationRequest request;
         request.button = find<QAbstractButton>("btnParamRead1");
         request.buttonCaption = QStringLiteral("OK, прочитано!");
         request.messageCaption = QStringLiteral("Чтение параметров");
-        request.work = [this, workMs, success](Operator&) {
+        request.work = [this, workMs, success, minTicks](Operator&) {
             workThread_ = QThread::currentThread();
             workStartedAfterMs_ = sinceStart_.elapsed();
             QThread::msleep(static_cast<unsigned long>(workMs));
+            QElapsedTimer waited;
+            waited.start();
+            while (ticks_ < minTicks && waited.elapsed() < 5000) {
+                QThread::msleep(5);
+            }
+            ticksDuringWork_ = ticks_.load();
             OperationOutcome outcome;
             outcome.success = success;
             outcome.dataValid = success;
@@ -34,11 +42,13 @@ protected:
         return window_->framing().runOperation(std::move(request));
     }
 
-    bool waitFinished(QSignalSpy& spy) { return spy.count() > 0 || spy.wait(5000); }
+    bool waitFinished(QSignalSpy& spy) { return spy.count() > 0 || spy.wait(10000); }
 
     QElapsedTimer sinceStart_;
     std::atomic<QThread*> workThread_{nullptr};
     std::atomic<qint64> workStartedAfterMs_{-1};
+    std::atomic<int> ticks_{0};
+    std::atomic<int> ticksDuringWork_{0};
 };
 
 TEST_F(OperationFramingTest, WorkRunsOnTheWorkerWhileTheWindowStaysLive)
@@ -47,9 +57,8 @@ TEST_F(OperationFramingTest, WorkRunsOnTheWorkerWhileTheWindowStaysLive)
     window.Enability(true, false);
     QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
 
-    int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks_; });
     ticker.start(5);
     bool readEnabledDuringWork = true;
     bool menuEnabledDuringWork = true;
@@ -58,7 +67,7 @@ TEST_F(OperationFramingTest, WorkRunsOnTheWorkerWhileTheWindowStaysLive)
         menuEnabledDuringWork = controlEnabled(&window, QStringLiteral("mnuEEPROMRead"));
     });
 
-    ASSERT_TRUE(startRead(300));
+    ASSERT_TRUE(startRead(300, true, 10));
     EXPECT_TRUE(window.framing().isRunning());
     // A second operation is refused while one runs.
     EXPECT_FALSE(window.framing().runOperation(
@@ -69,8 +78,9 @@ TEST_F(OperationFramingTest, WorkRunsOnTheWorkerWhileTheWindowStaysLive)
     EXPECT_NE(workThread_.load(), nullptr);
     EXPECT_NE(workThread_.load(), window.thread());
     EXPECT_EQ(workThread_.load(), window.framing().workerThread());
-    // Over 300 ms a 5 ms timer ticks some sixty times; a blocked window thread would tick at most once.
-    EXPECT_GE(ticks, 20);
+    // The window's thread kept ticking while the work ran; a blocked one
+    // would not tick at all until the work ended.
+    EXPECT_GE(ticksDuringWork_.load(), 10);
     EXPECT_FALSE(readEnabledDuringWork);
     EXPECT_FALSE(menuEnabledDuringWork);
     EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
