@@ -266,6 +266,9 @@ TEST_F(SearchTest, StopMidRangeKeepsTheRowsFound)
 TEST_F(SearchTest, StopDuringTheStartWaitSendsNothing)
 {
     addModel(0, 1, 115200);
+    // The start wait made 20 times longer (7.8 s): a stop 100 ms in ends it
+    // long before, however slowly the machine runs.
+    session.waitScale = 20;
     QElapsedTimer timer;
     timer.start();
     std::thread stopper([this] {
@@ -276,7 +279,7 @@ TEST_F(SearchTest, StopDuringTheStartWaitSendsNothing)
     stopper.join();
     EXPECT_TRUE(rows.isEmpty());
     EXPECT_TRUE(record.frames.isEmpty());
-    EXPECT_LT(timer.elapsed(), 390);
+    EXPECT_LT(timer.elapsed(), 3900);
     expectFinished();
 }
 
