@@ -130,15 +130,81 @@ QStringList currentIndexes()
     };
 }
 
+const QStringList kTables = {QStringLiteral("runs"), QStringLiteral("run_points"), QStringLiteral("run_paths"),
+                             QStringLiteral("run_coefficients")};
+
+// What a recorded (completed) run is kept from: its row is never updated
+// (but for the mark that it was sent to a server) or deleted, and its
+// points, paths and coefficients are never added to, changed or deleted. A
+// run still interrupted is being written (or replaced whole by a push).
+const QString kRecordedRefusal = QStringLiteral("завершённая запись журнала не изменяется");
+
+const QStringList kRunColumnsButPushed = {
+    QStringLiteral("id"), QStringLiteral("procedure"), QStringLiteral("started_utc"), QStringLiteral("ended_utc"),
+    QStringLiteral("outcome"), QStringLiteral("message"), QStringLiteral("device_kind"), QStringLiteral("device_type"),
+    QStringLiteral("family"), QStringLiteral("firmware"), QStringLiteral("serial"), QStringLiteral("port"),
+    QStringLiteral("address"), QStringLiteral("baud"), QStringLiteral("calibrator_model"),
+    QStringLiteral("calibrator_port"), QStringLiteral("calibrator_address"), QStringLiteral("class_text"),
+    QStringLiteral("admissible"), QStringLiteral("coef07"), QStringLiteral("modes"), QStringLiteral("input_channel"),
+    QStringLiteral("output_channel"), QStringLiteral("settling_adc"), QStringLiteral("settling_dac"),
+    QStringLiteral("settling_dac_mode"), QStringLiteral("time_between"), QStringLiteral("samples"),
+    QStringLiteral("temperature"), QStringLiteral("memory_before"), QStringLiteral("memory_after"),
+    QStringLiteral("operator_name"), QStringLiteral("computer"), QStringLiteral("program_version")};
+
+QStringList recordedGuards(HistoryDialect d)
+{
+    const QString interrupted = QLatin1Char('\'') + runResultName(RunResult::Interrupted) + QLatin1Char('\'');
+    const QString columns = kRunColumnsButPushed.join(QStringLiteral(", "));
+    QStringList out;
+    if (isSqlite(d)) {
+        const QString refuse =
+            QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") + kRecordedRefusal + QStringLiteral("'); END");
+        out << QStringLiteral("CREATE TRIGGER runs_recorded_update BEFORE UPDATE OF ") + columns +
+                   QStringLiteral(" ON runs WHEN OLD.outcome <> ") + interrupted + refuse
+            << QStringLiteral("CREATE TRIGGER runs_recorded_delete BEFORE DELETE ON runs WHEN OLD.outcome <> ") +
+                   interrupted + refuse;
+        for (const QString& table : kTables.mid(1)) {
+            // The row a part is known by: the new one when it is added.
+            const char* const events[][2] = {{"INSERT", "NEW"}, {"UPDATE", "OLD"}, {"DELETE", "OLD"}};
+            for (const auto& event : events) {
+                out << QStringLiteral("CREATE TRIGGER ") + table + QStringLiteral("_recorded_") +
+                           QString::fromLatin1(event[0]).toLower() + QStringLiteral(" BEFORE ") +
+                           QLatin1String(event[0]) + QStringLiteral(" ON ") + table +
+                           QStringLiteral(" WHEN (SELECT outcome FROM runs WHERE id = ") + QLatin1String(event[1]) +
+                           QStringLiteral(".run_id) IS NOT ") + interrupted + refuse;
+            }
+        }
+        return out;
+    }
+    out << QStringLiteral("CREATE OR REPLACE FUNCTION history_recorded_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$ BEGIN RAISE EXCEPTION '") +
+               kRecordedRefusal + QStringLiteral("'; END $$")
+        << QStringLiteral("CREATE OR REPLACE FUNCTION history_recorded_part() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                          "DECLARE run TEXT; BEGIN "
+                          "IF TG_OP = 'INSERT' THEN run := NEW.run_id; ELSE run := OLD.run_id; END IF; "
+                          "IF (SELECT outcome FROM runs WHERE id = run) IS DISTINCT FROM ") +
+               interrupted + QStringLiteral(" THEN RAISE EXCEPTION '") + kRecordedRefusal +
+               QStringLiteral("'; END IF; "
+                              "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$")
+        << QStringLiteral("CREATE TRIGGER runs_recorded_update BEFORE UPDATE OF ") + columns +
+               QStringLiteral(" ON runs FOR EACH ROW WHEN (OLD.outcome <> ") + interrupted +
+               QStringLiteral(") EXECUTE FUNCTION history_recorded_refuse()")
+        << QStringLiteral("CREATE TRIGGER runs_recorded_delete BEFORE DELETE ON runs FOR EACH ROW WHEN (OLD.outcome <> ") +
+               interrupted + QStringLiteral(") EXECUTE FUNCTION history_recorded_refuse()");
+    for (const QString& table : kTables.mid(1)) {
+        out << QStringLiteral("CREATE TRIGGER ") + table +
+                   QStringLiteral("_recorded BEFORE INSERT OR UPDATE OR DELETE ON ") + table +
+                   QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION history_recorded_part()");
+    }
+    return out;
+}
+
 QString schemaTable(HistoryDialect d)
 {
     return QStringLiteral("CREATE TABLE history_schema (id INTEGER NOT NULL PRIMARY KEY CHECK (id = 1),"
                           " version INTEGER NOT NULL)") +
            strict(d);
 }
-
-const QStringList kTables = {QStringLiteral("runs"), QStringLiteral("run_points"), QStringLiteral("run_paths"),
-                             QStringLiteral("run_coefficients")};
 
 // PostgreSQL: a version 1 time text as a time; a text that is not a time in
 // the program's one form fails the statement with the text in the message.
@@ -219,7 +285,7 @@ QStringList upgradeFrom1(HistoryDialect d)
         }
         out << QStringLiteral("DROP INDEX IF EXISTS runs_started") << QStringLiteral("DROP INDEX IF EXISTS runs_serial");
     }
-    out << currentIndexes();
+    out << currentIndexes() << recordedGuards(d);
     // The schema table gets its key; the version is lifted after this.
     out << QStringLiteral("DROP TABLE history_schema") << schemaTable(d)
         << QStringLiteral("INSERT INTO history_schema (id, version) VALUES (1, 1)");
@@ -231,7 +297,7 @@ QStringList upgradeFrom1(HistoryDialect d)
 QStringList historySchemaStatements(HistoryDialect dialect)
 {
     QStringList out = currentTables(dialect);
-    out << currentIndexes() << schemaTable(dialect)
+    out << currentIndexes() << recordedGuards(dialect) << schemaTable(dialect)
         << QStringLiteral("INSERT INTO history_schema (id, version) VALUES (1, %1)").arg(kHistorySchemaVersion);
     return out;
 }

@@ -21,7 +21,10 @@ enum class HistoryDialect { Sqlite, Postgres };
 // points, paths and coefficients keyed to their run, procedure and outcome
 // checked against the names this program writes, a one-row schema table
 // with a key, and the indexes the history's filters and order use. SQLite
-// tables are strict, so a number column holds a number.
+// tables are strict, so a number column holds a number. A recorded
+// (completed) run is append-only: triggers refuse to update its row (but
+// for the mark that it was sent to a server) or delete it, and to add to,
+// change or delete its points, paths and coefficients.
 constexpr int kHistorySchemaVersion = 2;
 
 // The statements that make the current layout in an empty database,

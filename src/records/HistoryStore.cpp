@@ -669,26 +669,8 @@ bool insertPointRow(QSqlDatabase db, const QString& runId, int sequence, const R
 // The outcome, the end, the paths, the coefficients and the memory after.
 bool writeCompletion(QSqlDatabase db, const RunRecord& r, QString* error)
 {
-    QSqlQuery q(db);
-    // With the conditions a run states after its start (class, modes, temperature).
-    q.prepare(QStringLiteral("UPDATE runs SET ended_utc = ?, outcome = ?, message = ?, serial = ?, class_text = ?, "
-                             "admissible = ?, coef07 = ?, modes = ?, temperature = ?, "
-                             "memory_before = ?, memory_after = ? WHERE id = ?"));
-    for (const QVariant& value :
-         {utcValue(r.ended), QVariant(runResultName(r.result)), text(r.message), text(r.serial),
-          text(r.classText), QVariant(r.admissibleError), QVariant(r.coef07),
-          text(r.modes.join(QLatin1Char(','))), nullable(r.temperature),
-          QVariant(QString::fromLatin1(r.memoryBefore.toBase64())),
-          QVariant(QString::fromLatin1(r.memoryAfter.toBase64())), QVariant(r.id)}) {
-        q.addBindValue(value);
-    }
-    if (!execBound(q, error)) {
-        return false;
-    }
-    if (q.numRowsAffected() != 1) {
-        *error = QStringLiteral("нет записи о начале процедуры ") + r.id;
-        return false;
-    }
+    // The parts first: once the run row says it completed, its parts are
+    // closed to additions.
     for (int i = 0; i < r.paths.size(); ++i) {
         const RunPathResult& p = r.paths.at(i);
         QSqlQuery path(db);
@@ -715,6 +697,26 @@ bool writeCompletion(QSqlDatabase db, const RunRecord& r, QString* error)
         if (!execBound(coefficient, error)) {
             return false;
         }
+    }
+    QSqlQuery q(db);
+    // With the conditions a run states after its start (class, modes, temperature).
+    q.prepare(QStringLiteral("UPDATE runs SET ended_utc = ?, outcome = ?, message = ?, serial = ?, class_text = ?, "
+                             "admissible = ?, coef07 = ?, modes = ?, temperature = ?, "
+                             "memory_before = ?, memory_after = ? WHERE id = ?"));
+    for (const QVariant& value :
+         {utcValue(r.ended), QVariant(runResultName(r.result)), text(r.message), text(r.serial),
+          text(r.classText), QVariant(r.admissibleError), QVariant(r.coef07),
+          text(r.modes.join(QLatin1Char(','))), nullable(r.temperature),
+          QVariant(QString::fromLatin1(r.memoryBefore.toBase64())),
+          QVariant(QString::fromLatin1(r.memoryAfter.toBase64())), QVariant(r.id)}) {
+        q.addBindValue(value);
+    }
+    if (!execBound(q, error)) {
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        *error = QStringLiteral("нет записи о начале процедуры ") + r.id;
+        return false;
     }
     return true;
 }
@@ -784,7 +786,12 @@ bool HistoryStore::insertWhole(const RunRecord& record, bool* inserted)
         }
     }
     q.finish();
-    if (!insertRunRow(db, record, &lastError_)) {
+    // Begun, its points, then completed, as a recorder writes it: a run
+    // completed takes no more parts.
+    RunRecord started = record;
+    started.result = RunResult::Interrupted;
+    started.ended = QDateTime();
+    if (!insertRunRow(db, started, &lastError_)) {
         return false;
     }
     for (int i = 0; i < record.points.size(); ++i) {

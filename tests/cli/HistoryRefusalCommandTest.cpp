@@ -48,7 +48,8 @@ protected:
     }
 
     // The file changed behind the program's back by a tool that does not
-    // keep to its checks (SQLite lets any connection turn them off).
+    // keep to its checks (SQLite lets any connection turn them off) and
+    // drops the triggers that keep recorded runs from being changed.
     void mutate(const QStringList& statements)
     {
         {
@@ -57,6 +58,14 @@ protected:
             ASSERT_TRUE(db.open());
             QSqlQuery q(db);
             ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON")));
+            QStringList triggers;
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")));
+            while (q.next()) {
+                triggers.append(q.value(0).toString());
+            }
+            for (const QString& trigger : triggers) {
+                ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER ") + trigger));
+            }
             for (const QString& statement : statements) {
                 ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
             }

@@ -2,7 +2,10 @@
 // upgraded when something is first written to it, never by a listing: every
 // run of every procedure reads back identical, the layout is the one a new
 // database gets, the new layout's keys and checks hold, and an upgrade that
-// fails midway leaves the old database as it was and readable.
+// fails midway leaves the old database as it was and readable. In the new
+// layout a recorded run is append-only: the database itself refuses to
+// change or delete it or its parts, while a run cut off can still be
+// completed and a run marked sent.
 #include "records/DatabaseAddress.h"
 #include "records/HistoryStore.h"
 #include "records/HistoryVersion1.h"
@@ -144,6 +147,52 @@ const QList<Unfit> kUnfitRows = {
     {"a judgement neither 0 nor 1", "UPDATE run_paths SET passed = 2 WHERE run_id = 'run-3'"},
 };
 
+// Changes to a recorded (completed) run the database refuses, on the runs
+// of version1Runs() (run-0 has every part, run-5 none).
+const QList<Unfit> kRecordedChanges = {
+    {"its outcome", "UPDATE runs SET outcome = 'failed' WHERE id = 'run-0'"},
+    {"its message", "UPDATE runs SET message = 'другое' WHERE id = 'run-0'"},
+    {"the run without parts deleted", "DELETE FROM runs WHERE id = 'run-5'"},
+    {"a reading", "UPDATE run_points SET device_value = 4.5 WHERE run_id = 'run-0'"},
+    {"a point added", "INSERT INTO run_points (run_id, seq, path, channel, nominal) VALUES ('run-0', 9, 'АЦП', 1, 4.0)"},
+    {"a point deleted", "DELETE FROM run_points WHERE run_id = 'run-0' AND seq = 2"},
+    {"its paths deleted", "DELETE FROM run_paths WHERE run_id = 'run-0'"},
+    {"a coefficient changed", "UPDATE run_coefficients SET after_value = 0 WHERE run_id = 'run-0'"},
+};
+
+// Each change refused on db; then what a program still does to runs: mark a
+// recorded one sent (with the dialect's truth) and complete the one cut off.
+void expectRecordedRunsKept(QSqlDatabase& db, const QString& truth, HistoryStore& store)
+{
+    for (const Unfit& change : kRecordedChanges) {
+        SCOPED_TRACE(change.name);
+        QString refusal;
+        EXPECT_FALSE(execAll(db, {change.statement}, &refusal));
+    }
+    QString refusal;
+    EXPECT_TRUE(execAll(db, {QStringLiteral("UPDATE runs SET pushed = %1 WHERE id = 'run-0'").arg(truth)}, &refusal))
+        << refusal.toStdString();
+    RunRecord cut = version1Runs().at(4);
+    cut.result = RunResult::Passed;
+    cut.ended = cut.started.addSecs(60);
+    cut.paths = version1Runs().at(0).paths;
+    cut.coefficients = version1Runs().at(0).coefficients;
+    cut.memoryAfter = QByteArray("\x07\x08", 2);
+    ASSERT_TRUE(store.complete(cut)) << store.lastError().toStdString();
+    const auto completed = store.load(cut.id);
+    ASSERT_TRUE(completed) << store.lastError().toStdString();
+    test::expectSameWholeRun(*completed, cut);
+    // Once completed, it is kept as the others.
+    EXPECT_FALSE(execAll(db, {QStringLiteral("UPDATE runs SET outcome = 'failed' WHERE id = 'run-4'")}, &refusal));
+    for (const RunRecord& run : version1Runs()) {
+        if (run.id != cut.id) {
+            const auto loaded = store.load(run.id);
+            ASSERT_TRUE(loaded) << store.lastError().toStdString();
+            test::expectSameWholeRun(*loaded, run);
+        }
+    }
+}
+
 class HistoryUpgradeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -222,10 +271,11 @@ TEST_F(HistoryUpgradeTest, TheUpgradedLayoutHoldsEveryPartToItsRunAndEveryValueT
     const QList<Unfit> refused = kUnfitRows + QList<Unfit>{
         {"a path whose run is not there", "INSERT INTO run_paths (run_id, seq) VALUES ('ghost', 0)"},
         {"a coefficient whose run is not there", "INSERT INTO run_coefficients (run_id, seq) VALUES ('ghost', 0)"},
-        {"a run taken from under its points", "DELETE FROM runs WHERE id = 'run-0'"},
-        {"an outcome no program writes", "UPDATE runs SET outcome = 'maybe' WHERE id = 'run-0'"},
-        {"an end in another form", "UPDATE runs SET ended_utc = '2026-03-10 09:31:45' WHERE id = 'run-0'"},
-        {"text for a reading", "UPDATE run_points SET device_value = 'x' WHERE run_id = 'run-0'"},
+        // On the run cut off (run-4), which the triggers for recorded runs let be.
+        {"a run taken from under its points", "DELETE FROM runs WHERE id = 'run-4'"},
+        {"an outcome no program writes", "UPDATE runs SET outcome = 'maybe' WHERE id = 'run-4'"},
+        {"an end in another form", "UPDATE runs SET ended_utc = '2026-03-10 09:31:45' WHERE id = 'run-4'"},
+        {"text for a reading", "UPDATE run_points SET device_value = 'x' WHERE run_id = 'run-4'"},
         {"a second version", "INSERT INTO history_schema (id, version) VALUES (2, 2)"},
     };
     onFile(path, [&](QSqlDatabase& db) {
@@ -309,6 +359,18 @@ TEST_F(HistoryUpgradeTest, EveryFilterOfTheListNarrowsAndSortsThroughAnIndex)
                                                        "'2026-03-10' ORDER BY started_utc DESC"))
                                  .join(QLatin1Char('\n'));
         EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX runs_started"))) << plan.toStdString();
+    });
+}
+
+TEST_F(HistoryUpgradeTest, ARecordedRunIsNeitherChangedNorDeletedByTheDatabase)
+{
+    QString error;
+    ASSERT_TRUE(test::makeVersion1File(path, &error)) << error.toStdString();
+    auto store = open(path, false, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    onFile(path, [&](QSqlDatabase& db) {
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+        expectRecordedRunsKept(db, QStringLiteral("1"), *store);
     });
 }
 
@@ -403,6 +465,15 @@ TEST_F(HistoryServerUpgradeTest, AVersion1ServerIsUpgradedOnTheFirstWriteAndRead
     onDatabase(QStringLiteral("upgraded"), [](QSqlDatabase& db) {
         EXPECT_EQ(rowsOf(db, QStringLiteral("SELECT id, version FROM history_schema")), QStringList{"1 | 2"});
     });
+}
+
+TEST_F(HistoryServerUpgradeTest, ARecordedRunIsNeitherChangedNorDeletedByTheServer)
+{
+    makeVersion1Database(QStringLiteral("kept"));
+    QString error;
+    auto store = open(QStringLiteral("kept"), false, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    onDatabase(QStringLiteral("kept"), [&](QSqlDatabase& db) { expectRecordedRunsKept(db, QStringLiteral("TRUE"), *store); });
 }
 
 TEST_F(HistoryServerUpgradeTest, AnUpgradeFailingMidwayLeavesTheOldServerAsItWasAndReadable)

@@ -57,8 +57,9 @@ protected:
     }
 
     // Statements run on the file through a connection of the test's own, as
-    // another tool would; false, with the database's reason, when one of
-    // them is refused.
+    // another tool would, one that first drops the triggers that keep
+    // recorded runs from being changed; false, with the database's reason,
+    // when one of them is refused.
     bool mutate(const QStringList& statements, QString* refusal)
     {
         const QString name = QUuid::createUuid().toString();
@@ -68,6 +69,14 @@ protected:
             db.setDatabaseName(path);
             EXPECT_TRUE(db.open());
             QSqlQuery q(db);
+            QStringList triggers;
+            EXPECT_TRUE(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")));
+            while (q.next()) {
+                triggers.append(q.value(0).toString());
+            }
+            for (const QString& trigger : triggers) {
+                EXPECT_TRUE(q.exec(QStringLiteral("DROP TRIGGER ") + trigger));
+            }
             for (const QString& statement : statements) {
                 if (accepted && !q.exec(statement)) {
                     accepted = false;
