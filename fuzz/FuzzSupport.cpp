@@ -149,13 +149,19 @@ SimDeviceBench::SimDeviceBench(int model, int blockSize, int address)
     session.shownSpeedIndex = speedIndexOfBaud(9600);
 }
 
+__attribute__((weak)) QCoreApplication* makeApplication(int& argc, char** argv)
+{
+    return new QCoreApplication(argc, argv);
+}
+
 } // namespace velt::fuzz
 
 // Every target runs with a Qt application on its main thread, as the
 // programs do, and with the Russian locale the tool is used in.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication application(*argc, *argv);
+    static QCoreApplication* const application = velt::fuzz::makeApplication(*argc, *argv);
+    (void)application;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     return 0;
 }

@@ -14,7 +14,14 @@
 #include <cstdint>
 #include <memory>
 
+class QCoreApplication;
+
 namespace velt::fuzz {
+
+// The Qt application a target runs in, made once before the first input: a
+// QCoreApplication, unless the target defines this itself (a target that
+// draws needs a QGuiApplication for its fonts).
+QCoreApplication* makeApplication(int& argc, char** argv);
 
 // The fuzzer's bytes as a byte array (deep copy: the fuzzer owns its buffer).
 QByteArray bytesOf(const std::uint8_t* data, std::size_t size);

@@ -158,7 +158,8 @@ bool CalibratorLink::connectKALM()
     lastResult_ = exchange_.obmen(requestPrefix() + "0;", &reply, {.calibrator = true});
     if (lastResult_ != ObmenResult::Success) {
         if (lastResult_ == ObmenResult::NoAnswer) {
-            op_.showMessage(QStringLiteral("Прибор не ответил."), kLinkCheck, MessageIcon::Error);
+            // The calibrator is named: the device on the other port may be fine.
+            op_.showMessage(QStringLiteral("КАЛМ не ответил."), kLinkCheck, MessageIcon::Error);
         }
         linkButtonsBackOn(op_);
         return false;

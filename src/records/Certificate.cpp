@@ -5,16 +5,26 @@
 #include "shell/FileWrite.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 namespace velt {
 
 namespace {
+
+// The heading the closing part of a certificate begins with.
+const QString kConclusionHeading = QStringLiteral("Заключение");
 
 QString esc(const QString& text)
 {
@@ -151,7 +161,7 @@ QString certificateHtml(const RunRecord& run)
         h += QStringLiteral("</table>");
     }
 
-    h += QStringLiteral("<h3>Заключение</h3><p><b>") + esc(conclusionText(run)) + QStringLiteral("</b></p>");
+    h += QStringLiteral("<h3>") + kConclusionHeading + QStringLiteral("</h3><p><b>") + esc(conclusionText(run)) + QStringLiteral("</b></p>");
     if (!run.message.isEmpty()) {
         QString message = run.message;
         message.remove(QLatin1Char('\r'));
@@ -163,6 +173,42 @@ QString certificateHtml(const RunRecord& run)
                         "<p><br>Дата: ____________________</p>");
     h += QStringLiteral("</body></html>");
     return h;
+}
+
+// The conclusion, the run's message and the signature lines stay on one
+// page: when the pages break inside them, they begin on the next page
+// (unless together they would not fit on one page anyway). The document is
+// laid out into pages already.
+void keepClosingTogether(QTextDocument& document, qreal margin)
+{
+    QTextBlock heading = document.lastBlock();
+    while (heading.isValid() && heading.text() != kConclusionHeading) {
+        heading = heading.previous();
+    }
+    if (!heading.isValid()) {
+        return;
+    }
+    // Where the lines are: a block's bounding rectangle does not follow a
+    // line the pages pushed on to the next page.
+    const auto lineTop = [](const QTextBlock& block) {
+        const QTextLayout* lines = block.layout();
+        return lines->position().y() + (lines->lineCount() > 0 ? lines->lineAt(0).y() : 0);
+    };
+    const auto lineBottom = [](const QTextBlock& block) {
+        const QTextLayout* lines = block.layout();
+        const int last = lines->lineCount() - 1;
+        return lines->position().y() + (last >= 0 ? lines->lineAt(last).rect().bottom() : 0);
+    };
+    document.documentLayout()->blockBoundingRect(document.lastBlock()); // laid out to the end
+    const qreal pageHeight = document.pageSize().height();
+    const qreal top = lineTop(heading);
+    const qreal bottom = lineBottom(document.lastBlock());
+    const bool split = int(top / pageHeight) != int((bottom - 1) / pageHeight);
+    if (split && bottom - top <= pageHeight - 2 * margin) {
+        QTextBlockFormat format;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(heading).mergeBlockFormat(format);
+    }
 }
 
 } // namespace
@@ -199,7 +245,45 @@ QByteArray certificatePdf(const RunRecord& run)
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 9));
         document.setHtml(certificateHtml(run));
-        document.print(&writer);
+        document.documentLayout()->setPaintDevice(&writer);
+        // Laid out into pages here rather than by print(), so that where the
+        // pages break is known before anything is drawn, as print() would
+        // lay it out: 2 cm margins inside the page's own (given at the
+        // screen's resolution: the layout scales them to the writer's), a
+        // page number at the foot of each page.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const qreal sourceDpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+        const int dpi = writer.logicalDpiY();
+        const qreal margin = int((2 / 2.54) * sourceDpi);
+        const qreal deviceMargin = margin * dpi / sourceDpi;
+        QTextFrameFormat frame = document.rootFrame()->frameFormat();
+        frame.setMargin(margin);
+        document.rootFrame()->setFrameFormat(frame);
+        const QSizeF page(writer.width(), writer.height());
+        document.setPageSize(page);
+        keepClosingTogether(document, deviceMargin);
+
+        QPainter painter(&writer);
+        const QPointF numberAt(page.width() - deviceMargin,
+                               page.height() - deviceMargin + QFontMetrics(document.defaultFont(), &writer).ascent() +
+                                   5 * dpi / 72.0);
+        for (int i = 0; i < document.pageCount(); ++i) {
+            if (i > 0) {
+                writer.newPage();
+            }
+            const QRectF view(0, i * page.height(), page.width(), page.height());
+            painter.save();
+            painter.translate(0, -view.top());
+            painter.setClipRect(view);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = view;
+            document.documentLayout()->draw(&painter, context);
+            painter.restore();
+            painter.setFont(document.defaultFont());
+            const QString number = QString::number(i + 1);
+            painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)),
+                             qRound(numberAt.y()), number);
+        }
     }
     buffer.close();
     return bytes;

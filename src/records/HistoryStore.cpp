@@ -1,5 +1,7 @@
 #include "records/HistoryStore.h"
 
+#include "records/HistorySchema.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,42 +19,7 @@ namespace velt {
 
 namespace {
 
-// The schema of version 1. Text, integers and doubles only, so that one set
-// of statements serves SQLite and PostgreSQL; times are UTC ISO texts, which
-// sort as they should; memory images are base64 text.
-const char* const kSchemaV1[] = {
-    "CREATE TABLE IF NOT EXISTS runs ("
-    " id TEXT PRIMARY KEY, procedure TEXT NOT NULL, started_utc TEXT NOT NULL, ended_utc TEXT,"
-    " outcome TEXT NOT NULL, message TEXT,"
-    " device_kind INTEGER, device_type TEXT, family TEXT, firmware TEXT, serial TEXT,"
-    " port TEXT, address INTEGER, baud INTEGER,"
-    " calibrator_model TEXT, calibrator_port TEXT, calibrator_address INTEGER,"
-    " class_text TEXT, admissible DOUBLE PRECISION, coef07 INTEGER, modes TEXT,"
-    " input_channel INTEGER, output_channel INTEGER,"
-    " settling_adc INTEGER, settling_dac INTEGER, settling_dac_mode INTEGER,"
-    " time_between INTEGER, samples INTEGER, temperature DOUBLE PRECISION,"
-    " memory_before TEXT, memory_after TEXT,"
-    " operator_name TEXT, computer TEXT, program_version TEXT,"
-    " pushed INTEGER NOT NULL DEFAULT 0)",
-    "CREATE INDEX IF NOT EXISTS runs_started ON runs (started_utc)",
-    "CREATE INDEX IF NOT EXISTS runs_serial ON runs (serial)",
-    "CREATE TABLE IF NOT EXISTS run_points ("
-    " run_id TEXT NOT NULL, seq INTEGER NOT NULL, path TEXT, channel INTEGER,"
-    " nominal DOUBLE PRECISION, calibrator_value DOUBLE PRECISION, device_value DOUBLE PRECISION,"
-    " error DOUBLE PRECISION, admissible DOUBLE PRECISION, passed INTEGER,"
-    " PRIMARY KEY (run_id, seq))",
-    "CREATE TABLE IF NOT EXISTS run_paths ("
-    " run_id TEXT NOT NULL, seq INTEGER NOT NULL, field TEXT, path TEXT, channel INTEGER,"
-    " error_text TEXT, error DOUBLE PRECISION, admissible DOUBLE PRECISION, passed INTEGER,"
-    " PRIMARY KEY (run_id, seq))",
-    "CREATE TABLE IF NOT EXISTS run_coefficients ("
-    " run_id TEXT NOT NULL, seq INTEGER NOT NULL, name TEXT, before_value DOUBLE PRECISION,"
-    " after_value DOUBLE PRECISION, PRIMARY KEY (run_id, seq))",
-};
-
-// Upgrades from each older version, in order: upgrades[v - 1] lifts
-// version v to v + 1. None yet.
-const QList<QList<const char*>> kUpgrades = {};
+static_assert(HistoryStore::kSchemaVersion == kHistorySchemaVersion);
 
 const QString kRunColumns = QStringLiteral(
     "id, procedure, started_utc, ended_utc, outcome, message, device_kind, device_type, family, firmware, serial, "
@@ -65,6 +32,12 @@ QString utcText(const QDateTime& time)
     return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) : QString();
 }
 
+// A time as stored; NULL for none.
+QVariant utcValue(const QDateTime& time)
+{
+    return time.isValid() ? QVariant(utcText(time)) : QVariant(QMetaType(QMetaType::QString));
+}
+
 QVariant nullable(const std::optional<double>& value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Double));
@@ -72,7 +45,7 @@ QVariant nullable(const std::optional<double>& value)
 
 QVariant nullable(const std::optional<bool>& value)
 {
-    return value ? QVariant(*value ? 1 : 0) : QVariant(QMetaType(QMetaType::Int));
+    return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Bool));
 }
 
 QVariant text(const QString& value)
@@ -130,30 +103,7 @@ public:
 
     std::optional<int> optionalInteger(qint64 low, qint64 high)
     {
-        const QVariant v = next();
-        if (v.isNull()) {
-            return std::nullopt;
-        }
-        bool converted = false;
-        qint64 number = 0;
-        if (isIntegerType(v)) {
-            number = v.toLongLong(&converted);
-            if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
-                converted = false;
-            }
-        } else if (v.typeId() == QMetaType::QString &&
-                   QRegularExpression(QStringLiteral("^-?[0-9]{1,18}$")).match(v.toString()).hasMatch()) {
-            number = v.toString().toLongLong(&converted);
-        }
-        if (!converted) {
-            fail(QStringLiteral("не целое число"));
-            return std::nullopt;
-        }
-        if (number < low || number > high) {
-            fail(QStringLiteral("значение %1 вне допустимых пределов").arg(number));
-            return std::nullopt;
-        }
-        return static_cast<int>(number);
+        return integerOf(next(), low, high);
     }
 
     double real()
@@ -198,9 +148,14 @@ public:
         return value.value_or(false);
     }
 
+    // A flag: a boolean where the database has them, else 0 or 1.
     std::optional<bool> optionalFlag()
     {
-        const auto value = optionalInteger(0, 1);
+        const QVariant v = next();
+        if (v.typeId() == QMetaType::Bool) {
+            return v.isNull() ? std::nullopt : std::optional<bool>(v.toBool());
+        }
+        const auto value = integerOf(v, 0, 1);
         return value ? std::optional<bool>(*value != 0) : std::nullopt;
     }
 
@@ -250,6 +205,33 @@ public:
     }
 
 private:
+    std::optional<int> integerOf(const QVariant& v, qint64 low, qint64 high)
+    {
+        if (v.isNull()) {
+            return std::nullopt;
+        }
+        bool converted = false;
+        qint64 number = 0;
+        if (isIntegerType(v)) {
+            number = v.toLongLong(&converted);
+            if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+                converted = false;
+            }
+        } else if (v.typeId() == QMetaType::QString &&
+                   QRegularExpression(QStringLiteral("^-?[0-9]{1,18}$")).match(v.toString()).hasMatch()) {
+            number = v.toString().toLongLong(&converted);
+        }
+        if (!converted) {
+            fail(QStringLiteral("не целое число"));
+            return std::nullopt;
+        }
+        if (number < low || number > high) {
+            fail(QStringLiteral("значение %1 вне допустимых пределов").arg(number));
+            return std::nullopt;
+        }
+        return static_cast<int>(number);
+    }
+
     QVariant next()
     {
         return q_.value(column_++);
@@ -486,6 +468,13 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const DatabaseAddress& address,
         }
         return fail(reason, HistoryOpenFailure::Unreachable);
     }
+    if (!address.server) {
+        // SQLite holds a point, path or coefficient to its run only when asked.
+        QSqlQuery pragma(db);
+        if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
+            return fail(pragma.lastError().text(), HistoryOpenFailure::Unreachable);
+        }
+    }
     HistoryOpenFailure why = HistoryOpenFailure::Unreachable;
     if (!store->prepareSchema(opening.readOnly, &why)) {
         return fail(store->lastError_, why);
@@ -534,14 +523,10 @@ bool HistoryStore::prepareSchema(bool readOnly, HistoryOpenFailure* failure)
             empty_ = true; // a database nothing was written to yet
             return true;
         }
-        for (const char* statement : kSchemaV1) {
-            if (!exec(QString::fromLatin1(statement))) {
+        for (const QString& statement : historySchemaStatements(dialect())) {
+            if (!exec(statement)) {
                 return false;
             }
-        }
-        if (!exec(QStringLiteral("CREATE TABLE history_schema (version INTEGER NOT NULL)")) ||
-            !exec(QStringLiteral("INSERT INTO history_schema (version) VALUES (%1)").arg(kSchemaVersion))) {
-            return false;
         }
         version = kSchemaVersion;
     } else {
@@ -573,8 +558,11 @@ bool HistoryStore::prepareSchema(bool readOnly, HistoryOpenFailure* failure)
         return true;
     }
     for (; version < kSchemaVersion; ++version) {
-        for (const char* statement : kUpgrades.at(version - 1)) {
-            if (!exec(QString::fromLatin1(statement))) {
+        // Every step in the one transaction: a step that fails leaves the
+        // database as it was, readable by the version it had.
+        for (const QString& statement : historyUpgradeStatements(version, dialect())) {
+            if (!exec(statement)) {
+                lastError_ = QStringLiteral("журнал не обновлён до схемы %1: %2").arg(version + 1).arg(lastError_);
                 return false;
             }
         }
@@ -589,6 +577,21 @@ bool HistoryStore::prepareSchema(bool readOnly, HistoryOpenFailure* failure)
 int HistoryStore::schemaVersion() const
 {
     return schemaVersion_;
+}
+
+HistoryDialect HistoryStore::dialect() const
+{
+    return address_.server ? HistoryDialect::Postgres : HistoryDialect::Sqlite;
+}
+
+QString HistoryStore::selectedRunColumns() const
+{
+    QStringList columns;
+    for (const QString& name : runColumnNames()) {
+        columns.append(name.endsWith(QStringLiteral("_utc")) ? historyTimeColumn(name, schemaVersion_, dialect())
+                                                            : name);
+    }
+    return columns.mid(0, columns.size() - 2).join(QStringLiteral(", "));
 }
 
 namespace {
@@ -614,7 +617,7 @@ bool insertRunRow(QSqlDatabase db, const RunRecord& r, QString* error)
     const QVariant values[] = {r.id,
                                runKindName(r.kind),
                                utcText(r.started),
-                               text(utcText(r.ended)),
+                               utcValue(r.ended),
                                runResultName(r.result),
                                text(r.message),
                                r.deviceKind,
@@ -630,7 +633,7 @@ bool insertRunRow(QSqlDatabase db, const RunRecord& r, QString* error)
                                r.calibratorAddress,
                                text(r.classText),
                                r.admissibleError,
-                               r.coef07 ? 1 : 0,
+                               r.coef07,
                                text(r.modes.join(QLatin1Char(','))),
                                r.inputChannel,
                                r.outputChannel,
@@ -666,26 +669,8 @@ bool insertPointRow(QSqlDatabase db, const QString& runId, int sequence, const R
 // The outcome, the end, the paths, the coefficients and the memory after.
 bool writeCompletion(QSqlDatabase db, const RunRecord& r, QString* error)
 {
-    QSqlQuery q(db);
-    // With the conditions a run states after its start (class, modes, temperature).
-    q.prepare(QStringLiteral("UPDATE runs SET ended_utc = ?, outcome = ?, message = ?, serial = ?, class_text = ?, "
-                             "admissible = ?, coef07 = ?, modes = ?, temperature = ?, "
-                             "memory_before = ?, memory_after = ? WHERE id = ?"));
-    for (const QVariant& value :
-         {QVariant(utcText(r.ended)), QVariant(runResultName(r.result)), text(r.message), text(r.serial),
-          text(r.classText), QVariant(r.admissibleError), QVariant(r.coef07 ? 1 : 0),
-          text(r.modes.join(QLatin1Char(','))), nullable(r.temperature),
-          QVariant(QString::fromLatin1(r.memoryBefore.toBase64())),
-          QVariant(QString::fromLatin1(r.memoryAfter.toBase64())), QVariant(r.id)}) {
-        q.addBindValue(value);
-    }
-    if (!execBound(q, error)) {
-        return false;
-    }
-    if (q.numRowsAffected() != 1) {
-        *error = QStringLiteral("нет записи о начале процедуры ") + r.id;
-        return false;
-    }
+    // The parts first: once the run row says it completed, its parts are
+    // closed to additions.
     for (int i = 0; i < r.paths.size(); ++i) {
         const RunPathResult& p = r.paths.at(i);
         QSqlQuery path(db);
@@ -693,7 +678,7 @@ bool writeCompletion(QSqlDatabase db, const RunRecord& r, QString* error)
                                     "admissible, passed) VALUES (?,?,?,?,?,?,?,?,?)"));
         for (const QVariant& value : {QVariant(r.id), QVariant(i), text(p.field), text(p.path), QVariant(p.channel),
                                       text(p.errorText), QVariant(p.error), QVariant(p.admissible),
-                                      QVariant(p.passed ? 1 : 0)}) {
+                                      QVariant(p.passed)}) {
             path.addBindValue(value);
         }
         if (!execBound(path, error)) {
@@ -712,6 +697,26 @@ bool writeCompletion(QSqlDatabase db, const RunRecord& r, QString* error)
         if (!execBound(coefficient, error)) {
             return false;
         }
+    }
+    QSqlQuery q(db);
+    // With the conditions a run states after its start (class, modes, temperature).
+    q.prepare(QStringLiteral("UPDATE runs SET ended_utc = ?, outcome = ?, message = ?, serial = ?, class_text = ?, "
+                             "admissible = ?, coef07 = ?, modes = ?, temperature = ?, "
+                             "memory_before = ?, memory_after = ? WHERE id = ?"));
+    for (const QVariant& value :
+         {utcValue(r.ended), QVariant(runResultName(r.result)), text(r.message), text(r.serial),
+          text(r.classText), QVariant(r.admissibleError), QVariant(r.coef07),
+          text(r.modes.join(QLatin1Char(','))), nullable(r.temperature),
+          QVariant(QString::fromLatin1(r.memoryBefore.toBase64())),
+          QVariant(QString::fromLatin1(r.memoryAfter.toBase64())), QVariant(r.id)}) {
+        q.addBindValue(value);
+    }
+    if (!execBound(q, error)) {
+        return false;
+    }
+    if (q.numRowsAffected() != 1) {
+        *error = QStringLiteral("нет записи о начале процедуры ") + r.id;
+        return false;
     }
     return true;
 }
@@ -781,7 +786,12 @@ bool HistoryStore::insertWhole(const RunRecord& record, bool* inserted)
         }
     }
     q.finish();
-    if (!insertRunRow(db, record, &lastError_)) {
+    // Begun, its points, then completed, as a recorder writes it: a run
+    // completed takes no more parts.
+    RunRecord started = record;
+    started.result = RunResult::Interrupted;
+    started.ended = QDateTime();
+    if (!insertRunRow(db, started, &lastError_)) {
         return false;
     }
     for (int i = 0; i < record.points.size(); ++i) {
@@ -859,7 +869,7 @@ QList<RunRecord> HistoryStore::list(const HistoryFilter& filter) const
             return runs;
         }
     }
-    QString statement = QStringLiteral("SELECT ") + kRunColumns + QStringLiteral(" FROM runs");
+    QString statement = QStringLiteral("SELECT ") + selectedRunColumns() + QStringLiteral(" FROM runs");
     if (!where.isEmpty()) {
         statement += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     }
@@ -902,7 +912,7 @@ std::optional<RunRecord> HistoryStore::load(const QString& id) const
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // The beginning compared as text, so that no character of it is a wildcard.
-    q.prepare(QStringLiteral("SELECT ") + kRunColumns +
+    q.prepare(QStringLiteral("SELECT ") + selectedRunColumns() +
               QStringLiteral(", memory_before, memory_after FROM runs WHERE substr(id, 1, ?) = ? ORDER BY id"));
     q.addBindValue(static_cast<int>(id.size()));
     q.addBindValue(id);
@@ -1017,7 +1027,7 @@ QStringList HistoryStore::unpushedIds(const QDateTime& staleBefore) const
         return ids;
     }
     QSqlQuery q(QSqlDatabase::database(connectionName_));
-    q.prepare(QStringLiteral("SELECT id FROM runs WHERE pushed = 0 AND (outcome <> ? OR started_utc < ?) "
+    q.prepare(QStringLiteral("SELECT id FROM runs WHERE NOT pushed AND (outcome <> ? OR started_utc < ?) "
                              "ORDER BY started_utc, id"));
     q.addBindValue(runResultName(RunResult::Interrupted));
     q.addBindValue(utcText(staleBefore));
@@ -1039,7 +1049,8 @@ bool HistoryStore::markPushed(const QString& id)
     if (!transaction.begun(&lastError_)) {
         return false;
     }
-    q.prepare(QStringLiteral("UPDATE runs SET pushed = 1 WHERE id = ?"));
+    q.prepare(QStringLiteral("UPDATE runs SET pushed = ? WHERE id = ?"));
+    q.addBindValue(true);
     q.addBindValue(id);
     return execBound(q, &lastError_) && transaction.commit(&lastError_);
 }

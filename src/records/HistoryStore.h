@@ -10,6 +10,8 @@
 
 namespace velt {
 
+enum class HistoryDialect;
+
 // What a history list is narrowed to; empty members do not narrow it.
 struct HistoryFilter {
     QString serial;
@@ -40,7 +42,7 @@ enum class HistoryOpenFailure { None, Unreachable, Refused };
 
 class HistoryStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens the store; nothing with the reason in error when it cannot, and
     // in failure whether the database could not be reached (or the file not
@@ -89,6 +91,9 @@ public:
 private:
     explicit HistoryStore(const DatabaseAddress& address);
     bool prepareSchema(bool readOnly, HistoryOpenFailure* failure);
+    HistoryDialect dialect() const;
+    // The run columns of a list, times read as UTC ISO text.
+    QString selectedRunColumns() const;
 
     DatabaseAddress address_;
     QString connectionName_;

@@ -184,7 +184,7 @@ TEST_F(CalibratorLinkTest, ReadingFailuresAreShownOnceAndSetTheErrorFlag)
     };
     const Case cases[] = {
         {"error number", std::nullopt, sim::Fault::errorField(1), kNotANumber, QStringLiteral("Ошибка")},
-        {"silent calibrator", sim::Fault{sim::FaultKind::Silence}, std::nullopt, QStringLiteral("Прибор не ответил."),
+        {"silent calibrator", sim::Fault{sim::FaultKind::Silence}, std::nullopt, QStringLiteral("КАЛМ не ответил."),
          QStringLiteral("Проверка связи")},
         {"silent on the reading", std::nullopt, sim::Fault{sim::FaultKind::Silence}, QStringLiteral("КАЛМ не ответил."),
          QStringLiteral("Проверка связи")},

@@ -95,7 +95,7 @@ TEST_F(CliCalibratorTest, FailuresFollowTheExitContract)
          {"measure", "--port", p, "--address", "9"},
          {},
          2,
-         "[Проверка связи] Прибор не ответил.\n"},
+         "[Проверка связи] КАЛМ не ответил.\n"},
         {"another model code",
          {"identify", "--port", p, "--address", "7"},
          otherModels,

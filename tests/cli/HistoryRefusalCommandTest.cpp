@@ -47,17 +47,33 @@ protected:
         ini.write("[History]\r\nDatabase=" + database.toUtf8() + "\r\n");
     }
 
-    void mutate(const QString& statement)
+    // The file changed behind the program's back by a tool that does not
+    // keep to its checks (SQLite lets any connection turn them off) and
+    // drops the triggers that keep recorded runs from being changed.
+    void mutate(const QStringList& statements)
     {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mutate"));
             db.setDatabaseName(file);
             ASSERT_TRUE(db.open());
-            ASSERT_TRUE(QSqlQuery(db).exec(statement));
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON")));
+            QStringList triggers;
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'")));
+            while (q.next()) {
+                triggers.append(q.value(0).toString());
+            }
+            for (const QString& trigger : triggers) {
+                ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER ") + trigger));
+            }
+            for (const QString& statement : statements) {
+                ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("mutate"));
     }
+    void mutate(const QString& statement) { mutate(QStringList{statement}); }
 
     QByteArray fileHash() const
     {
@@ -75,9 +91,15 @@ protected:
 
 TEST_F(HistoryRefusalCommandTest, UnknownSchemaVersionsAreRefusedWithoutACrashOrAWrite)
 {
-    for (const char* version : {"-1", "0", "'x'", "99"}) {
-        SCOPED_TRACE(version);
-        mutate(QStringLiteral("UPDATE history_schema SET version = ") + QLatin1String(version));
+    // Text is no number the layout takes: a tool puts it in a table of its own.
+    const QStringList text = {QStringLiteral("DROP TABLE history_schema"),
+                              QStringLiteral("CREATE TABLE history_schema (version)"),
+                              QStringLiteral("INSERT INTO history_schema VALUES ('x')")};
+    for (const QStringList& change : {QStringList{QStringLiteral("UPDATE history_schema SET version = -1")},
+                                      QStringList{QStringLiteral("UPDATE history_schema SET version = 0")}, text,
+                                      QStringList{QStringLiteral("UPDATE history_schema SET version = 99")}}) {
+        SCOPED_TRACE(change.join(QLatin1Char(';')).toStdString());
+        mutate(change);
         const QByteArray before = fileHash();
         for (const QStringList& words : {QStringList{QStringLiteral("history")},
                                          QStringList{QStringLiteral("history"), QStringLiteral("show"),

@@ -9,7 +9,7 @@
 #include "records/RunRecordSamples.h"
 #include "records/StoreRecorder.h"
 #include "records/HistorySettings.h"
-#include "support/PostgresCluster.h"
+#include "support/PostgresSuite.h"
 #include "support/ScriptedOperator.h"
 
 #include <QFile>
@@ -27,23 +27,8 @@ using velt::test::ScriptedOperator;
 
 namespace {
 
-class PostgresHistoryTest : public ::testing::Test {
+class PostgresHistoryTest : public velt::test::PostgresSuite<> {
 protected:
-    static void SetUpTestSuite() { cluster = new PostgresCluster; }
-    static void TearDownTestSuite()
-    {
-        delete cluster;
-        cluster = nullptr;
-    }
-
-    void SetUp() override
-    {
-        if (!cluster->installed()) {
-            GTEST_SKIP() << cluster->reason().toStdString();
-        }
-        ASSERT_TRUE(cluster->available()) << cluster->reason().toStdString();
-    }
-
     static std::unique_ptr<HistoryStore> server()
     {
         QString error;
@@ -62,11 +47,9 @@ protected:
         recorder.completed(run);
     }
 
-    static PostgresCluster* cluster;
     const QDateTime t0 = QDateTime(QDate(2026, 4, 1), QTime(8, 0), Qt::UTC);
 };
 
-PostgresCluster* PostgresHistoryTest::cluster = nullptr;
 
 TEST_F(PostgresHistoryTest, RunReadsBackWholeFromTheServer)
 {

@@ -9,7 +9,7 @@
 #include "records/RunRecordSamples.h"
 #include "records/StoreRecorder.h"
 #include "support/FileSizeLimit.h"
-#include "support/PostgresCluster.h"
+#include "support/PostgresSuite.h"
 #include "support/ScriptedOperator.h"
 
 #include <QElapsedTimer>
@@ -27,7 +27,6 @@
 
 using namespace velt;
 using velt::test::FileSizeLimit;
-using velt::test::PostgresCluster;
 using velt::test::sampleRun;
 using velt::test::ScriptedOperator;
 
@@ -190,25 +189,7 @@ TEST_F(RecorderKeepsRunsTest, ALockThatNeverEndsOrAFullDiskIsReportedOnceAsNotRe
     EXPECT_EQ(op.messageTexts().size(), 2);
 }
 
-class RecorderServerTest : public RecorderKeepsRunsTest {
-protected:
-    static void SetUpTestSuite() { cluster = new PostgresCluster; }
-    static void TearDownTestSuite()
-    {
-        delete cluster;
-        cluster = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!cluster->installed()) {
-            GTEST_SKIP() << cluster->reason().toStdString();
-        }
-        ASSERT_TRUE(cluster->available()) << cluster->reason().toStdString();
-    }
-    static PostgresCluster* cluster;
-};
-
-PostgresCluster* RecorderServerTest::cluster = nullptr;
+class RecorderServerTest : public velt::test::PostgresSuite<RecorderKeepsRunsTest> {};
 
 TEST_F(RecorderServerTest, AServerLostDuringARunSendsTheWholeRunToTheLocalFileAndAPushMakesItWhole)
 {

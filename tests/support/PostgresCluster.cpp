@@ -53,15 +53,28 @@ bool PostgresCluster::start()
     return started_;
 }
 
-bool PostgresCluster::requirePassword(const QString& password)
+bool PostgresCluster::psql(const QString& statement)
 {
     QProcess psql;
     psql.start(bin_ + QStringLiteral("/psql"),
                {QStringLiteral("-h"), dir_.path(), QStringLiteral("-U"), QStringLiteral("postgres"),
                 QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                QStringLiteral("-c"), QStringLiteral("ALTER USER postgres PASSWORD '%1'").arg(password)});
+                QStringLiteral("-c"), statement});
     if (!psql.waitForFinished(60000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
         reason_ = QStringLiteral("psql failed: ") + QString::fromLocal8Bit(psql.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool PostgresCluster::createDatabase(const QString& name)
+{
+    return psql(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+}
+
+bool PostgresCluster::requirePassword(const QString& password)
+{
+    if (!psql(QStringLiteral("ALTER USER postgres PASSWORD '%1'").arg(password))) {
         return false;
     }
     QFile hba(dir_.filePath(QStringLiteral("data/pg_hba.conf")));
@@ -109,9 +122,9 @@ bool PostgresCluster::run(const QString& program, const QStringList& arguments)
     return true;
 }
 
-QString PostgresCluster::address() const
+QString PostgresCluster::address(const QString& database) const
 {
-    return QStringLiteral("postgresql://postgres@/postgres?host=") + dir_.path();
+    return QStringLiteral("postgresql://postgres@/") + database + QStringLiteral("?host=") + dir_.path();
 }
 
 QString PostgresCluster::unreachableAddress() const

@@ -20,8 +20,10 @@ public:
     bool available() const { return started_; }
     bool installed() const { return installed_; }
     QString reason() const { return reason_; }
-    // postgresql://postgres@/postgres?host=SOCKETDIR
-    QString address() const;
+    // postgresql://postgres@/DATABASE?host=SOCKETDIR
+    QString address(const QString& database = QStringLiteral("postgres")) const;
+    // A new empty database on the server; false with the reason.
+    bool createDatabase(const QString& name);
     // The same address with a socket folder where no server listens.
     QString unreachableAddress() const;
     // The server stopped at once (as a crash or a lost line would end it)
@@ -33,6 +35,8 @@ public:
     bool requirePassword(const QString& password);
 
 private:
+    // Runs one statement with psql as postgres; false with the reason.
+    bool psql(const QString& statement);
     // Runs a server program (as postgres when root); false with the reason.
     bool run(const QString& program, const QStringList& arguments);
 

@@ -58,7 +58,7 @@ TEST_F(CalibratorWindowTest, RefusalsAreShownOnceAndLeaveTheCalibratorUnconnecte
     const Case cases[] = {
         {"255", 15, QStringLiteral("Сетевой адрес КАЛМ должен лежать в пределах 0-254!"), QStringLiteral("Ошибка"),
          false},
-        {"3", 15, QStringLiteral("Прибор не ответил."), QStringLiteral("Проверка связи"), true},
+        {"3", 15, QStringLiteral("КАЛМ не ответил."), QStringLiteral("Проверка связи"), true},
         {"1", 33,
          QStringLiteral("Данный прибор не относится к типам КАЛМ7000, КАЛМ390. Изменить тип можно в ini-файле."),
          QStringLiteral("Проверка типа прибора"), true},
