@@ -22,6 +22,8 @@
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated and not freed.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+#include <malloc.h>
 #endif
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -55,6 +57,10 @@ double liveHeapMb()
 {
 #ifdef __SANITIZE_ADDRESS__
     return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
+#elif defined(__GLIBC__)
+    // The C library's count over all its arenas: chunks in use and mapped blocks.
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 #else
     return -1.0;
 #endif
