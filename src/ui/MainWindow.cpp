@@ -6,6 +6,7 @@
 #include "sim/SimLine.h"
 #include "sim/SimSetup.h"
 #include "ui/FixedLists.h"
+#include "ui/PortListing.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/ChartsWindow.h"
 #include "ui/dialogs/FileSettingsDialog.h"
@@ -85,6 +86,8 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
                      QStringLiteral("edRelError"), QStringLiteral("edTpart"), QStringLiteral("edErr"),
                      QStringLiteral("MemoOtchet"), QStringLiteral("Memo1")});
     connect(connectionActions_.get(), &ConnectionActions::deviceForgotten, this, &MainWindow::forgetDevice);
+    // The system's own serial ports join the lists once the window is shown.
+    new PortListing(*this);
 }
 
 void MainWindow::forgetDevice()
@@ -334,7 +337,9 @@ void MainWindow::startUp()
             network.ports.append(port);
         }
     }
-    session_.portList = withNetworkPorts(buildPortList(extraPorts), network.ports);
+    // The system's own ports join once the window is shown (takeSystemPorts):
+    // asking for them can take longer than the whole start-up.
+    session_.portList = withNetworkPorts(mergePortList({}, extraPorts), network.ports);
     connection_->setPortList(session_.portList);
 
     // 3. Address 0 is not allowed until a search result permits it.
