@@ -212,6 +212,8 @@ Sheet readSheet(const QString& path)
             sheet.append(QList<Cell>{});
         } else if (xml.name() == QLatin1String("c")) {
             sharedCell = xml.attributes().value(QLatin1String("t")) == QLatin1String("s");
+        } else if (xml.name() == QLatin1String("t") && !sheet.isEmpty()) { // an inline string
+            sheet.last().append(Cell{xml.readElementText()});
         } else if (xml.name() == QLatin1String("v") && !sheet.isEmpty()) {
             const QString value = xml.readElementText();
             sheet.last().append(sharedCell ? Cell{shared.value(value.toInt())} : Cell{value, true});
