@@ -78,10 +78,12 @@ void BM_WindowShown(benchmark::State& state)
 {
     DemoSettings settings;
     std::vector<double> shownMs;
+    std::vector<double> shownCpuMs; // what the window thread computed: on a loaded machine the rest is waiting for a core
     std::vector<double> listedMs;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        const double cpuAtStart = threadCpuMs();
         auto window = std::make_unique<MainWindow>(startOptionsFromArgs(settings.args()));
         window->show();
         const bool exposed = waitExposed(*window);
@@ -89,6 +91,7 @@ void BM_WindowShown(benchmark::State& state)
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
         shownMs.push_back(ms);
+        shownCpuMs.push_back(threadCpuMs() - cpuAtStart);
         if (!exposed) {
             state.SkipWithError("window not exposed");
         }
@@ -102,6 +105,8 @@ void BM_WindowShown(benchmark::State& state)
     state.counters["median_shown_ms"] = bench::quantile(shownMs, 0.5);
     state.counters["worst_shown_ms"] = bench::quantile(shownMs, 1.0);
     state.counters["shown_to_bound"] = bench::quantile(shownMs, 0.5) / 50.0;
+    state.counters["median_shown_cpu_ms"] = bench::quantile(shownCpuMs, 0.5);
+    state.counters["worst_shown_cpu_ms"] = bench::quantile(shownCpuMs, 1.0);
     state.counters["median_ports_listed_ms"] = bench::quantile(listedMs, 0.5);
     state.counters["worst_ports_listed_ms"] = bench::quantile(listedMs, 1.0);
 }
