@@ -49,6 +49,24 @@
 
 namespace velt {
 
+namespace {
+
+constexpr int kUnreadCaptureDelayMs = 1000;
+
+// Takes the unread state of the device value controls, once.
+void captureUnreadState(UnreadState& unread, QWidget* window)
+{
+    if (unread.size() > 0) {
+        return;
+    }
+    unread.capture(window, deviceValueControls(),
+                   {QStringLiteral("edCurrent"), QStringLiteral("edAdc"), QStringLiteral("edCode"),
+                    QStringLiteral("edRelError"), QStringLiteral("edTpart"), QStringLiteral("edErr"),
+                    QStringLiteral("MemoOtchet"), QStringLiteral("Memo1")});
+}
+
+} // namespace
+
 MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     : options_(options), windowOperator_(*this), op_(operatorOverride != nullptr ? operatorOverride : &windowOperator_),
       lineMaker_(networkLines_.maker(makeSystemSerialLine)),
@@ -80,11 +98,12 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
 
     // Before any connection the window takes the shape of the kind the type box shows.
     connectionActions_->chbSetPriborTypeChange(connection_->chbSetPriborType->currentIndex());
-    // What the pages show before any device was read, for forgetDevice.
-    unread_.capture(this, deviceValueControls(),
-                    {QStringLiteral("edCurrent"), QStringLiteral("edAdc"), QStringLiteral("edCode"),
-                     QStringLiteral("edRelError"), QStringLiteral("edTpart"), QStringLiteral("edErr"),
-                     QStringLiteral("MemoOtchet"), QStringLiteral("Memo1")});
+    // What the pages show before any device was read, for forgetDevice. The
+    // first frame does not need it, and finding the controls costs about as
+    // much as building the window: it is taken once the window has had its
+    // moment on the screen, or at the first connection if that comes sooner
+    // (nothing shows device values before a connection).
+    QTimer::singleShot(kUnreadCaptureDelayMs, this, [this] { captureUnreadState(unread_, this); });
     connect(connectionActions_.get(), &ConnectionActions::deviceForgotten, this, &MainWindow::forgetDevice);
     // The system's own serial ports join the lists once the window is shown.
     new PortListing(*this);
@@ -92,6 +111,7 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
 
 void MainWindow::forgetDevice()
 {
+    captureUnreadState(unread_, this);
     unread_.restore();
     memoryActions_->forgetPages();
     verificationActions_->forgetResults();
