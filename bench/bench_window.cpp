@@ -2,10 +2,12 @@
 // how long its thread is ever kept from its events while device work runs
 // (targets: shown within 1 s, never blocked for more than 50 ms).
 #include "BenchMain.h"
+#include "Distribution.h"
 #include "StderrOperator.h"
 #include "link/Exchange.h"
 #include "shell/Operator.h"
 #include "ui/MainWindow.h"
+#include "ui/PortListing.h"
 #include "ui/Translation.h"
 
 #include <QAbstractButton>
@@ -69,27 +71,44 @@ bool waitExposed(QWidget& window)
     return false;
 }
 
-// Construction of the factory-mode demo window up to its first exposure.
+// Construction of the factory-mode demo window up to its first exposure;
+// apart from that, how long after the start the system's serial ports
+// (listed on a thread of their own) are in the port lists.
 void BM_WindowShown(benchmark::State& state)
 {
     DemoSettings settings;
-    double worstMs = 0;
+    std::vector<double> shownMs;
+    std::vector<double> shownCpuMs; // what the window thread computed: on a loaded machine the rest is waiting for a core
+    std::vector<double> listedMs;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        const double cpuAtStart = threadCpuMs();
         auto window = std::make_unique<MainWindow>(startOptionsFromArgs(settings.args()));
         window->show();
         const bool exposed = waitExposed(*window);
         QCoreApplication::processEvents();
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
-        worstMs = std::max(worstMs, ms);
+        shownMs.push_back(ms);
+        shownCpuMs.push_back(threadCpuMs() - cpuAtStart);
         if (!exposed) {
             state.SkipWithError("window not exposed");
         }
+        const auto* listing = window->findChild<PortListing*>();
+        while (listing != nullptr && !listing->listed() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        listedMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         window.reset();
     }
-    state.counters["worst_shown_ms"] = worstMs;
+    state.counters["median_shown_ms"] = bench::quantile(shownMs, 0.5);
+    state.counters["worst_shown_ms"] = bench::quantile(shownMs, 1.0);
+    state.counters["shown_to_bound"] = bench::quantile(shownMs, 0.5) / 50.0;
+    state.counters["median_shown_cpu_ms"] = bench::quantile(shownCpuMs, 0.5);
+    state.counters["worst_shown_cpu_ms"] = bench::quantile(shownCpuMs, 1.0);
+    state.counters["median_ports_listed_ms"] = bench::quantile(listedMs, 0.5);
+    state.counters["worst_ports_listed_ms"] = bench::quantile(listedMs, 1.0);
 }
 BENCHMARK(BM_WindowShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

@@ -22,6 +22,8 @@
 #ifdef __SANITIZE_ADDRESS__
 // The address sanitizer's count of the bytes allocated and not freed.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+#include <malloc.h>
 #endif
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -55,6 +57,10 @@ double liveHeapMb()
 {
 #ifdef __SANITIZE_ADDRESS__
     return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
+#elif defined(__GLIBC__)
+    // The C library's count over all its arenas: chunks in use and mapped blocks.
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 #else
     return -1.0;
 #endif
@@ -80,14 +86,21 @@ int run(int days, int saveMs)
     charts.setFirstPoint();
     charts.show();
 
-    std::printf("day  heap_mb  rss_mb  growth_mb  held_rows  chart_points  parts  saves  save_median_ms  save_worst_ms  real_s\n");
+    std::printf("day  heap_mb  heap_hourly_median_mb  heap_hourly_worst_mb  rss_mb  growth_mb  held_rows  chart_points  parts  saves  save_median_ms  save_worst_ms  real_s\n");
     long long warmKb = -1;
     long long dayStartKb = -1;
     QElapsedTimer clock;
     clock.start();
     for (int day = 1; day <= days; ++day) {
         qint64 dayStartMs = clock.elapsed();
+        // The heap in use rises and falls with the workbook part and its
+        // saves: sampled every simulated hour, its median and worst tell
+        // more than the figure at the day's end.
+        std::vector<double> hourlyHeap;
         for (int cycle = 0; cycle < kCyclesPerDay; ++cycle) {
+            if (cycle % kCyclesPerHour == kCyclesPerHour - 1) {
+                hourlyHeap.push_back(liveHeapMb());
+            }
             const QTime time = QTime(0, 0).addMSecs(cycle * 100);
             const double current = 12.0 + 8.0 * std::sin(cycle / 3000.0) + (cycle % 50000 == 0 ? 5.0 : 0.0);
             const double temperature = 25.0 + std::sin(cycle / 90000.0);
@@ -115,7 +128,8 @@ int run(int days, int saveMs)
         const std::vector<double> times(saves.begin(), saves.end());
         // Day 1 counts from its first hour; the others from the day before.
         const double hours = day == 1 ? 23.0 : 24.0;
-        std::printf("%3d  %7.1f  %6.1f  %9.1f  %9lld  %12d  %5lld  %5zu  %14.1f  %13.1f  %6.1f\n", day, liveHeapMb(), double(kb) / 1024.0,
+        std::printf("%3d  %7.1f  %21.1f  %20.1f  %6.1f  %9.1f  %9lld  %12d  %5lld  %5zu  %14.1f  %13.1f  %6.1f\n", day,
+                    liveHeapMb(), bench::quantile(hourlyHeap, 0.5), bench::quantile(hourlyHeap, 1.0), double(kb) / 1024.0,
                     double(kb - dayStartKb) / 1024.0 * 24.0 / hours, static_cast<long long>(archive.heldRows()),
                     charts.pointCount(1) + charts.pointCount(2), static_cast<long long>(archive.partPaths().size()),
                     times.size(), bench::quantile(times, 0.5), bench::quantile(times, 1.0),

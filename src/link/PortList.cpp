@@ -27,13 +27,18 @@ QStringList mergePortList(const QList<SystemPort>& systemPorts, const QStringLis
     return names;
 }
 
-QStringList buildPortList(const QStringList& extraNames)
+QList<SystemPort> systemSerialPorts()
 {
     QList<SystemPort> systemPorts;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         systemPorts.append({info.portName(), info.systemLocation()});
     }
-    return mergePortList(systemPorts, extraNames);
+    return systemPorts;
+}
+
+QStringList buildPortList(const QStringList& extraNames)
+{
+    return mergePortList(systemSerialPorts(), extraNames);
 }
 
 } // namespace velt

@@ -19,6 +19,10 @@ struct SystemPort {
 // port's name or device path is that port.
 QStringList mergePortList(const QList<SystemPort>& systemPorts, const QStringList& extraNames);
 
+// The serial ports the system has now. Slow on some machines (a few hundred
+// milliseconds under load): the window asks for them off its own thread.
+QList<SystemPort> systemSerialPorts();
+
 // The same for the serial ports the system has now.
 QStringList buildPortList(const QStringList& extraNames);
 

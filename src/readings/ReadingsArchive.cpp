@@ -210,11 +210,14 @@ bool ReadingsArchive::nextPart()
         failed = !book.finishing.get().isEmpty();
     }
     book.journal.close();
+    // The task is kept until the next part ends: the rows it was given go
+    // when its save ends, not with it.
     book.finishing = std::async(std::launch::async, [path = book.partPath, rows = std::move(book.rows),
-                                                     locale = book.locale, times = saveTimes_] {
+                                                     locale = book.locale, times = saveTimes_]() mutable {
+        const QList<QStringList> partRows = std::move(rows);
         QElapsedTimer clock;
         clock.start();
-        QString error = finishPart(path, rows, locale);
+        QString error = finishPart(path, partRows, locale);
         times->add(clock);
         return error;
     });
@@ -253,11 +256,12 @@ bool ReadingsArchive::writeWorkbookRow(const QStringList& items)
     if (!book.saving.valid() && book.sinceSave.elapsed() >= workbookSaveIntervalMs_) {
         book.sinceSave.restart();
         book.saving = std::async(std::launch::async, [path = book.partPath, rows = book.rows, locale = book.locale,
-                                                      times = saveTimes_] {
+                                                      times = saveTimes_]() mutable {
+            const QList<QStringList> partRows = std::move(rows);
             QElapsedTimer clock;
             clock.start();
             QString error;
-            writeWorkbookFile(path, rows, locale, &error);
+            writeWorkbookFile(path, partRows, locale, &error);
             times->add(clock);
             return error;
         });

@@ -30,7 +30,11 @@ bool writeWorkbookFile(const QString& path, const QList<QStringList>& rows, cons
     // replaces the old workbook only once it is complete.
     QString bookError;
     const auto writeBook = [&](const QString& scratch) {
-        lxw_workbook* book = workbook_new(QFile::encodeName(scratch).constData());
+        // Rows go to the file as they are written, strings inline: a save
+        // holds one row of cells at a time, not a second copy of the part.
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* book = workbook_new_opt(QFile::encodeName(scratch).constData(), &options);
         lxw_worksheet* sheet = book != nullptr ? workbook_add_worksheet(book, nullptr) : nullptr;
         if (sheet == nullptr) {
             bookError = QStringLiteral("Не удалось открыть книгу");

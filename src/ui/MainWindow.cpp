@@ -6,6 +6,7 @@
 #include "sim/SimLine.h"
 #include "sim/SimSetup.h"
 #include "ui/FixedLists.h"
+#include "ui/PortListing.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/ChartsWindow.h"
 #include "ui/dialogs/FileSettingsDialog.h"
@@ -48,6 +49,24 @@
 
 namespace velt {
 
+namespace {
+
+constexpr int kUnreadCaptureDelayMs = 1000;
+
+// Takes the unread state of the device value controls, once.
+void captureUnreadState(UnreadState& unread, QWidget* window)
+{
+    if (unread.size() > 0) {
+        return;
+    }
+    unread.capture(window, deviceValueControls(),
+                   {QStringLiteral("edCurrent"), QStringLiteral("edAdc"), QStringLiteral("edCode"),
+                    QStringLiteral("edRelError"), QStringLiteral("edTpart"), QStringLiteral("edErr"),
+                    QStringLiteral("MemoOtchet"), QStringLiteral("Memo1")});
+}
+
+} // namespace
+
 MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
     : options_(options), windowOperator_(*this), op_(operatorOverride != nullptr ? operatorOverride : &windowOperator_),
       lineMaker_(networkLines_.maker(makeSystemSerialLine)),
@@ -79,16 +98,20 @@ MainWindow::MainWindow(const StartOptions& options, Operator* operatorOverride)
 
     // Before any connection the window takes the shape of the kind the type box shows.
     connectionActions_->chbSetPriborTypeChange(connection_->chbSetPriborType->currentIndex());
-    // What the pages show before any device was read, for forgetDevice.
-    unread_.capture(this, deviceValueControls(),
-                    {QStringLiteral("edCurrent"), QStringLiteral("edAdc"), QStringLiteral("edCode"),
-                     QStringLiteral("edRelError"), QStringLiteral("edTpart"), QStringLiteral("edErr"),
-                     QStringLiteral("MemoOtchet"), QStringLiteral("Memo1")});
+    // What the pages show before any device was read, for forgetDevice. The
+    // first frame does not need it, and finding the controls costs about as
+    // much as building the window: it is taken once the window has had its
+    // moment on the screen, or at the first connection if that comes sooner
+    // (nothing shows device values before a connection).
+    QTimer::singleShot(kUnreadCaptureDelayMs, this, [this] { captureUnreadState(unread_, this); });
     connect(connectionActions_.get(), &ConnectionActions::deviceForgotten, this, &MainWindow::forgetDevice);
+    // The system's own serial ports join the lists once the window is shown.
+    new PortListing(*this);
 }
 
 void MainWindow::forgetDevice()
 {
+    captureUnreadState(unread_, this);
     unread_.restore();
     memoryActions_->forgetPages();
     verificationActions_->forgetResults();
@@ -334,7 +357,9 @@ void MainWindow::startUp()
             network.ports.append(port);
         }
     }
-    session_.portList = withNetworkPorts(buildPortList(extraPorts), network.ports);
+    // The system's own ports join once the window is shown (takeSystemPorts):
+    // asking for them can take longer than the whole start-up.
+    session_.portList = withNetworkPorts(mergePortList({}, extraPorts), network.ports);
     connection_->setPortList(session_.portList);
 
     // 3. Address 0 is not allowed until a search result permits it.

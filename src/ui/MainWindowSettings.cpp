@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 
 #include "shell/SettingsFile.h"
+#include "ui/PortListing.h"
 #include "ui/dialogs/ChartsWindow.h"
 #include "ui/pages/ConnectionPage.h"
 #include "ui/pages/MeasurementPage.h"
@@ -88,10 +89,20 @@ void MainWindow::SetINIValues()
     }
     settingsWritten_ = true;
     const QStringList simulated = demo_ ? demo_->portNames : QStringList();
-    settings_.port = portToWrite(connection_->cbPORTI, settings_.port, simulated);
+    // Before the system's ports are listed, a stored port not in the list
+    // may well be one of them (see PortListing).
+    auto* listing = findChild<PortListing*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto keepStored = [listing](const QString& stored, bool calibrator) {
+        return listing != nullptr && listing->keepsStoredPort(stored, calibrator);
+    };
+    if (!keepStored(settings_.port, false)) {
+        settings_.port = portToWrite(connection_->cbPORTI, settings_.port, simulated);
+    }
     settings_.speed = connection_->cbSpeed->currentText().toInt();
     settings_.address = connection_->updAddres->value();
-    settings_.portKalm = portToWrite(connection_->cbPORTIKALM, settings_.portKalm, simulated);
+    if (!keepStored(settings_.portKalm, true)) {
+        settings_.portKalm = portToWrite(connection_->cbPORTIKALM, settings_.portKalm, simulated);
+    }
     settings_.speedKalm = connection_->cbSpeedKALM->currentText().toInt();
     settings_.addressKalm = connection_->updAddresKALM->value();
     for (const FlagControl& flag : kFlagControls) {

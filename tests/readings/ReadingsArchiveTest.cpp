@@ -212,6 +212,8 @@ Sheet readSheet(const QString& path)
             sheet.append(QList<Cell>{});
         } else if (xml.name() == QLatin1String("c")) {
             sharedCell = xml.attributes().value(QLatin1String("t")) == QLatin1String("s");
+        } else if (xml.name() == QLatin1String("t") && !sheet.isEmpty()) { // an inline string
+            sheet.last().append(Cell{xml.readElementText()});
         } else if (xml.name() == QLatin1String("v") && !sheet.isEmpty()) {
             const QString value = xml.readElementText();
             sheet.last().append(sharedCell ? Cell{shared.value(value.toInt())} : Cell{value, true});
@@ -302,6 +304,31 @@ TEST(ReadingsArchiveTest, LongReadingsContinueInNewPartsHoldingOnlyTheCurrentOne
     EXPECT_EQ(readSheet(parts[2]), expected[2]);
     EXPECT_FALSE(QFile::exists(parts[2] + QStringLiteral(".journal")));
     EXPECT_EQ(readAll(taken), QByteArray("someone else's"));
+}
+
+// A finished part's rows are let go once its last save has ended, not when
+// the next part ends: days of readings never hold two parts. The test keeps
+// a row of its own, shared with the archive's copy until that is gone.
+TEST(ReadingsArchiveTest, RowsOfAFinishedPartAreLetGoOnceSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptedOperator op;
+    ReadingsArchive archive(op);
+    ASSERT_TRUE(archive.open(dir.filePath(QStringLiteral("mes1.xlsx")), false, 1, kEvening, kRussian));
+    archive.setWorkbookPartRows(10);
+    archive.setWorkbookSaveInterval(3600 * 1000);
+    const QStringList probe{QStringLiteral("22:00:00"), QStringLiteral("4.5"), QStringLiteral("25")};
+    ASSERT_TRUE(archive.writeRow(probe));
+    EXPECT_FALSE(probe.isDetached()); // the archive holds it
+    for (int row = 1; row <= 10; ++row) { // the tenth ends the part
+        ASSERT_TRUE(archive.writeRow({QStringLiteral("22:00:01"), QString::number(row), QStringLiteral("25")}));
+    }
+    EXPECT_EQ(archive.partPaths().size(), 2);
+    archive.waitForWorkbookSave();
+    EXPECT_TRUE(probe.isDetached());
+    archive.close();
+    EXPECT_TRUE(op.messages().isEmpty());
 }
 
 // A workbook that cannot be written (a cell text beyond what a sheet holds)

@@ -4,6 +4,7 @@
 #include "link/Frame.h"
 #include "shell/SettingsFile.h"
 #include "sim/SimLine.h"
+#include "ui/PortListing.h"
 #include "ui/pages/MeasurementPage.h"
 #include "ui/widgets/UpDown.h"
 
@@ -117,7 +118,16 @@ TEST_F(SettingsControlsTest, SettingsWrittenAtExitHoldWhatTheControlsShow)
 TEST_F(SettingsControlsTest, PortNotInTheListFallsBackToTheFirstAndIsWrittenAsShown)
 {
     writeSettings("[Connection]\r\nPort=COM77\r\nExtraPorts=/dev/ttyVELTA;/dev/ttyVELTB\r\n");
-    open();
+    MainWindow& window = open();
+    // Once the system's ports are listed (none here), COM77 is known to be absent.
+    auto* listing = window.findChild<PortListing*>();
+    ASSERT_NE(listing, nullptr);
+    listing->setLister([] { return QList<SystemPort>{}; });
+    window.show();
+    for (int i = 0; i < 500 && !listing->listed(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_TRUE(listing->listed());
     auto* ports = find<QComboBox>("cbPORTI");
     EXPECT_EQ(ports->currentIndex(), 0);
     const QString shown = ports->currentText();
