@@ -1,0 +1,115 @@
+#include "ui/binding/PageBinding.h"
+
+#include "ui/widgets/UpDown.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QWidget>
+
+namespace velt {
+
+namespace {
+
+UpDown* upDownOf(const QWidget* root, const QWidget* edit)
+{
+    for (UpDown* upDown : root->findChildren<UpDown*>()) {
+        if (upDown->buddy() == edit) {
+            return upDown;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PageBinding::PageBinding(const QWidget* root, const QList<ControlSpec>& specs, bool checked)
+{
+    for (const ControlSpec& spec : specs) {
+        const QList<QWidget*> found = root->findChildren<QWidget*>(spec.name);
+        if (found.size() != 1) {
+            faults_.append(spec.name + (found.isEmpty() ? QStringLiteral(": no widget") : QStringLiteral(": several widgets")));
+            continue;
+        }
+        QWidget* widget = found.first();
+        if (!widgetFits(spec.input.form, widget)) {
+            faults_.append(spec.name + QStringLiteral(": a ") + QLatin1String(widget->metaObject()->className()) +
+                           QStringLiteral(" cannot show it"));
+            continue;
+        }
+        BoundControl control{spec, widget, nullptr};
+        if (spec.input.form == ControlForm::Edit) {
+            control.upDown = upDownOf(root, widget);
+        }
+        controls_.append(control);
+    }
+    Q_ASSERT_X(!checked || faults_.isEmpty(), "PageBinding", qPrintable(faults_.join(QStringLiteral("; "))));
+}
+
+bool PageBinding::contains(const QString& name) const
+{
+    for (const BoundControl& control : controls_) {
+        if (control.spec.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QWidget* PageBinding::widget(const QString& name) const
+{
+    for (const BoundControl& control : controls_) {
+        if (control.spec.name == name) {
+            return control.widget;
+        }
+    }
+    return nullptr;
+}
+
+QStringList PageBinding::names() const
+{
+    QStringList out;
+    for (const BoundControl& control : controls_) {
+        out.append(control.spec.name);
+    }
+    return out;
+}
+
+ControlState PageBinding::collect() const
+{
+    ControlState state;
+    for (const BoundControl& control : controls_) {
+        state.set(control.spec.name, boundValue(control));
+    }
+    return state;
+}
+
+void PageBinding::show(const ControlState& state) const
+{
+    for (const BoundControl& control : controls_) {
+        if (const auto value = state.value(control.spec.name)) {
+            showBoundValue(control, *value);
+        }
+    }
+}
+
+void PageBinding::followUpDowns() const
+{
+    for (const BoundControl& control : controls_) {
+        if (control.upDown != nullptr) {
+            followBuddy(*control.upDown);
+        }
+    }
+}
+
+void PageBinding::onEdited(const QStringList& names, QObject* context, const std::function<void()>& edited) const
+{
+    for (const BoundControl& control : controls_) {
+        if (names.contains(control.spec.name)) {
+            onBoundEdited(control, context, edited);
+        } else if (control.upDown != nullptr && names.contains(control.upDown->objectName())) {
+            QObject::connect(control.upDown.data(), &QSpinBox::valueChanged, context, edited);
+        }
+    }
+}
+
+} // namespace velt
