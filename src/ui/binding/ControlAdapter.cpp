@@ -111,9 +111,30 @@ void showBoundValue(const BoundControl& control, const QString& value)
     }
 }
 
-void onBoundEdited(const BoundControl& control, QObject* context, const std::function<void()>& edited)
+void onBoundEdited(const BoundControl& control, QObject* context, const std::function<void()>& edited, bool anyChange)
 {
     QWidget* widget = control.widget;
+    if (anyChange) {
+        switch (control.spec.input.form) {
+        case ControlForm::Edit:
+            QObject::connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, context, edited);
+            return;
+        case ControlForm::List:
+        case ControlForm::EditableList:
+            QObject::connect(static_cast<QComboBox*>(widget), &QComboBox::currentIndexChanged, context, edited);
+            QObject::connect(static_cast<QComboBox*>(widget), &QComboBox::editTextChanged, context, edited);
+            return;
+        case ControlForm::Check:
+        case ControlForm::Toggle:
+        case ControlForm::RelayCell:
+        case ControlForm::Radio:
+            QObject::connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::toggled, context, edited);
+            return;
+        case ControlForm::Memo:
+        case ControlForm::Date:
+            break; // their edit signals are already every change
+        }
+    }
     switch (control.spec.input.form) {
     case ControlForm::Edit:
         QObject::connect(static_cast<QLineEdit*>(widget), &QLineEdit::textEdited, context, edited);

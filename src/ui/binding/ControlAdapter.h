@@ -35,8 +35,10 @@ QString boundValue(const BoundControl& control);
 void showBoundValue(const BoundControl& control, const QString& value);
 
 // Calls edited when the person changes the control (typing, picking,
-// clicking, stepping its up-down); showing a value does not.
-void onBoundEdited(const BoundControl& control, QObject* context, const std::function<void()>& edited);
+// clicking, stepping its up-down); showing a value does not. anyChange: on
+// every change of its value that is not a show, the program's own included.
+void onBoundEdited(const BoundControl& control, QObject* context, const std::function<void()>& edited,
+                   bool anyChange = false);
 
 // The up-down moves to the number its edit shows; a text that is not a
 // number in its range leaves it where it is.

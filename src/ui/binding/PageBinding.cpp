@@ -101,11 +101,12 @@ void PageBinding::followUpDowns() const
     }
 }
 
-void PageBinding::onEdited(const QStringList& names, QObject* context, const std::function<void()>& edited) const
+void PageBinding::onEdited(const QStringList& names, QObject* context, const std::function<void()>& edited,
+                           bool anyChange) const
 {
     for (const BoundControl& control : controls_) {
         if (names.contains(control.spec.name)) {
-            onBoundEdited(control, context, edited);
+            onBoundEdited(control, context, edited, anyChange);
         } else if (control.upDown != nullptr && names.contains(control.upDown->objectName())) {
             QObject::connect(control.upDown.data(), &QSpinBox::valueChanged, context, edited);
         }

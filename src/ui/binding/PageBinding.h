@@ -38,8 +38,10 @@ public:
     // Every bound up-down moves to the number its edit shows.
     void followUpDowns() const;
     // edited is called when the person changes one of the named controls
-    // (a control's name, or the name of the up-down beside an edit).
-    void onEdited(const QStringList& names, QObject* context, const std::function<void()>& edited) const;
+    // (a control's name, or the name of the up-down beside an edit); with
+    // anyChange on every change of their values that is not a show.
+    void onEdited(const QStringList& names, QObject* context, const std::function<void()>& edited,
+                  bool anyChange = false) const;
 
 private:
     QList<BoundControl> controls_;

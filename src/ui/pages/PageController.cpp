@@ -68,11 +68,14 @@ const PageBinding& PageController::binding(const ParamTarget& target)
         it = bindings_.insert(key, PageBinding(root_, specs));
         const QStringList marking = hooks_.markEveryControl ? it->names() : hooks_.marking;
         if (!marking.isEmpty()) {
-            it->onEdited(marking, markingContext_.get(), [this] {
-                if (writeEnabled()) {
-                    setMarked(true);
-                }
-            });
+            it->onEdited(
+                marking, markingContext_.get(),
+                [this] {
+                    if (writeEnabled()) {
+                        setMarked(true);
+                    }
+                },
+                hooks_.markOnAnyChange);
         }
     }
     return *it;

@@ -37,6 +37,9 @@ struct PageHooks {
     std::function<void(const ControlState& state)> showOwn;
     // Every bound control marks the page (in place of the list above).
     bool markEveryControl = false;
+    // Any change of a marking control's value that is not a show marks, the
+    // program's own included (the parameter pages); else only a person's.
+    bool markOnAnyChange = false;
     // On the window thread after a successful read (reported: its success is
     // reported, see reportSuccess) and after a write, with what the page read
     // or what its write left.
