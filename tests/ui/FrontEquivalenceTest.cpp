@@ -64,9 +64,13 @@ std::pair<QString, QString> buttonsOf(const PageDefinition& page, const ParamTar
 // sensor-break button flipped, a relay-table button stepped on, the next day,
 // a new line of notes. Radio buttons and "<"/">" pairs release one
 // another and are left as read; so is a text that is not a number.
-std::optional<QString> changedValue(const ControlSpec& spec, const QString& shown)
+std::optional<QString> changedValue(const ControlSpec& spec, const QString& shown, bool numbers)
 {
     const ControlInput& input = spec.input;
+    const bool number = input.form == ControlForm::Edit || input.form == ControlForm::EditableList;
+    if (number != numbers) {
+        return std::nullopt;
+    }
     switch (input.form) {
     case ControlForm::Edit:
     case ControlForm::EditableList: {
@@ -166,7 +170,8 @@ protected:
     std::shared_ptr<sim::SimDevice> deviceAt(int address) const
     {
         for (const auto& station : bus()->stations()) {
-            if (auto device = std::dynamic_pointer_cast<sim::SimDevice>(station); device && device->address() == address) {
+            if (auto device = std::dynamic_pointer_cast<sim::SimDevice>(station);
+                device && device->address() == address) {
                 return device;
             }
         }
@@ -190,69 +195,74 @@ TEST_F(FrontEquivalenceTest, TheSameValuesWrittenThroughEitherFrontLeaveTheSameM
         for (const PageDefinition* page : allPageDefinitions()) {
             for (const ParamTarget& target :
                  pageTargetsOn(*page, start[SpaceParameters], identity.kind, identity.familyMajVer)) {
-                const std::string where = "device " + std::to_string(address) + ", page " + page->name + ", " +
-                                          (target.combined ? "pair " : "page ") + std::to_string(target.input) + "-" +
-                                          std::to_string(target.output);
-                SCOPED_TRACE(where);
-                for (const int space : kWrittenSpaces) {
-                    ASSERT_TRUE(device->writeMemory(space, 0, start[space]));
-                }
-                // The window: read the page, change what a person can change, write.
-                const auto buttons = buttonsOf(*page, target);
-                const QString readName = buttons.first;
-                const QString writeName = buttons.second;
-                if (target.combined) {
-                    ASSERT_TRUE(runOperation([&] {
-                        window_->paramActions().setCombinedPair(target.input, target.output);
-                        find<QAbstractButton>(readName.toUtf8().constData())->click();
-                    }));
-                } else {
-                    ASSERT_TRUE(runOperation([&] { find<QAbstractButton>(readName.toUtf8().constData())->click(); }));
-                }
-                ControlState relayTable;
-                window_->relayPage()->tableState().toControls(relayTable);
-                ControlAssignments assignments;
-                for (const ControlSpec& spec : controlSpecs(*page, identity.kind, identity.familyMajVer, target)) {
-                    auto* widget = controllerOf(*window_, *page).root()->findChild<QWidget*>(spec.name);
-                    ASSERT_NE(widget, nullptr);
-                    auto* edit = qobject_cast<QLineEdit*>(widget);
-                    if (!widget->isEnabled() || (edit != nullptr && edit->isReadOnly())) {
-                        continue; // a person cannot change it
+                for (const bool numbers : {true, false}) {
+                    const std::string where = "device " + std::to_string(address) + ", page " + page->name + ", " +
+                                              (target.combined ? "pair " : "page ") + std::to_string(target.input) +
+                                              "-" + std::to_string(target.output) +
+                                              (numbers ? ", numbers" : ", choices");
+                    SCOPED_TRACE(where);
+                    for (const int space : kWrittenSpaces) {
+                        ASSERT_TRUE(device->writeMemory(space, 0, start[space]));
                     }
-                    if (const auto value = changedValue(spec, shownValue(spec, widget, relayTable))) {
-                        typeInto(spec, widget, *value);
-                        assignments.append({spec.name, *value});
+                    // The window: read the page, change what a person can change, write.
+                    const auto buttons = buttonsOf(*page, target);
+                    const QString readName = buttons.first;
+                    const QString writeName = buttons.second;
+                    if (target.combined) {
+                        ASSERT_TRUE(runOperation([&] {
+                            window_->paramActions().setCombinedPair(target.input, target.output);
+                            find<QAbstractButton>(readName.toUtf8().constData())->click();
+                        }));
+                    } else {
+                        ASSERT_TRUE(
+                            runOperation([&] { find<QAbstractButton>(readName.toUtf8().constData())->click(); }));
                     }
-                }
-                op_.clear();
-                ASSERT_TRUE(enabled(writeName.toUtf8().constData()));
-                ASSERT_TRUE(runOperation([&] { find<QAbstractButton>(writeName.toUtf8().constData())->click(); }));
-                std::array<QByteArray, sim::kSpaceCount> byWindow;
-                for (const int space : kWrittenSpaces) {
-                    byWindow[space] = device->memory(space);
-                }
-                const QStringList windowRefusals = errorTexts(op_);
+                    ControlState relayTable;
+                    window_->relayPage()->tableState().toControls(relayTable);
+                    ControlAssignments assignments;
+                    for (const ControlSpec& spec : controlSpecs(*page, identity.kind, identity.familyMajVer, target)) {
+                        auto* widget = controllerOf(*window_, *page).root()->findChild<QWidget*>(spec.name);
+                        ASSERT_NE(widget, nullptr);
+                        auto* edit = qobject_cast<QLineEdit*>(widget);
+                        if (!widget->isEnabled() || (edit != nullptr && edit->isReadOnly())) {
+                            continue; // a person cannot change it
+                        }
+                        if (const auto value = changedValue(spec, shownValue(spec, widget, relayTable), numbers)) {
+                            typeInto(spec, widget, *value);
+                            assignments.append({spec.name, *value});
+                        }
+                    }
+                    op_.clear();
+                    ASSERT_TRUE(enabled(writeName.toUtf8().constData()));
+                    ASSERT_TRUE(runOperation([&] { find<QAbstractButton>(writeName.toUtf8().constData())->click(); }));
+                    std::array<QByteArray, sim::kSpaceCount> byWindow;
+                    for (const int space : kWrittenSpaces) {
+                        byWindow[space] = device->memory(space);
+                    }
+                    const QStringList windowRefusals = errorTexts(op_);
 
-                // The command line: page-write's read, assignments and write on the same memory.
-                MemoryFixture line(device->model().code);
-                for (const int space : kWrittenSpaces) {
-                    ASSERT_TRUE(line.device->writeMemory(space, 0, start[space]));
-                }
-                ControlState state;
-                ASSERT_TRUE(page->read(line.memory, target, state));
-                const auto refused = assignControls(assignments, identity.familyMajVer, state);
-                ASSERT_FALSE(refused) << refused->toStdString();
-                line.op.clear();
-                page->write(line.memory, target, state);
+                    // The command line: page-write's read, assignments and write on the same memory.
+                    MemoryFixture line(device->model().code);
+                    for (const int space : kWrittenSpaces) {
+                        ASSERT_TRUE(line.device->writeMemory(space, 0, start[space]));
+                    }
+                    ControlState state;
+                    ASSERT_TRUE(page->read(line.memory, target, state));
+                    const auto refused = assignControls(assignments, identity.familyMajVer, state);
+                    ASSERT_FALSE(refused) << refused->toStdString();
+                    line.op.clear();
+                    page->write(line.memory, target, state);
 
-                EXPECT_EQ(errorTexts(line.op), windowRefusals);
-                for (const int space : kWrittenSpaces) {
-                    EXPECT_EQ(line.device->memory(space).toHex().toStdString(), byWindow[space].toHex().toStdString())
-                        << "space " << space;
+                    EXPECT_EQ(errorTexts(line.op), windowRefusals);
+                    for (const int space : kWrittenSpaces) {
+                        EXPECT_EQ(line.device->memory(space).toHex().toStdString(),
+                                  byWindow[space].toHex().toStdString())
+                            << "space " << space;
+                    }
+                    ++pagesTried;
+                    changedWrites += byWindow[SpaceParameters] != start[SpaceParameters] ||
+                                     byWindow[SpaceNotes] != start[SpaceNotes];
                 }
-                ++pagesTried;
-                changedWrites += byWindow[SpaceParameters] != start[SpaceParameters] ||
-                                 byWindow[SpaceNotes] != start[SpaceNotes];
             }
         }
         window_.reset();
