@@ -71,24 +71,24 @@ MemoryActions::MemoryActions(PageServices& services, ParametersPage& parameters,
     : services_(services), parameters_(parameters), connection_(connection)
 {
     if (auto* button = parameters_.findChild<QPushButton*>(QStringLiteral("btnEEPROMRead"))) {
-        connect(button, &QPushButton::clicked, this, &MemoryActions::btnEEPROMReadClick);
+        connect(button, &QPushButton::clicked, this, &MemoryActions::readWholeMemory);
     }
     header_ = makeHeader();
-    connect(parameters_.memNotes, &QPlainTextEdit::textChanged, this, &MemoryActions::memNotesChange);
+    connect(parameters_.memNotes, &QPlainTextEdit::textChanged, this, &MemoryActions::countNotesLeft);
     connect(parameters_.chbTire, &QAbstractButton::toggled, this,
             [this](bool hyphen) { parameters_.edSerialNo1->setFixedWidth(hyphen ? 33 : 129); });
     for (const char* name : {"btnFactorySettings", "btnFactorySettingsOTK"}) {
         if (auto* button = window()->findChild<QAbstractButton*>(QLatin1String(name))) {
-            connect(button, &QAbstractButton::clicked, this, [this, button] { btnFactorySettingsClick(button); });
+            connect(button, &QAbstractButton::clicked, this, [this, button] { writeFactorySettings(button); });
         }
     }
     connection_.btnConnectionWriteClick = [this] { btnConnectionWriteClick(); };
-    connect(connection_.cbPORTI, &QComboBox::currentIndexChanged, this, &MemoryActions::cbPORTIChange);
+    connect(connection_.cbPORTI, &QComboBox::currentIndexChanged, this, &MemoryActions::portChosen);
 }
 
 // The connection settings can be written only to the device of the current
 // connection, so only on its port.
-void MemoryActions::cbPORTIChange(int index)
+void MemoryActions::portChosen(int index)
 {
     connection_.btnConnectionWrite->setEnabled(services_.session.identity().connected &&
                                                index == services_.session.selectedPortIndex);
@@ -162,7 +162,7 @@ void MemoryActions::showDateLock()
     }
 }
 
-void MemoryActions::memNotesChange()
+void MemoryActions::countNotesLeft()
 {
     const DeviceIdentity identity = services_.session.identity();
     const int left = notesLimit(identity.kind, identity.familyMajVer) - notesForDevice().size();
@@ -206,7 +206,7 @@ std::unique_ptr<PageController> MemoryActions::makeHeader()
     return header;
 }
 
-void MemoryActions::btnEEPROMReadClick()
+void MemoryActions::readWholeMemory()
 {
     auto pages = std::make_shared<MemoryPages>(pages_);
     OperationRequest operation;
@@ -244,7 +244,7 @@ QString MemoryActions::askFileName(bool save)
     return chosen;
 }
 
-void MemoryActions::EEPROMToFileClick()
+void MemoryActions::saveMemoryToChosenFile()
 {
     auto path = std::make_shared<QString>();
     OperationRequest operation;
@@ -267,7 +267,7 @@ void MemoryActions::EEPROMToFileClick()
     services_.framing.runOperation(std::move(operation));
 }
 
-void MemoryActions::FileToEEPROMClick()
+void MemoryActions::loadMemoryFromChosenFile()
 {
     auto path = std::make_shared<QString>();
     auto pages = std::make_shared<MemoryPages>(pages_);
@@ -336,7 +336,7 @@ void MemoryActions::btnConnectionWriteClick()
     services_.framing.runOperation(std::move(operation));
 }
 
-void MemoryActions::btnFactorySettingsClick(QAbstractButton* pressed)
+void MemoryActions::writeFactorySettings(QAbstractButton* pressed)
 {
     auto pages = std::make_shared<MemoryPages>(pages_);
     OperationRequest operation;

@@ -30,13 +30,13 @@ public:
     MemoryActions(PageServices& services, ParametersPage& parameters, ConnectionPage& connection);
     ~MemoryActions() override;
 
-    void btnEEPROMReadClick();
-    void EEPROMToFileClick();
-    void FileToEEPROMClick();
+    void readWholeMemory();
+    void saveMemoryToChosenFile();
+    void loadMemoryFromChosenFile();
     void btnConnectionWriteClick();
-    void cbPORTIChange(int index);
+    void portChosen(int index);
     // The factory settings, then the whole memory read back; pressed shows the caption.
-    void btnFactorySettingsClick(QAbstractButton* pressed);
+    void writeFactorySettings(QAbstractButton* pressed);
 
     // Shows a read of the pages in the widgets that exist (by object name).
     void showPages(const MemoryPages& pages);
@@ -62,7 +62,7 @@ Q_SIGNALS:
 
 private:
     QWidget* window() const;
-    void memNotesChange();
+    void countNotesLeft();
     void showDateLock();
     // The header page over the page controller: the notes as the device
     // holds them, the serial number's width and the date lock are its own.

@@ -87,7 +87,7 @@ ParamActions::ParamActions(PageServices& services, ParametersPage& parameters)
     if (QAbstractButton* write = button(QStringLiteral("btnParamWrite"))) {
         connect(write, &QAbstractButton::clicked, this, [this] { writePage(combined_); });
     }
-    connect(parameters_.matrix, &ChannelMatrixGrid::channelButtonClicked, this, &ParamActions::btnShowChanelsClick);
+    connect(parameters_.matrix, &ChannelMatrixGrid::channelButtonClicked, this, &ParamActions::pressMatrixCell);
     for (int config = 0; config < 3; ++config) {
         if (auto* radio = parameters_.findChild<QRadioButton*>(QLatin1String(kConfigRadios[config]))) {
             connect(radio, &QRadioButton::clicked, this, [this, config] {
@@ -133,7 +133,7 @@ std::unique_ptr<PageController> ParamActions::makePage()
         if (hasChannelMatrix(identity.kind, identity.familyMajVer) && identity.kind == DeviceKind::FourChannel) {
             setChannelConfig(configOfImage());
         } else {
-            ChanelConfigChange();
+            showChannelConfig();
         }
         Q_EMIT parametersRead();
     };
@@ -206,13 +206,13 @@ int ParamActions::configOfImage() const
     return config == ConfigOneFour || config == ConfigTwoFour ? config : ConfigFourFour;
 }
 
-void ParamActions::RepaintTable()
+void ParamActions::repaintMatrix()
 {
     const DeviceIdentity identity = services_.session.identity();
     parameters_.matrix->RepaintTable(identity.kind, identity.familyMajVer, config_, pressed_);
 }
 
-void ParamActions::btnShowChanelsClick(const MatrixCell& cell)
+void ParamActions::pressMatrixCell(const MatrixCell& cell)
 {
     pressed_ = cell;
     parameters_.matrix->press(cell);
@@ -257,17 +257,17 @@ void ParamActions::setChannelConfig(int config)
             radio->setChecked(c == config);
         }
     }
-    ChanelConfigChange();
+    showChannelConfig();
     const DeviceIdentity identity = services_.session.identity();
     if (pressed_ && !matrixCells(identity.kind, identity.familyMajVer, config_).contains(*pressed_)) {
         pressed_.reset();
         parameters_.pnCombinedParam->hide();
         Q_EMIT channelButtonPressedChanged(false);
     }
-    RepaintTable();
+    repaintMatrix();
 }
 
-void ParamActions::ChanelConfigChange()
+void ParamActions::showChannelConfig()
 {
     const DeviceIdentity identity = services_.session.identity();
     const bool shared = identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer);
@@ -338,7 +338,7 @@ void ParamActions::forgetParametersRead()
         pressed_.reset();
         parameters_.pnCombinedParam->hide();
         Q_EMIT channelButtonPressedChanged(false);
-        RepaintTable();
+        repaintMatrix();
     }
 }
 

@@ -40,9 +40,9 @@ public:
     const ParamTarget& combinedPair() const { return combined_; }
 
     // Channel matrix: rebuilt for the session's kind, configuration and
-    // pressed cell (RepaintTable); a matrix button pressed (btnShowChanelsClick).
-    void RepaintTable();
-    void btnShowChanelsClick(const MatrixCell& cell);
+    // pressed cell; a matrix button pressed.
+    void repaintMatrix();
+    void pressMatrixCell(const MatrixCell& cell);
     std::optional<MatrixCell> pressedCell() const { return pressed_; }
 
     // The current channel configuration (0 "1 - 4", 1 "2 - 4", 2 "4 - 4"):
@@ -51,7 +51,7 @@ public:
     void setChannelConfig(int config);
     // Copies and locks the input fields of the pages whose input is shared,
     // shows the source labels and enables the ADC calibration channels.
-    void ChanelConfigChange();
+    void showChannelConfig();
 
     // A new connection or kind: the parameters have not been read since, nothing pressed.
     void forgetParametersRead();
