@@ -130,14 +130,14 @@ ControlInput controlInput(const QString& name, const QString& family)
     return {};
 }
 
-QList<ControlSpec> controlSpecs(const PageDefinition& page, DeviceKind kind, const QString& family,
+QList<ControlEntry> controlEntries(const PageDefinition& page, DeviceKind kind, const QString& family,
                                 const ParamTarget& target)
 {
-    QList<ControlSpec> specs;
+    QList<ControlEntry> entries;
     for (const QString& name : page.controls(kind, family, target)) {
-        specs.append({name, controlInput(name, family)});
+        entries.append({name, controlInput(name, family)});
     }
-    return specs;
+    return entries;
 }
 
 std::optional<QString> assignControls(const ControlAssignments& assignments, const QString& family, ControlState& state)

@@ -43,7 +43,7 @@ struct ControlInput {
 };
 
 // A control of a page on a device: its object name and its input rule.
-struct ControlSpec {
+struct ControlEntry {
     QString name;
     ControlInput input;
 };
@@ -56,7 +56,7 @@ ControlInput controlInput(const QString& name, const QString& family);
 // in page order, each with its input rule.
 struct PageDefinition;
 struct ParamTarget;
-QList<ControlSpec> controlSpecs(const PageDefinition& page, DeviceKind kind, const QString& family,
+QList<ControlEntry> controlEntries(const PageDefinition& page, DeviceKind kind, const QString& family,
                                 const ParamTarget& target);
 
 // NAME=VALUE assignments put into a page's state as the window's controls

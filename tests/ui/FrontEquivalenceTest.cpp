@@ -64,9 +64,9 @@ std::pair<QString, QString> buttonsOf(const PageDefinition& page, const ParamTar
 // sensor-break button flipped, a relay-table button stepped on, the next day,
 // a new line of notes. Radio buttons and "<"/">" pairs release one
 // another and are left as read; so is a text that is not a number.
-std::optional<QString> changedValue(const ControlSpec& spec, const QString& shown, bool numbers)
+std::optional<QString> changedValue(const ControlEntry& entry, const QString& shown, bool numbers)
 {
-    const ControlInput& input = spec.input;
+    const ControlInput& input = entry.input;
     const bool number = input.form == ControlForm::Edit || input.form == ControlForm::EditableList;
     if (number != numbers) {
         return std::nullopt;
@@ -109,11 +109,11 @@ std::optional<QString> changedValue(const ControlSpec& spec, const QString& show
 
 // What the widget shows, as the page-read of the command line prints it; a
 // relay-table button draws the state its page's model holds.
-QString shownValue(const ControlSpec& spec, QWidget* widget, const ControlState& relayTable)
+QString shownValue(const ControlEntry& entry, QWidget* widget, const ControlState& relayTable)
 {
-    switch (spec.input.form) {
+    switch (entry.input.form) {
     case ControlForm::RelayCell:
-        return relayTable.text(spec.name);
+        return relayTable.text(entry.name);
     case ControlForm::Edit:
         return static_cast<QLineEdit*>(widget)->text();
     case ControlForm::EditableList:
@@ -130,9 +130,9 @@ QString shownValue(const ControlSpec& spec, QWidget* widget, const ControlState&
 }
 
 // The change made as a person makes it: typed, picked or clicked.
-void typeInto(const ControlSpec& spec, QWidget* widget, const QString& value)
+void typeInto(const ControlEntry& entry, QWidget* widget, const QString& value)
 {
-    switch (spec.input.form) {
+    switch (entry.input.form) {
     case ControlForm::Edit:
         static_cast<QLineEdit*>(widget)->setText(value);
         break;
@@ -220,16 +220,16 @@ TEST_F(FrontEquivalenceTest, TheSameValuesWrittenThroughEitherFrontLeaveTheSameM
                     ControlState relayTable;
                     window_->relayPage()->tableState().toControls(relayTable);
                     ControlAssignments assignments;
-                    for (const ControlSpec& spec : controlSpecs(*page, identity.kind, identity.familyMajVer, target)) {
-                        auto* widget = controllerOf(*window_, *page).root()->findChild<QWidget*>(spec.name);
+                    for (const ControlEntry& entry : controlEntries(*page, identity.kind, identity.familyMajVer, target)) {
+                        auto* widget = controllerOf(*window_, *page).root()->findChild<QWidget*>(entry.name);
                         ASSERT_NE(widget, nullptr);
                         auto* edit = qobject_cast<QLineEdit*>(widget);
                         if (!widget->isEnabled() || (edit != nullptr && edit->isReadOnly())) {
                             continue; // a person cannot change it
                         }
-                        if (const auto value = changedValue(spec, shownValue(spec, widget, relayTable), numbers)) {
-                            typeInto(spec, widget, *value);
-                            assignments.append({spec.name, *value});
+                        if (const auto value = changedValue(entry, shownValue(entry, widget, relayTable), numbers)) {
+                            typeInto(entry, widget, *value);
+                            assignments.append({entry.name, *value});
                         }
                     }
                     op_.clear();

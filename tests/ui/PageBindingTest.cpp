@@ -60,13 +60,13 @@ TEST_F(PageBindingTest, EveryControlOfEveryPageBindsToOneWidgetOfItsForm)
             const PageController& controller = controllerOf(*window_, *page);
             ASSERT_EQ(&controller.definition(), page) << page->name;
             for (const ParamTarget& target : targetsOf(*page, identity.kind, identity.familyMajVer)) {
-                const QList<ControlSpec> specs = controlSpecs(*page, identity.kind, identity.familyMajVer, target);
-                const PageBinding binding(controller.root(), specs, false);
+                const QList<ControlEntry> entries = controlEntries(*page, identity.kind, identity.familyMajVer, target);
+                const PageBinding binding(controller.root(), entries, false);
                 EXPECT_TRUE(binding.faults().isEmpty())
                     << "device " << address << ", page " << page->name << ", "
                     << targetText(target).toStdString() << ": "
                     << binding.faults().join(QStringLiteral("; ")).toStdString();
-                EXPECT_EQ(binding.controls().size(), specs.size());
+                EXPECT_EQ(binding.controls().size(), entries.size());
                 bound += static_cast<int>(binding.controls().size());
             }
         }
@@ -80,13 +80,13 @@ TEST_F(PageBindingTest, EveryControlOfEveryPageBindsToOneWidgetOfItsForm)
 TEST_F(PageBindingTest, AMissingOrWronglyBuiltControlIsAFault)
 {
     open();
-    const QList<ControlSpec> specs{
+    const QList<ControlEntry> entries{
         {QStringLiteral("edNoSuchControl"), controlInput(QStringLiteral("edNoSuchControl"), QString())},
-        // The password edit is a line edit: a spec calling it a check box cannot bind.
+        // The password edit is a line edit: a entry calling it a check box cannot bind.
         {QStringLiteral("edPass"), ControlInput{ControlKind::Check, 0, {}, ControlForm::Check}},
         {QStringLiteral("chbManualCorrection"), controlInput(QStringLiteral("chbManualCorrection"), QString())},
     };
-    const PageBinding binding(window_.get(), specs, false);
+    const PageBinding binding(window_.get(), entries, false);
     ASSERT_EQ(binding.faults().size(), 2);
     EXPECT_TRUE(binding.faults().at(0).startsWith(QStringLiteral("edNoSuchControl: no widget")));
     EXPECT_TRUE(binding.faults().at(1).startsWith(QStringLiteral("edPass: a QLineEdit")));

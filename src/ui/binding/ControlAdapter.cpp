@@ -59,7 +59,7 @@ bool widgetFits(ControlForm form, const QWidget* widget)
 QString boundValue(const BoundControl& control)
 {
     QWidget* widget = control.widget;
-    switch (control.spec.input.form) {
+    switch (control.entry.input.form) {
     case ControlForm::Edit:
         return static_cast<QLineEdit*>(widget)->text();
     case ControlForm::Memo:
@@ -83,7 +83,7 @@ void showBoundValue(const BoundControl& control, const QString& value)
 {
     QWidget* widget = control.widget;
     const QSignalBlocker block(widget);
-    switch (control.spec.input.form) {
+    switch (control.entry.input.form) {
     case ControlForm::Edit:
         static_cast<QLineEdit*>(widget)->setText(value);
         if (control.upDown != nullptr) {
@@ -115,7 +115,7 @@ void onBoundEdited(const BoundControl& control, QObject* context, const std::fun
 {
     QWidget* widget = control.widget;
     if (anyChange) {
-        switch (control.spec.input.form) {
+        switch (control.entry.input.form) {
         case ControlForm::Edit:
             QObject::connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, context, edited);
             return;
@@ -135,7 +135,7 @@ void onBoundEdited(const BoundControl& control, QObject* context, const std::fun
             break; // their edit signals are already every change
         }
     }
-    switch (control.spec.input.form) {
+    switch (control.entry.input.form) {
     case ControlForm::Edit:
         QObject::connect(static_cast<QLineEdit*>(widget), &QLineEdit::textEdited, context, edited);
         if (control.upDown != nullptr) {

@@ -16,7 +16,7 @@ class UpDown;
 // the widget the window built for it. An edit with an up-down beside it
 // carries the up-down too: it shows the edit's number.
 struct BoundControl {
-    ControlSpec spec;
+    ControlEntry entry;
     QPointer<QWidget> widget;
     QPointer<UpDown> upDown;
 };

@@ -22,22 +22,22 @@ UpDown* upDownOf(const QWidget* root, const QWidget* edit)
 
 } // namespace
 
-PageBinding::PageBinding(const QWidget* root, const QList<ControlSpec>& specs, bool checked)
+PageBinding::PageBinding(const QWidget* root, const QList<ControlEntry>& entries, bool checked)
 {
-    for (const ControlSpec& spec : specs) {
-        const QList<QWidget*> found = root->findChildren<QWidget*>(spec.name);
+    for (const ControlEntry& entry : entries) {
+        const QList<QWidget*> found = root->findChildren<QWidget*>(entry.name);
         if (found.size() != 1) {
-            faults_.append(spec.name + (found.isEmpty() ? QStringLiteral(": no widget") : QStringLiteral(": several widgets")));
+            faults_.append(entry.name + (found.isEmpty() ? QStringLiteral(": no widget") : QStringLiteral(": several widgets")));
             continue;
         }
         QWidget* widget = found.first();
-        if (!widgetFits(spec.input.form, widget)) {
-            faults_.append(spec.name + QStringLiteral(": a ") + QLatin1String(widget->metaObject()->className()) +
+        if (!widgetFits(entry.input.form, widget)) {
+            faults_.append(entry.name + QStringLiteral(": a ") + QLatin1String(widget->metaObject()->className()) +
                            QStringLiteral(" cannot show it"));
             continue;
         }
-        BoundControl control{spec, widget, nullptr};
-        if (spec.input.form == ControlForm::Edit) {
+        BoundControl control{entry, widget, nullptr};
+        if (entry.input.form == ControlForm::Edit) {
             control.upDown = upDownOf(root, widget);
         }
         controls_.append(control);
@@ -48,7 +48,7 @@ PageBinding::PageBinding(const QWidget* root, const QList<ControlSpec>& specs, b
 bool PageBinding::contains(const QString& name) const
 {
     for (const BoundControl& control : controls_) {
-        if (control.spec.name == name) {
+        if (control.entry.name == name) {
             return true;
         }
     }
@@ -58,7 +58,7 @@ bool PageBinding::contains(const QString& name) const
 QWidget* PageBinding::widget(const QString& name) const
 {
     for (const BoundControl& control : controls_) {
-        if (control.spec.name == name) {
+        if (control.entry.name == name) {
             return control.widget;
         }
     }
@@ -69,7 +69,7 @@ QStringList PageBinding::names() const
 {
     QStringList out;
     for (const BoundControl& control : controls_) {
-        out.append(control.spec.name);
+        out.append(control.entry.name);
     }
     return out;
 }
@@ -78,7 +78,7 @@ ControlState PageBinding::collect() const
 {
     ControlState state;
     for (const BoundControl& control : controls_) {
-        state.set(control.spec.name, boundValue(control));
+        state.set(control.entry.name, boundValue(control));
     }
     return state;
 }
@@ -86,7 +86,7 @@ ControlState PageBinding::collect() const
 void PageBinding::show(const ControlState& state) const
 {
     for (const BoundControl& control : controls_) {
-        if (const auto value = state.value(control.spec.name)) {
+        if (const auto value = state.value(control.entry.name)) {
             showBoundValue(control, *value);
         }
     }
@@ -105,7 +105,7 @@ void PageBinding::onEdited(const QStringList& names, QObject* context, const std
                            bool anyChange) const
 {
     for (const BoundControl& control : controls_) {
-        if (names.contains(control.spec.name)) {
+        if (names.contains(control.entry.name)) {
             onBoundEdited(control, context, edited, anyChange);
         } else if (control.upDown != nullptr && names.contains(control.upDown->objectName())) {
             QObject::connect(control.upDown.data(), &QSpinBox::valueChanged, context, edited);

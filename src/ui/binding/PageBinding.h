@@ -21,7 +21,7 @@ class PageBinding {
 public:
     PageBinding() = default;
     // checked: a fault fails the assertion (tests that list the faults pass false).
-    PageBinding(const QWidget* root, const QList<ControlSpec>& specs, bool checked = true);
+    PageBinding(const QWidget* root, const QList<ControlEntry>& entries, bool checked = true);
 
     const QList<BoundControl>& controls() const { return controls_; }
     const QStringList& faults() const { return faults_; }

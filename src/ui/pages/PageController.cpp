@@ -63,9 +63,9 @@ const PageBinding& PageController::binding(const ParamTarget& target)
         const bool exists = page_.exists != nullptr ? page_.exists(identity.kind, identity.familyMajVer, target)
                                                     : !page_.targeted ||
                                                           paramTargetValid(identity.kind, identity.familyMajVer, target);
-        const QList<ControlSpec> specs =
-            exists ? controlSpecs(page_, identity.kind, identity.familyMajVer, target) : QList<ControlSpec>{};
-        it = bindings_.insert(key, PageBinding(root_, specs));
+        const QList<ControlEntry> entries =
+            exists ? controlEntries(page_, identity.kind, identity.familyMajVer, target) : QList<ControlEntry>{};
+        it = bindings_.insert(key, PageBinding(root_, entries));
         const QStringList marking = hooks_.markEveryControl ? it->names() : hooks_.marking;
         if (!marking.isEmpty()) {
             it->onEdited(
