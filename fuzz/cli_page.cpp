@@ -13,33 +13,13 @@
 #include "device/MemoryAccess.h"
 #include "device/MemoryPages.h"
 #include "device/ParamPage.h"
-#include "procedures/CoefficientPageDefinitions.h"
+#include "procedures/AllPageDefinitions.h"
 
 #include <vector>
 
 using namespace velt;
 
 namespace {
-
-std::vector<const PageDefinition*> commandPages()
-{
-    std::vector<const PageDefinition*> pages;
-    for (const PageDefinition& page : pageDefinitions()) {
-        pages.push_back(&page);
-    }
-    for (const PageDefinition& page : coefficientPageDefinitions()) {
-        pages.push_back(&page);
-    }
-    return pages;
-}
-
-bool pageExists(const PageDefinition& page, const DeviceIdentity& identity, const ParamTarget& target)
-{
-    if (page.exists != nullptr) {
-        return page.exists(identity.kind, identity.familyMajVer, target);
-    }
-    return !page.targeted || paramTargetValid(identity.kind, identity.familyMajVer, target);
-}
 
 QStringList pageWords(const QByteArray& text, const QStringList& controls)
 {
@@ -59,19 +39,19 @@ QStringList pageWords(const QByteArray& text, const QStringList& controls)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::vector<const PageDefinition*> pages = commandPages();
+    const auto pages = allPageDefinitions();
     if (size < 3) {
         return 0;
     }
     const int model = fuzz::kModels.at(data[0] % fuzz::kModels.size());
-    const PageDefinition& page = *pages.at(data[1] % pages.size());
+    const PageDefinition& page = *pages[data[1] % pages.size()];
     const int input = (data[2] & 3) + 1;
     const int output = ((data[2] >> 2) & 3) + 1;
     const ParamTarget target = (data[2] & 0x10) != 0 ? ParamTarget::pair(input, output) : ParamTarget::page(output);
 
     fuzz::SimDeviceBench bench(model);
     const DeviceIdentity identity = bench.session.identity();
-    if (!pageExists(page, identity, target)) {
+    if (!pageExistsOn(page, identity.kind, identity.familyMajVer, target)) {
         return 0;
     }
     const QStringList controls = page.controls(identity.kind, identity.familyMajVer, target);

@@ -15,7 +15,7 @@
 #include "device/OtherSettings.h"
 #include "device/RelaySettings.h"
 #include "link/Exchange.h"
-#include "procedures/CoefficientPageDefinitions.h"
+#include "procedures/AllPageDefinitions.h"
 #include "procedures/CoefficientPages.h"
 #include "shell/DeviceSession.h"
 #include "shell/LineSpeeds.h"
@@ -160,14 +160,7 @@ void printPages(const MemoryPages& pages, const DeviceSession& session)
 {
     const DeviceIdentity identity = session.identity();
     const QByteArray image = session.image(identity.kind);
-    QList<const PageDefinition*> all;
-    for (const PageDefinition& page : pageDefinitions()) {
-        all.append(&page);
-    }
-    for (const PageDefinition& page : coefficientPageDefinitions()) {
-        all.append(&page);
-    }
-    for (const PageDefinition* page : all) {
+    for (const PageDefinition* page : allPageDefinitions()) {
         for (const ParamTarget& target : pageTargets(*page, image, identity.kind, identity.familyMajVer)) {
             std::printf("[%s]\n", pageCallText(*page, target).toUtf8().constData());
             const ControlState state = decodePage(*page, target, image, pages, identity);
@@ -360,15 +353,7 @@ namespace {
 // calibration coefficient pages.
 const PageDefinition* findCommandPage(const QString& name)
 {
-    if (const PageDefinition* page = findPage(name)) {
-        return page;
-    }
-    for (const PageDefinition& page : coefficientPageDefinitions()) {
-        if (name == QLatin1String(page.name)) {
-            return &page;
-        }
-    }
-    return nullptr;
+    return findAnyPage(name);
 }
 
 // The page and its target named on a page command's line; nothing when the

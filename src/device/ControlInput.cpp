@@ -1,6 +1,7 @@
 #include "device/ControlInput.h"
 
 #include "device/IndicationSettings.h"
+#include "device/MemoryPages.h"
 #include "device/ParamPage.h"
 #include "device/RelayTable.h"
 #include "shell/DeviceDescription.h"
@@ -18,21 +19,23 @@ struct InputRow {
     const char* stem;
     ControlKind kind;
     int choices;
+    ControlForm form;
 };
 
 constexpr int kUnitsList = -1; // the units list of the device's family
 
 constexpr InputRow kInputRows[] = {
-    {"cbObrivCurrent", ControlKind::Text, 0},
-    {"cbOtobrVelichina", ControlKind::List, kUnitsList},
-    {"cbRezhim", ControlKind::List, kOutputModeCount},
-    {"cbIndicationRegime", ControlKind::List, kIndicationRegimeCount},
-    {"chb", ControlKind::Check, 0},
-    {"rb", ControlKind::Radio, 0},
-    {"btnLevelMoreU", ControlKind::Exclusive, 0},
-    {"btnUMoreLevel", ControlKind::Exclusive, 0},
-    {"btnOnSensorBreak", ControlKind::Check, 0},
-    {"DateTimePicker", ControlKind::Date, 0},
+    {"cbObrivCurrent", ControlKind::Text, 0, ControlForm::EditableList},
+    {"cbOtobrVelichina", ControlKind::List, kUnitsList, ControlForm::List},
+    {"cbRezhim", ControlKind::List, kOutputModeCount, ControlForm::List},
+    {"cbIndicationRegime", ControlKind::List, kIndicationRegimeCount, ControlForm::List},
+    {"chb", ControlKind::Check, 0, ControlForm::Check},
+    {"rb", ControlKind::Radio, 0, ControlForm::Radio},
+    {"btnLevelMoreU", ControlKind::Exclusive, 0, ControlForm::Toggle},
+    {"btnUMoreLevel", ControlKind::Exclusive, 0, ControlForm::Toggle},
+    {"btnOnSensorBreak", ControlKind::Check, 0, ControlForm::Toggle},
+    {"DateTimePicker", ControlKind::Date, 0, ControlForm::Date},
+    {"mem", ControlKind::Text, 0, ControlForm::Memo},
 };
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
@@ -46,7 +49,8 @@ std::optional<ControlInput> relayTableInput(const QString& name)
         return std::nullopt;
     }
     const bool threeStates = cell->column == kForcedColumn || cell->row == kTypeRow;
-    return threeStates ? ControlInput{ControlKind::States, 3, {}} : ControlInput{ControlKind::Check, 0, {}};
+    return threeStates ? ControlInput{ControlKind::States, 3, {}, ControlForm::RelayCell}
+                       : ControlInput{ControlKind::Check, 0, {}, ControlForm::RelayCell};
 }
 
 QString accepted(const QString& name, const ControlInput& input)
@@ -113,7 +117,7 @@ ControlInput controlInput(const QString& name, const QString& family)
         if (!name.startsWith(stem)) {
             continue;
         }
-        ControlInput input{row.kind, row.choices, {}};
+        ControlInput input{row.kind, row.choices, {}, row.form};
         if (row.choices == kUnitsList) {
             input.choices = static_cast<int>(unitsOfFamily(family).units.size());
         }
@@ -124,6 +128,16 @@ ControlInput controlInput(const QString& name, const QString& family)
         return input;
     }
     return {};
+}
+
+QList<ControlEntry> controlEntries(const PageDefinition& page, DeviceKind kind, const QString& family,
+                                const ParamTarget& target)
+{
+    QList<ControlEntry> entries;
+    for (const QString& name : page.controls(kind, family, target)) {
+        entries.append({name, controlInput(name, family)});
+    }
+    return entries;
 }
 
 std::optional<QString> assignControls(const ControlAssignments& assignments, const QString& family, ControlState& state)

@@ -150,7 +150,7 @@ std::vector<FieldRow> velt4Fields(bool xx)
     if (xx) {
         append(t, {plain("Brightness", "", 158, T::U8, D::None), bits("LEDEn", "", 159, 0, 1, D::None, 4, 1),
                    bits("IndEn", "", 160, 0, 1, D::None, 4, 1), plain("ChanelConfig", "rb", 162, T::U8, D::Radio),
-                   plain("IndicationTime", "updIndicationTime", 163, T::U8, D::Int)});
+                   plain("IndicationTime", "edIndicationTime", 163, T::U8, D::Int)});
     } else {
         append(t, {plain("Brightness", "edBrightness", 158, T::U8, D::PlusOne),
                    bits("LEDEn", "chbLEDEn", 159, 0, 1, D::Check, 4, 1),

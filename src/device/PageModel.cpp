@@ -1,6 +1,8 @@
 #include "device/PageModel.h"
 
 #include "device/MemoryImage.h"
+#include "device/ParamPage.h"
+#include "device/RelaySettings.h"
 
 #include <QLocale>
 
@@ -43,21 +45,6 @@ QString flag(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void decodeRelay(int relay, std::uint32_t byte, ControlState& state)
-{
-    for (int setpoint = 1; setpoint <= 2; ++setpoint) {
-        const std::uint32_t link = (byte >> (2 * (setpoint - 1))) & 3u;
-        if (link == 3) {
-            continue; // no button state says 3: the pair stays as it was
-        }
-        const QString pair = QString::number(relay) + QString::number(setpoint);
-        state.set(QStringLiteral("btnLevelMoreU") + pair, flag(link == 1));
-        state.set(QStringLiteral("btnUMoreLevel") + pair, flag(link == 2));
-    }
-    state.set(QStringLiteral("btnOnSensorBreak") + QString::number(relay), flag((byte & 0x40u) != 0));
-    state.set(QStringLiteral("chbRelay") + QString::number(relay), flag((byte & 0x80u) != 0));
-}
-
 } // namespace
 
 void decodeFields(const QByteArray& image, DeviceKind kind, const QString& family, ControlState& state)
@@ -93,11 +80,7 @@ void decodeFields(const QByteArray& image, DeviceKind kind, const QString& famil
                 state.set(name, QString::number(whole + 1));
                 break;
             case Display::Units:
-                // The units list of family "2" lacks one entry.
-                state.set(name,
-                          QString::number(kind == DeviceKind::TwoChannel && family == QLatin1String("2") && whole > 1
-                                              ? whole - 1
-                                              : whole));
+                state.set(name, QString::number(unitsItemIndex(static_cast<int>(whole), kind, family)));
                 break;
             case Display::Check:
                 state.set(name, flag(whole != 0));
@@ -105,11 +88,11 @@ void decodeFields(const QByteArray& image, DeviceKind kind, const QString& famil
             case Display::Tenths: {
                 const bool count =
                     ((static_cast<std::uint8_t>(image.at(row.countFlagOffset)) >> row.countFlagBit) & 1) != 0;
-                state.set(name, count ? QString::number(whole) : formatGeneral(value * 0.1, 5));
+                state.set(name, CountValue{static_cast<int>(whole), count}.shown());
                 break;
             }
             case Display::RelayLinks:
-                decodeRelay(channel, static_cast<std::uint32_t>(whole), state);
+                decodeRelayByte(channel, static_cast<std::uint8_t>(whole), state);
                 break;
             case Display::Radio:
                 state.set(QStringLiteral("rb14"), flag(whole == 0));

@@ -115,6 +115,24 @@ QStringList fixedRelayControls(int relay)
     return names;
 }
 
+} // namespace
+
+void decodeRelayByte(int relay, std::uint8_t byte, ControlState& state)
+{
+    for (int s = 1; s <= 2; ++s) {
+        const int link = (byte >> (2 * (s - 1))) & 3;
+        if (link == 3) {
+            continue; // no button state says 3: the pair stays as it was
+        }
+        state.set(pairName("btnLevelMoreU", relay, s), flag(link == 1));
+        state.set(pairName("btnUMoreLevel", relay, s), flag(link == 2));
+    }
+    state.set(numbered("btnOnSensorBreak", relay), flag((byte & kSensorBreakBit) != 0));
+    state.set(numbered("chbRelay", relay), flag((byte & kForcedBit) != 0));
+}
+
+namespace {
+
 void decodeFixed(const QByteArray& image, DeviceKind kind, ControlState& state)
 {
     state.set(QStringLiteral("edLevel1"), formatGeneral(field(image, kind, "Level1"), 6));
@@ -122,17 +140,7 @@ void decodeFixed(const QByteArray& image, DeviceKind kind, ControlState& state)
     state.set(QStringLiteral("edLevel2"), formatGeneral(field(image, kind, "Level2"), 6));
     state.set(QStringLiteral("edHisteresis2"), formatGeneral(field(image, kind, "Histeresis2"), 6));
     for (int r = 1; r <= kFixedRelays; ++r) {
-        const auto byte = static_cast<std::uint8_t>(image.at(relayByteOffset(kind, r)));
-        for (int s = 1; s <= 2; ++s) {
-            const int link = (byte >> (2 * (s - 1))) & 3;
-            if (link == 3) {
-                continue; // no button state says 3: the pair stays as it was
-            }
-            state.set(pairName("btnLevelMoreU", r, s), flag(link == 1));
-            state.set(pairName("btnUMoreLevel", r, s), flag(link == 2));
-        }
-        state.set(numbered("btnOnSensorBreak", r), flag((byte & kSensorBreakBit) != 0));
-        state.set(numbered("chbRelay", r), flag((byte & kForcedBit) != 0));
+        decodeRelayByte(r, static_cast<std::uint8_t>(image.at(relayByteOffset(kind, r))), state);
     }
     state.set(kMazhoriki, QString::number(static_cast<int>(field(image, kind, "Mazhoriki"))));
 }

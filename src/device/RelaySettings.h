@@ -19,6 +19,11 @@ ParamSegment relaySegment(DeviceKind kind);
 // by the names of their controls).
 QStringList relayControls(DeviceKind kind);
 
+// The link byte of relay r (kinds 2 and 3) into its buttons: the "<" ">"
+// pair of each setpoint (a pair whose link holds 3 is left out), the
+// sensor-break and the forced buttons.
+void decodeRelayByte(int relay, std::uint8_t byte, ControlState& state);
+
 // The page's fields of the image into the controls. On kinds 2 and 3 a
 // link field holding 3 leaves its pair of buttons out (they stay as they were).
 void decodeRelays(const QByteArray& image, DeviceKind kind, ControlState& state);

@@ -22,9 +22,8 @@
 #include "ui/pages/ParamActions.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/ReadingsActions.h"
-#include "ui/pages/RelayActions.h"
 #include "ui/pages/RelayPage.h"
-#include "ui/pages/SettingsGroupActions.h"
+#include "ui/pages/PageController.h"
 #include "ui/pages/VerificationActions.h"
 #include "ui/pages/VerificationPage.h"
 #include "procedures/CalibrationPages.h"
@@ -213,7 +212,7 @@ void MainWindow::buildServices()
     framing.settleTimer = tmrDelay4sec_;
     framing.op = op_;
     framing.session = &session_;
-    framing.readBackMemory = [this] { memoryActions_->btnEEPROMReadClick(); };
+    framing.readBackMemory = [this] { memoryActions_->readWholeMemory(); };
     framing_ = new OperationFraming(std::move(framing), this);
     // A procedure's step stays in the status bar only while it runs.
     connect(framing_, &OperationFraming::operationFinished, status_, &StatusPanels::endStep);
@@ -235,8 +234,8 @@ void MainWindow::wireControllers()
     wireParamActions();
     connect(connectionActions_.get(), &ConnectionActions::memoryPagesRead, memoryActions_.get(),
             &MemoryActions::showPages);
-    connect(menu_.EEPROMToFile, &QAction::triggered, memoryActions_.get(), &MemoryActions::EEPROMToFileClick);
-    connect(menu_.FileToEEPROM, &QAction::triggered, memoryActions_.get(), &MemoryActions::FileToEEPROMClick);
+    connect(menu_.EEPROMToFile, &QAction::triggered, memoryActions_.get(), &MemoryActions::saveMemoryToChosenFile);
+    connect(menu_.FileToEEPROM, &QAction::triggered, memoryActions_.get(), &MemoryActions::loadMemoryFromChosenFile);
     connect(connectionActions_.get(), &ConnectionActions::channelConfigurationForgotten, this, [this] {
         status_->setChannelConfig(session_.identity().familyMajVer, StatusPanels::ChannelConfig::Unknown);
     });
@@ -277,7 +276,7 @@ void MainWindow::wireParamActions()
     // A connection reshapes the window before its automatic memory read.
     connect(connectionActions_.get(), &ConnectionActions::kindChanged, params, &ParamActions::forgetParametersRead);
     connect(memoryActions_.get(), &MemoryActions::memoryRead, params, &ParamActions::takeWholeMemoryRead);
-    connect(pageControl_, &QTabWidget::currentChanged, params, &ParamActions::RepaintTable);
+    connect(pageControl_, &QTabWidget::currentChanged, params, &ParamActions::repaintMatrix);
 }
 
 void MainWindow::buildTimers()
@@ -313,7 +312,7 @@ void MainWindow::wireCommands()
     parameters_->TreeView1Change = [this] {
         TreeView1Change();
         if (paramActions_) {
-            paramActions_->RepaintTable();
+            paramActions_->repaintMatrix();
         }
     };
 

@@ -43,9 +43,8 @@ class HistoryWindow;
 class MeasurementPage;
 class PageControl;
 class ParametersPage;
-class RelayActions;
 class RelayPage;
-class SettingsGroupActions;
+class PageController;
 class StatusPanels;
 class VerificationModesDialog;
 class VerificationPage;
@@ -92,9 +91,9 @@ public:
     ReadingsActions& readingsActions() const { return *readingsActions_; }
     ParamActions& paramActions() const { return *paramActions_; }
     RelayPage* relayPage() const { return relays_; }
-    RelayActions& relayActions() const { return *relayActions_; }
-    SettingsGroupActions& indicationActions() const { return *indicationActions_; }
-    SettingsGroupActions& otherActions() const { return *otherActions_; }
+    PageController& relayActions() const { return *relayActions_; }
+    PageController& indicationActions() const { return *indicationActions_; }
+    PageController& otherActions() const { return *otherActions_; }
     CoefficientActions& coefficientActions() const { return *coefficientActions_; }
     VerificationActions& verificationActions() const { return *verificationActions_; }
     ParametersPage* parametersPage() const { return parameters_; }
@@ -236,9 +235,9 @@ private:
     std::unique_ptr<MemoryActions> memoryActions_;
     std::unique_ptr<ReadingsActions> readingsActions_;
     std::unique_ptr<ParamActions> paramActions_;
-    std::unique_ptr<RelayActions> relayActions_;
-    std::unique_ptr<SettingsGroupActions> indicationActions_;
-    std::unique_ptr<SettingsGroupActions> otherActions_;
+    std::unique_ptr<PageController> relayActions_;
+    std::unique_ptr<PageController> indicationActions_;
+    std::unique_ptr<PageController> otherActions_;
     std::unique_ptr<CoefficientActions> coefficientActions_;
     std::unique_ptr<VerificationActions> verificationActions_;
 };

@@ -119,6 +119,7 @@ void MainWindow::SetControlsToCurrentPriborType()
 
     applyParamShape(this, parameters_->pcParam, kind);
     coefficientActions_->panels().applyKind(kind, family);
+    coefficientActions_->rebind();
     measurement_->applyKind(kind, family);
 
     // Page tree and tabs.

@@ -3,6 +3,8 @@
 #include "device/MemoryFixture.h"
 #include "device/MemoryImage.h"
 #include "device/PageModel.h"
+#include "procedures/AllPageDefinitions.h"
+#include "sim/SimModel.h"
 
 #include <QLocale>
 #include <array>
@@ -35,7 +37,7 @@ TEST(EepromRead, DecodesTheWholeMemoryIntoThePages)
           {"edScaleCorr2", "20100"},
           {"edTmin", "-40"}}},
         {1, {{"edBrightness", "4"}, {"chbIndEn4", "1"}, {"edNullDreyf4", "135"}}},
-        {41, {{"rb44", "1"}, {"rb14", "0"}, {"updIndicationTime", "5"}, {"edBrightness", "4"}, {"edChanel", "1"}}},
+        {41, {{"rb44", "1"}, {"rb14", "0"}, {"edIndicationTime", "5"}, {"edBrightness", "4"}, {"edChanel", "1"}}},
         {2,
          {{"edScaleCorr1", "1.2"},
           {"edLevel2", "20"},
@@ -67,6 +69,39 @@ TEST(EepromRead, DecodesTheWholeMemoryIntoThePages)
 }
 
 // A damaged memory or a foreign file can put any bits into a float field.
+// The whole-memory read and the read of each page decode the same memory
+// into the same control values: every control a page read shows (on its
+// channel pages; the combined panel's controls have no number) is shown by
+// the whole read too, with the same text.
+TEST(EepromRead, ShowsWhatEveryPageReadShows)
+{
+    for (const int model : {0, 1, sim::kModelXX, 2, 3, 4}) {
+        MemoryFixture f(model, 40);
+        MemoryPages pages;
+        ASSERT_TRUE(eepromRead(f.exchange, {0, 100}, pages)) << model;
+        ControlState whole = pages.header;
+        whole.merge(pages.fields);
+        const DeviceIdentity identity = f.session.identity();
+        int compared = 0;
+        for (const PageDefinition* page : allPageDefinitions()) {
+            for (const ParamTarget& target :
+                 pageTargetsOn(*page, f.device->memory(0), identity.kind, identity.familyMajVer)) {
+                if (target.combined) {
+                    continue;
+                }
+                ControlState read;
+                ASSERT_TRUE(page->read(f.memory, target, read)) << model << ' ' << page->name;
+                for (const QString& name : read.names()) {
+                    EXPECT_EQ(whole.value(name), read.value(name))
+                        << "model " << model << ", page " << page->name << ", " << name.toStdString();
+                    ++compared;
+                }
+            }
+        }
+        EXPECT_GT(compared, 10) << model;
+    }
+}
+
 TEST(EepromRead, FloatFieldsShowWhateverBitsTheyHoldAsNumbers)
 {
     const QLocale saved;

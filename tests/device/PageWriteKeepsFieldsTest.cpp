@@ -10,7 +10,7 @@
 #include "device/MemoryPages.h"
 #include "device/ParamPage.h"
 #include "device/RelayTable.h"
-#include "procedures/CoefficientPageDefinitions.h"
+#include "procedures/AllPageDefinitions.h"
 
 #include <QDate>
 #include <bit>
@@ -23,44 +23,6 @@ using namespace velt;
 using namespace velt::test;
 
 namespace {
-
-std::vector<const PageDefinition*> everyPage()
-{
-    std::vector<const PageDefinition*> pages;
-    for (const PageDefinition& page : pageDefinitions()) {
-        pages.push_back(&page);
-    }
-    for (const PageDefinition& page : coefficientPageDefinitions()) {
-        pages.push_back(&page);
-    }
-    return pages;
-}
-
-// The targets a page has on a device: every channel page and matrix pair
-// that exists, or the one untargeted page.
-QList<ParamTarget> targetsOf(const PageDefinition& page, const QByteArray& image, DeviceKind kind,
-                             const QString& family)
-{
-    QList<ParamTarget> candidates{ParamTarget{}};
-    if (page.targeted) {
-        candidates.clear();
-        for (int a = 1; a <= 4; ++a) {
-            candidates << ParamTarget::page(a);
-            for (int b = 1; b <= 4; ++b) {
-                candidates << ParamTarget::pair(a, b);
-            }
-        }
-    }
-    QList<ParamTarget> targets;
-    for (const ParamTarget& target : candidates) {
-        const bool exists = page.exists != nullptr ? page.exists(kind, family, target)
-                                                   : !page.targeted || paramTargetValid(kind, family, target);
-        if (exists && paramTargetOnMatrix(image, kind, family, target)) {
-            targets << target;
-        }
-    }
-    return targets;
-}
 
 // The device's memory made hard to keep: every real number gets digits the
 // pages do not show, the error currents a value any DAC mode allows, and on
@@ -209,14 +171,14 @@ TEST(PageWrite, WritingOneControlKeepsTheBitsOfEveryFieldItDoesNotStandFor)
     QStringList unwritten; // controls no other value could be written for alone
     int writes = 0;
     for (const int model : {0, 1, 41, 2, 3, 4}) {
-        for (const PageDefinition* page : everyPage()) {
+        for (const PageDefinition* page : allPageDefinitions()) {
             MemoryFixture f(model, 40);
             const DeviceKind kind = f.kind();
             const QString family = f.session.identity().familyMajVer;
             const QByteArray hard = hardImage(f.device->memory(0), kind, family);
             ASSERT_TRUE(f.device->writeMemory(0, 0, hard));
             const QByteArray notes = f.device->memory(2);
-            for (const ParamTarget& target : targetsOf(*page, hard, kind, family)) {
+            for (const ParamTarget& target : pageTargetsOn(*page, hard, kind, family)) {
                 for (const QString& control : page->controls(kind, family, target)) {
                     const QString where = QStringLiteral("model %1 page %2 target %3-%4%5 control %6")
                                               .arg(model)

@@ -2,6 +2,7 @@
 #include "device/MemoryAccess.h"
 #include "ui/pages/MemoryActions.h"
 #include "ui/pages/ParametersPage.h"
+#include "ui/widgets/UpDown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,6 +131,39 @@ TEST_F(MemoryWindowTest, ConnectionWriteMovesTheDeviceAndTheWindowFollows)
     ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
     EXPECT_TRUE(
         showedOnly(op_, QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение ППЗУ"), MessageIcon::Information));
+}
+
+} // namespace
+
+namespace {
+
+// After a whole-memory read every up-down stands at the number its edit
+// shows, on the channel pages as on the settings groups: each first stood
+// at its far end, where no number read puts it.
+TEST_F(MemoryWindowTest, WholeMemoryReadMovesEveryUpDownToItsEdit)
+{
+    for (const char* address : {"1", "2", "3", "4", "5", "6"}) {
+        SCOPED_TRACE(address);
+        openConnected(QString::fromLatin1(address), false, {QStringLiteral("/mxa")});
+        const QList<UpDown*> upDowns = parameters().findChildren<UpDown*>();
+        for (UpDown* upDown : upDowns) {
+            const QSignalBlocker quiet(upDown);
+            upDown->setValue(upDown->maximum());
+        }
+        ASSERT_TRUE(runOperation([this] { find<QPushButton>("btnEEPROMRead")->click(); }));
+        int following = 0;
+        for (UpDown* upDown : upDowns) {
+            bool number = false;
+            const int shown = upDown->buddy()->text().toInt(&number);
+            if (!number || shown < upDown->minimum() || shown >= upDown->maximum()) {
+                continue;
+            }
+            EXPECT_EQ(upDown->value(), shown) << upDown->objectName().toStdString();
+            ++following;
+        }
+        EXPECT_GT(following, 1);
+        window_.reset();
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "device/RelayTable.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/RelayPage.h"
-#include "ui/pages/SettingsGroupActions.h"
+#include "ui/pages/PageController.h"
 #include "ui/pages/TreeMarks.h"
 
 #include <QTableWidget>

@@ -2,7 +2,9 @@
 
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
+#include "procedures/AllPageDefinitions.h"
 #include "ui/pages/MeasurementPage.h"
+#include "ui/pages/PageController.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/pages/ReadingsActions.h"
 #include "ui/pages/TreeMarks.h"
@@ -14,7 +16,6 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <memory>
 
@@ -73,6 +74,21 @@ QString buttonName(const char* stem, bool numbered, int channel)
 
 constexpr int kDacPages = 4;
 
+const char* pageName(CoefficientPage page)
+{
+    switch (page) {
+    case CoefficientPage::Adc:
+        return "adc";
+    case CoefficientPage::Dac:
+        return "dac";
+    case CoefficientPage::Temperature:
+        return "tcorr";
+    case CoefficientPage::Manual:
+        break;
+    }
+    return "manual";
+}
+
 } // namespace
 
 CoefficientActions::CoefficientActions(PageServices& services, ParametersPage& parameters, MeasurementPage& measurement,
@@ -80,207 +96,99 @@ CoefficientActions::CoefficientActions(PageServices& services, ParametersPage& p
     : services_(services), parameters_(parameters), measurement_(measurement), readings_(readings), context_(context),
       panels_(context.root, parameters.pcCAPGrad)
 {
-    for (const CoefficientPage page : {CoefficientPage::Adc, CoefficientPage::Temperature, CoefficientPage::Manual}) {
-        wireButtons(page, 1);
+    for (const CoefficientPage page :
+         {CoefficientPage::Adc, CoefficientPage::Dac, CoefficientPage::Temperature, CoefficientPage::Manual}) {
+        pages_[static_cast<std::size_t>(page)] = makePage(page);
     }
-    for (int channel = 1; channel <= kDacPages; ++channel) {
-        wireButtons(CoefficientPage::Dac, channel);
-    }
-    wireChangeMarks();
     readings_.setManualTransfers([this](MemoryAccess& memory) { serveManualRead(memory); },
                                  [this](MemoryAccess& memory) { serveManualWrite(memory); });
     connect(&readings_, &ReadingsActions::readingsFinished, this, [this] { forgetQueued(); });
 }
 
-void CoefficientActions::wireButtons(CoefficientPage page, int channel)
+CoefficientActions::~CoefficientActions() = default;
+
+PageController& CoefficientActions::page(CoefficientPage page) const
 {
-    if (QAbstractButton* read = readButton(page, channel)) {
-        connect(read, &QAbstractButton::clicked, this, [this, page, channel] { readPage(page, channel); });
-    }
-    if (QAbstractButton* write = writeButton(page, channel)) {
-        connect(write, &QAbstractButton::clicked, this, [this, page, channel] { writePage(page, channel); });
-    }
+    return *pages_[static_cast<std::size_t>(page)];
 }
 
-// An edit of a panel sets its node's mark while the panel can be written.
-void CoefficientActions::wireChangeMarks()
+std::unique_ptr<PageController> CoefficientActions::makePage(CoefficientPage page)
 {
-    const std::pair<CoefficientPage, QWidget*> panels[] = {{CoefficientPage::Adc, parameters_.pnGradACP},
-                                                           {CoefficientPage::Temperature, parameters_.pnTCorrCoef}};
-    for (const auto& [panelPage, panel] : panels) {
-        // A named copy: clang before 16 captures no structured binding in a lambda.
-        const CoefficientPage page = panelPage;
-        QAbstractButton* write = writeButton(page, 1);
-        for (QLineEdit* edit : panel->findChildren<QLineEdit*>()) {
-            connect(edit, &QLineEdit::textEdited, this, [this, page, write] {
-                if (write != nullptr && write->isEnabled()) {
-                    setUnsavedMark(context_.tree, nodeText(page), true);
-                }
-            });
-        }
-    }
-    for (int channel = 1; channel <= kDacPages; ++channel) {
-        QAbstractButton* write = writeButton(CoefficientPage::Dac, channel);
-        QWidget* page =
-            findControl<QWidget>(parameters_.pnGradCAP, QStringLiteral("tsCAPGrad") + QString::number(channel));
-        if (page == nullptr) {
-            continue;
-        }
-        for (QLineEdit* edit : page->findChildren<QLineEdit*>()) {
-            connect(edit, &QLineEdit::textEdited, this, [this, write] {
-                if (write != nullptr && write->isEnabled()) {
-                    setUnsavedMark(context_.tree, nodeText(CoefficientPage::Dac), true);
-                }
-            });
-        }
-    }
-}
-
-void CoefficientActions::clearMark(CoefficientPage page)
-{
+    PageTexts texts;
+    texts.readCaption = coefficientReadCaption(page);
+    texts.writeCaption = coefficientWriteCaption(page);
+    texts.readSuccess = kRead;
+    texts.readMessage = kRead;
+    texts.writeSuccess = kWritten;
+    PageHooks hooks;
     if (const QString node = nodeText(page); !node.isEmpty()) {
-        setUnsavedMark(context_.tree, node, false);
+        QTreeWidget* tree = context_.tree;
+        hooks.setMark = [tree, node](bool marked) { setUnsavedMark(tree, node, marked); };
+        hooks.markEveryControl = true;
     }
-}
-
-void CoefficientActions::clearMarks()
-{
-    for (const CoefficientPage page : {CoefficientPage::Adc, CoefficientPage::Dac, CoefficientPage::Temperature}) {
-        clearMark(page);
+    // While a procedure runs nothing is reported (the DAC read puts its caption on the button below).
+    hooks.reportSuccess = [this] { return !services_.session.run.procedureRunning(); };
+    hooks.failedReadKeepsWrites = true;
+    if (page == CoefficientPage::Manual) {
+        // The manual read's caption is the text pnOK shows.
+        hooks.readSuccessText = [this] { return context_.pnOK != nullptr ? context_.pnOK->text() : kRead; };
+        hooks.takeOver = [this](bool write, const ParamTarget&) {
+            if (!services_.session.readingsRunning) {
+                return false;
+            }
+            write ? queueManualWrite() : queueManualRead();
+            return true;
+        };
     }
-}
-
-QWidget* CoefficientActions::host(CoefficientPage page) const
-{
-    return page == CoefficientPage::Manual ? static_cast<QWidget*>(&measurement_) : &parameters_;
-}
-
-QAbstractButton* CoefficientActions::readButton(CoefficientPage page, int channel) const
-{
-    const Buttons b = buttonsOf(page);
-    return findControl<QAbstractButton>(host(page), buttonName(b.read, b.numbered, channel));
-}
-
-QAbstractButton* CoefficientActions::writeButton(CoefficientPage page, int channel) const
-{
-    const Buttons b = buttonsOf(page);
-    return findControl<QAbstractButton>(host(page), buttonName(b.write, b.numbered, channel));
-}
-
-ControlState CoefficientActions::collect(CoefficientPage page, int channel) const
-{
-    const DeviceIdentity identity = services_.session.identity();
-    ControlState state;
-    for (const QString& name : coefficientControls(page, identity.kind, identity.familyMajVer, channel)) {
-        if (auto* edit = findControl<QLineEdit>(host(page), name)) {
-            state.set(name, edit->text());
-        }
-    }
-    return state;
-}
-
-void CoefficientActions::show(CoefficientPage page, const ControlState& state) const
-{
-    for (const QString& name : state.names()) {
-        if (auto* edit = findControl<QLineEdit>(host(page), name)) {
-            const QSignalBlocker block(edit);
-            edit->setText(state.text(name));
-        }
-    }
-}
-
-void CoefficientActions::readPage(CoefficientPage page, int channel)
-{
-    if (page == CoefficientPage::Manual && services_.session.readingsRunning) {
-        queueManualRead();
-        return;
-    }
-    auto state = std::make_shared<ControlState>();
-    QAbstractButton* write = writeButton(page, channel);
-    const bool writable = write != nullptr && write->isEnabled();
-    OperationRequest operation;
-    operation.button = readButton(page, channel);
-    // The manual read's caption is the text pnOK shows.
-    operation.buttonCaption =
-        page == CoefficientPage::Manual && context_.pnOK != nullptr ? context_.pnOK->text() : kRead;
-    operation.messageText = kRead;
-    operation.messageCaption = coefficientReadCaption(page);
-    auto read = std::make_shared<bool>(false);
-    operation.work = [this, page, channel, state, writable, read](Operator& op) {
-        MemoryAccess memory(services_.exchange);
-        OperationOutcome outcome;
-        *read = readCoefficientPage(memory, page, channel, *state, {0, 100});
-        // While a procedure runs nothing is reported (the DAC read puts its
-        // caption on the button below).
-        outcome.success = *read && !services_.session.run.procedureRunning();
-        // A failed read gives the write buttons back as they were.
-        outcome.dataValid = *read || writable;
-        op.setProgress(0);
-        return outcome;
-    };
-    operation.finished = [this, page, channel, state, read](const OperationOutcome& outcome) {
-        if (!*read) {
-            return;
-        }
-        show(page, *state);
-        clearMark(page);
-        if (!outcome.success && page == CoefficientPage::Dac) {
-            services_.op.setCaption(readButton(page, channel)->objectName(), kRead,
+    hooks.afterRead = [this, page](const ParamTarget& target, const ControlState&, bool reported) {
+        if (!reported && page == CoefficientPage::Dac) {
+            services_.op.setCaption(this->page(page).readButton(target)->objectName(), kRead,
                                     OperationControls::kSuccessPointSize);
             if (context_.captionTimer != nullptr) {
                 context_.captionTimer->start();
             }
         }
     };
-    services_.framing.runOperation(std::move(operation));
-}
-
-void CoefficientActions::writePage(CoefficientPage page, int channel)
-{
-    if (page == CoefficientPage::Manual && services_.session.readingsRunning) {
-        queueManualWrite();
-        return;
-    }
-    auto state = std::make_shared<ControlState>();
-    OperationRequest operation;
-    operation.button = writeButton(page, channel);
-    operation.buttonCaption = kWritten;
-    operation.messageCaption = coefficientWriteCaption(page);
-    operation.check = [this, page, channel, state] {
-        *state = collect(page, channel);
-        return true;
-    };
-    auto written = std::make_shared<bool>(false);
-    operation.work = [this, page, channel, state, written](Operator& op) {
-        MemoryAccess memory(services_.exchange);
-        OperationOutcome outcome;
-        // The button's finishing variant is ";44;0;" (";11;1;" on kind 4).
-        *written = writeCoefficientPage(memory, page, channel, *state, {0, 100}, Closing::Close44);
-        // While a procedure runs nothing is reported.
-        outcome.success = *written && !services_.session.run.procedureRunning();
-        outcome.dataValid = true;
-        op.setProgress(0);
-        return outcome;
-    };
-    operation.finished = [this, page, channel, state, written](const OperationOutcome&) {
-        if (!*written) {
-            focusRefused(page, channel, *state);
-            return;
-        }
-        clearMark(page);
-        if (page == CoefficientPage::Manual && context_.settleTimer != nullptr) {
+    hooks.afterWrite = [this, page](const ParamTarget& target, const ControlState& state, bool written) {
+        if (!written) {
+            focusRefused(page, target, state);
+        } else if (page == CoefficientPage::Manual && context_.settleTimer != nullptr) {
             context_.settleTimer->start(kManualSettlingMs);
         }
     };
-    services_.framing.runOperation(std::move(operation));
+    QWidget* host = page == CoefficientPage::Manual ? static_cast<QWidget*>(&measurement_) : &parameters_;
+    auto controller =
+        std::make_unique<PageController>(services_, *findAnyPage(QLatin1String(pageName(page))), host, texts, hooks);
+    const Buttons b = buttonsOf(page);
+    for (int channel = 1; channel <= (b.numbered ? kDacPages : 1); ++channel) {
+        controller->addButtons(findControl<QAbstractButton>(host, buttonName(b.read, b.numbered, channel)),
+                               findControl<QAbstractButton>(host, buttonName(b.write, b.numbered, channel)),
+                               ParamTarget::page(channel));
+    }
+    return controller;
+}
+
+void CoefficientActions::rebind()
+{
+    for (const auto& page : pages_) {
+        page->rebind();
+    }
+}
+
+void CoefficientActions::clearMarks()
+{
+    for (const CoefficientPage page : {CoefficientPage::Adc, CoefficientPage::Dac, CoefficientPage::Temperature}) {
+        this->page(page).setMarked(false);
+    }
 }
 
 // A refused value takes the focus, as the range checks of the window do.
-void CoefficientActions::focusRefused(CoefficientPage page, int channel, const ControlState& state) const
+void CoefficientActions::focusRefused(CoefficientPage page, const ParamTarget& target, const ControlState& state) const
 {
     const DeviceKind kind = services_.session.identity().kind;
+    const int channel = page == CoefficientPage::Dac ? target.output : 1;
     if (const auto failed = firstFailedCheck(state, page, kind, channel)) {
-        if (auto* edit = findControl<QLineEdit>(host(page), failed->control)) {
+        if (QWidget* edit = this->page(page).binding(target).widget(failed->control)) {
             edit->setFocus();
         }
     }
@@ -293,7 +201,7 @@ void CoefficientActions::queueManualRead()
         return;
     }
     pendingRead_ = true;
-    writeButton(CoefficientPage::Manual, 1)->setEnabled(false);
+    page(CoefficientPage::Manual).writeButton()->setEnabled(false);
 }
 
 // While readings run: the values are checked and put into the image now;
@@ -305,11 +213,11 @@ void CoefficientActions::queueManualWrite()
     }
     const DeviceIdentity identity = services_.session.identity();
     QByteArray trial = services_.session.image(identity.kind);
-    const ControlState values = collect(CoefficientPage::Manual, 1);
+    const ControlState values = page(CoefficientPage::Manual).binding().collect();
     if (!coefficientPageExists(CoefficientPage::Manual, identity.kind) ||
         !encodeCoefficients(values, identity.kind, identity.familyMajVer, CoefficientPage::Manual, 1, trial,
                             services_.op)) {
-        focusRefused(CoefficientPage::Manual, 1, values);
+        focusRefused(CoefficientPage::Manual, {}, values);
         return;
     }
     queuedManual_ = values;
@@ -317,7 +225,7 @@ void CoefficientActions::queueManualWrite()
         return;
     }
     pendingWrite_ = true;
-    readButton(CoefficientPage::Manual, 1)->setEnabled(false);
+    page(CoefficientPage::Manual).readButton()->setEnabled(false);
 }
 
 // On the measurement thread.
@@ -347,7 +255,7 @@ void CoefficientActions::finishQueuedRead(bool success, const ControlState& stat
         context_.settleTimer->start(kManualSettlingMs);
     }
     if (success) {
-        show(CoefficientPage::Manual, state);
+        page(CoefficientPage::Manual).binding().show(state);
         services_.op.setCaption(QStringLiteral("btnManualCalibrationRead"),
                                 context_.pnOK != nullptr ? context_.pnOK->text() : kRead,
                                 OperationControls::kSuccessPointSize);
@@ -355,7 +263,7 @@ void CoefficientActions::finishQueuedRead(bool success, const ControlState& stat
             context_.captionTimer->start();
         }
     }
-    writeButton(CoefficientPage::Manual, 1)->setEnabled(success);
+    page(CoefficientPage::Manual).writeButton()->setEnabled(success);
     Q_EMIT queuedManualServed(false, success);
 }
 
@@ -369,7 +277,7 @@ void CoefficientActions::finishQueuedWrite(bool success)
     }
     if (!success) {
         pendingWrite_ = false;
-        readButton(CoefficientPage::Manual, 1)->setEnabled(true);
+        page(CoefficientPage::Manual).readButton()->setEnabled(true);
         Q_EMIT queuedManualServed(true, false);
         return;
     }
@@ -392,7 +300,7 @@ void CoefficientActions::showWrittenWhenSettled()
     if (context_.captionTimer != nullptr) {
         context_.captionTimer->start();
     }
-    readButton(CoefficientPage::Manual, 1)->setEnabled(true);
+    page(CoefficientPage::Manual).readButton()->setEnabled(true);
     Q_EMIT queuedManualServed(true, true);
 }
 
@@ -401,11 +309,11 @@ void CoefficientActions::forgetQueued()
 {
     if (pendingRead_) {
         pendingRead_ = false;
-        writeButton(CoefficientPage::Manual, 1)->setEnabled(true);
+        page(CoefficientPage::Manual).writeButton()->setEnabled(true);
     }
     if (pendingWrite_) {
         pendingWrite_ = false;
-        readButton(CoefficientPage::Manual, 1)->setEnabled(true);
+        page(CoefficientPage::Manual).readButton()->setEnabled(true);
     }
 }
 

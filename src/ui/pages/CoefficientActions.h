@@ -1,10 +1,13 @@
 #pragma once
 
+#include "device/ParamPage.h"
 #include "procedures/CoefficientPages.h"
 #include "ui/pages/CoefficientPanels.h"
 #include "ui/services/PageServices.h"
 
 #include <QObject>
+#include <array>
+#include <memory>
 
 class QAbstractButton;
 class QLabel;
@@ -15,16 +18,17 @@ class QWidget;
 namespace velt {
 
 class MeasurementPage;
+class PageController;
 class ParametersPage;
 class ReadingsActions;
 
-// The read and write buttons of the coefficient panels (btnGradACPRead/Write,
-// btnGradCapRead1-4/Write1-4, btnTGradRead/Write) and of the manual
-// correction (btnManualCalibrationRead/Write). Each runs in the common
-// framing with the core's coefficient page model on the worker; success
+// The coefficient panels (btnGradACPRead/Write, btnGradCapRead1-4/Write1-4,
+// btnTGradRead/Write) and the manual correction (btnManualCalibrationRead/
+// Write), each a page controller over the core's coefficient page: success
 // clears the unsaved-change mark of the panel's tree node, which an edit of
-// the panel sets while its write button is enabled. While readings run, the
-// manual-correction buttons queue their transfer for the next readings cycle.
+// the panel sets while its write button is enabled; while a procedure runs
+// nothing is reported. While readings run, the manual-correction buttons
+// queue their transfer for the next readings cycle.
 class CoefficientActions : public QObject {
     Q_OBJECT
 public:
@@ -38,16 +42,15 @@ public:
 
     CoefficientActions(PageServices& services, ParametersPage& parameters, MeasurementPage& measurement,
                        ReadingsActions& readings, Context context);
+    ~CoefficientActions() override;
 
-    void readPage(CoefficientPage page, int channel = 1);
-    void writePage(CoefficientPage page, int channel = 1);
+    // The controller of a page (the DAC's serves its four channels).
+    PageController& page(CoefficientPage page) const;
 
     // Which channels and groups the panels show for a device kind.
     CoefficientPanels& panels() { return panels_; }
-
-    // The edits of a page as the widgets hold them, and states into them.
-    ControlState collect(CoefficientPage page, int channel) const;
-    void show(CoefficientPage page, const ControlState& state) const;
+    // The panels were shaped for the connected device: every page binds anew.
+    void rebind();
 
     // The whole memory was read: no coefficient panel holds unsaved changes.
     void clearMarks();
@@ -60,13 +63,8 @@ Q_SIGNALS:
     void queuedManualServed(bool write, bool success);
 
 private:
-    QWidget* host(CoefficientPage page) const;
-    QAbstractButton* readButton(CoefficientPage page, int channel) const;
-    QAbstractButton* writeButton(CoefficientPage page, int channel) const;
-    void wireButtons(CoefficientPage page, int channel);
-    void wireChangeMarks();
-    void clearMark(CoefficientPage page);
-    void focusRefused(CoefficientPage page, int channel, const ControlState& state) const;
+    std::unique_ptr<PageController> makePage(CoefficientPage page);
+    void focusRefused(CoefficientPage page, const ParamTarget& target, const ControlState& state) const;
 
     void queueManualRead();
     void queueManualWrite();
@@ -83,6 +81,7 @@ private:
     ReadingsActions& readings_;
     Context context_;
     CoefficientPanels panels_;
+    std::array<std::unique_ptr<PageController>, 4> pages_; // by CoefficientPage
     bool pendingRead_ = false;
     bool pendingWrite_ = false;
     // The manual correction values a queued write stores (checked at the click).

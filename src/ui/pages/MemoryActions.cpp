@@ -16,6 +16,8 @@
 #include "ui/services/DialogFolder.h"
 #include "ui/services/OperationFraming.h"
 #include "ui/services/RangeCheck.h"
+#include "ui/binding/ControlAdapter.h"
+#include "ui/pages/PageController.h"
 #include "ui/widgets/UpDown.h"
 
 #include <QAbstractButton>
@@ -69,33 +71,24 @@ MemoryActions::MemoryActions(PageServices& services, ParametersPage& parameters,
     : services_(services), parameters_(parameters), connection_(connection)
 {
     if (auto* button = parameters_.findChild<QPushButton*>(QStringLiteral("btnEEPROMRead"))) {
-        connect(button, &QPushButton::clicked, this, &MemoryActions::btnEEPROMReadClick);
+        connect(button, &QPushButton::clicked, this, &MemoryActions::readWholeMemory);
     }
-    if (auto* button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokRead"))) {
-        connect(button, &QPushButton::clicked, this, &MemoryActions::btnZagolovokReadClick);
-    }
-    if (auto* button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokWrite"))) {
-        connect(button, &QPushButton::clicked, this, &MemoryActions::btnZagolovokWriteClick);
-    }
-    connect(parameters_.memNotes, &QPlainTextEdit::textChanged, this, &MemoryActions::memNotesChange);
+    header_ = makeHeader();
+    connect(parameters_.memNotes, &QPlainTextEdit::textChanged, this, &MemoryActions::countNotesLeft);
     connect(parameters_.chbTire, &QAbstractButton::toggled, this,
             [this](bool hyphen) { parameters_.edSerialNo1->setFixedWidth(hyphen ? 33 : 129); });
     for (const char* name : {"btnFactorySettings", "btnFactorySettingsOTK"}) {
         if (auto* button = window()->findChild<QAbstractButton*>(QLatin1String(name))) {
-            connect(button, &QAbstractButton::clicked, this, [this, button] { btnFactorySettingsClick(button); });
+            connect(button, &QAbstractButton::clicked, this, [this, button] { writeFactorySettings(button); });
         }
     }
-    connect(parameters_.edSerialNo1, &QLineEdit::textEdited, this, &MemoryActions::headerEdited);
-    connect(parameters_.edSerialNo2, &QLineEdit::textEdited, this, &MemoryActions::headerEdited);
-    connect(parameters_.chbTire, &QAbstractButton::clicked, this, &MemoryActions::headerEdited);
-    connect(parameters_.DateTimePicker1, &QDateEdit::dateChanged, this, &MemoryActions::headerEdited);
     connection_.btnConnectionWriteClick = [this] { btnConnectionWriteClick(); };
-    connect(connection_.cbPORTI, &QComboBox::currentIndexChanged, this, &MemoryActions::cbPORTIChange);
+    connect(connection_.cbPORTI, &QComboBox::currentIndexChanged, this, &MemoryActions::portChosen);
 }
 
 // The connection settings can be written only to the device of the current
 // connection, so only on its port.
-void MemoryActions::cbPORTIChange(int index)
+void MemoryActions::portChosen(int index)
 {
     connection_.btnConnectionWrite->setEnabled(services_.session.identity().connected &&
                                                index == services_.session.selectedPortIndex);
@@ -151,13 +144,9 @@ void MemoryActions::showPages(const MemoryPages& pages)
     // Everything the tree's pages hold was just read.
     parameters_.clearUnsavedMarks();
     Q_EMIT memoryRead();
-}
-
-void MemoryActions::headerEdited()
-{
-    if (auto* write = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokWrite"));
-        write != nullptr && write->isEnabled()) {
-        parameters_.setUnsavedMark(QStringLiteral("Заголовок"), true);
+    // The up-down arrows step on from the numbers just shown, on every page of the tree.
+    for (UpDown* upDown : parameters_.findChildren<UpDown*>()) {
+        followBuddy(*upDown);
     }
 }
 
@@ -173,28 +162,51 @@ void MemoryActions::showDateLock()
     }
 }
 
-void MemoryActions::memNotesChange()
+void MemoryActions::countNotesLeft()
 {
     const DeviceIdentity identity = services_.session.identity();
     const int left = notesLimit(identity.kind, identity.familyMajVer) - notesForDevice().size();
     if (auto* counter = window()->findChild<QLineEdit*>(QStringLiteral("edCharactersRemain"))) {
         counter->setText(QString::number(left));
     }
-    headerEdited();
 }
 
-ControlState MemoryActions::headerState() const
+std::unique_ptr<PageController> MemoryActions::makeHeader()
 {
-    ControlState state;
-    state.set(QStringLiteral("edSerialNo1"), parameters_.edSerialNo1->text());
-    state.set(QStringLiteral("edSerialNo2"), parameters_.edSerialNo2->text());
-    state.set(QStringLiteral("chbTire"), parameters_.chbTire->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    state.set(QStringLiteral("DateTimePicker1"), parameters_.DateTimePicker1->date().toString(kDateFormat));
-    state.set(QStringLiteral("memNotes"), notesForDevice());
-    return state;
+    PageTexts texts;
+    texts.readCaption = QStringLiteral("Чтение заголовка прибора");
+    texts.writeCaption = QStringLiteral("Запись заголовка прибора");
+    texts.readSuccess = kRead;
+    texts.writeSuccess = kWritten;
+    PageHooks hooks;
+    hooks.marking = headerControls(DeviceKind::Indicator); // every control of the header, the notes included
+    hooks.setMark = [this](bool marked) { parameters_.setUnsavedMark(QStringLiteral("Заголовок"), marked); };
+    hooks.collectOwn = [this](ControlState& state) {
+        if (state.contains(QStringLiteral("memNotes"))) {
+            state.set(QStringLiteral("memNotes"), notesForDevice());
+        }
+    };
+    hooks.showOwn = [this](const ControlState& state) {
+        if (const auto notes = state.value(QStringLiteral("memNotes"))) {
+            deviceNotes_ = *notes;
+            shownNotes_ = parameters_.memNotes->toPlainText();
+        }
+    };
+    hooks.afterRead = [this](const ParamTarget&, const ControlState& state, bool) {
+        pages_.header.merge(state);
+        parameters_.edSerialNo1->setFixedWidth(parameters_.chbTire->isChecked() ? 33 : 129);
+        showDateLock();
+    };
+    // The serial number edits show what the encoding made of them.
+    hooks.afterWrite = [this](const ParamTarget&, const ControlState& state, bool) { pages_.header.merge(state); };
+    auto header = std::make_unique<PageController>(services_, *findPage(QStringLiteral("header")), &parameters_,
+                                                   texts, std::move(hooks));
+    header->addButtons(parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokRead")),
+                       parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokWrite")));
+    return header;
 }
 
-void MemoryActions::btnEEPROMReadClick()
+void MemoryActions::readWholeMemory()
 {
     auto pages = std::make_shared<MemoryPages>(pages_);
     OperationRequest operation;
@@ -232,7 +244,7 @@ QString MemoryActions::askFileName(bool save)
     return chosen;
 }
 
-void MemoryActions::EEPROMToFileClick()
+void MemoryActions::saveMemoryToChosenFile()
 {
     auto path = std::make_shared<QString>();
     OperationRequest operation;
@@ -255,7 +267,7 @@ void MemoryActions::EEPROMToFileClick()
     services_.framing.runOperation(std::move(operation));
 }
 
-void MemoryActions::FileToEEPROMClick()
+void MemoryActions::loadMemoryFromChosenFile()
 {
     auto path = std::make_shared<QString>();
     auto pages = std::make_shared<MemoryPages>(pages_);
@@ -282,63 +294,6 @@ void MemoryActions::FileToEEPROMClick()
         showConnectionSettings();
         if (outcome.success) {
             showPages(*pages);
-        }
-    };
-    services_.framing.runOperation(std::move(operation));
-}
-
-void MemoryActions::btnZagolovokReadClick()
-{
-    auto state = std::make_shared<ControlState>();
-    OperationRequest operation;
-    operation.button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokRead"));
-    operation.buttonCaption = kRead;
-    operation.messageCaption = QStringLiteral("Чтение заголовка прибора");
-    operation.work = [this, state](Operator& op) {
-        MemoryAccess memory(services_.exchange);
-        OperationOutcome outcome;
-        outcome.success = readHeaderPage(memory, *state);
-        outcome.dataValid = outcome.success;
-        op.setProgress(0);
-        return outcome;
-    };
-    operation.finished = [this, state](const OperationOutcome& outcome) {
-        if (outcome.success) {
-            pages_.header.merge(*state);
-            showState(*state);
-            parameters_.edSerialNo1->setFixedWidth(parameters_.chbTire->isChecked() ? 33 : 129);
-            showDateLock();
-            parameters_.setUnsavedMark(QStringLiteral("Заголовок"), false);
-        }
-    };
-    services_.framing.runOperation(std::move(operation));
-}
-
-void MemoryActions::btnZagolovokWriteClick()
-{
-    auto state = std::make_shared<ControlState>();
-    OperationRequest operation;
-    operation.button = parameters_.findChild<QPushButton*>(QStringLiteral("btnZagolovokWrite"));
-    operation.buttonCaption = kWritten;
-    operation.messageCaption = QStringLiteral("Запись заголовка прибора");
-    operation.check = [this, state] {
-        *state = headerState();
-        return true;
-    };
-    operation.work = [this, state](Operator& op) {
-        MemoryAccess memory(services_.exchange);
-        OperationOutcome outcome;
-        outcome.success = writeHeaderPage(memory, *state);
-        outcome.dataValid = true;
-        op.setProgress(0);
-        return outcome;
-    };
-    operation.finished = [this, state](const OperationOutcome& outcome) {
-        // The serial number edits show what the encoding made of them.
-        showState(*state);
-        pages_.header.merge(*state);
-        if (outcome.success) {
-            parameters_.setUnsavedMark(QStringLiteral("Заголовок"), false);
         }
     };
     services_.framing.runOperation(std::move(operation));
@@ -381,7 +336,7 @@ void MemoryActions::btnConnectionWriteClick()
     services_.framing.runOperation(std::move(operation));
 }
 
-void MemoryActions::btnFactorySettingsClick(QAbstractButton* pressed)
+void MemoryActions::writeFactorySettings(QAbstractButton* pressed)
 {
     auto pages = std::make_shared<MemoryPages>(pages_);
     OperationRequest operation;

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class QAbstractButton;
 class QWidget;
@@ -12,6 +13,7 @@ class QWidget;
 namespace velt {
 
 class ConnectionPage;
+class PageController;
 class ParametersPage;
 
 // The device memory commands of the window: the whole-memory read
@@ -28,20 +30,22 @@ public:
     MemoryActions(PageServices& services, ParametersPage& parameters, ConnectionPage& connection);
     ~MemoryActions() override;
 
-    void btnEEPROMReadClick();
-    void EEPROMToFileClick();
-    void FileToEEPROMClick();
-    void btnZagolovokReadClick();
-    void btnZagolovokWriteClick();
+    void readWholeMemory();
+    void saveMemoryToChosenFile();
+    void loadMemoryFromChosenFile();
     void btnConnectionWriteClick();
-    void cbPORTIChange(int index);
+    void portChosen(int index);
     // The factory settings, then the whole memory read back; pressed shows the caption.
-    void btnFactorySettingsClick(QAbstractButton* pressed);
+    void writeFactorySettings(QAbstractButton* pressed);
 
     // Shows a read of the pages in the widgets that exist (by object name).
     void showPages(const MemoryPages& pages);
+    // What the last whole-memory read (or file load, or factory settings) decoded.
+    const MemoryPages& pages() const { return pages_; }
     // Shows control states in the widgets of the window that carry their names.
     void showState(const ControlState& state);
+    // The header page's read and write (btnZagolovokRead, btnZagolovokWrite).
+    PageController& header() const { return *header_; }
     // Another device was connected: nothing read before belongs to it.
     void forgetPages();
 
@@ -58,11 +62,11 @@ Q_SIGNALS:
 
 private:
     QWidget* window() const;
-    void memNotesChange();
-    // A header change typed while the header can be written marks its node.
-    void headerEdited();
+    void countNotesLeft();
     void showDateLock();
-    ControlState headerState() const;
+    // The header page over the page controller: the notes as the device
+    // holds them, the serial number's width and the date lock are its own.
+    std::unique_ptr<PageController> makeHeader();
     // The notes as the device gets them: the text last read or written
     // while the memo still shows it unchanged (its CR LF line ends kept),
     // otherwise the memo's text with CR LF line ends.
@@ -79,6 +83,7 @@ private:
     QString shownNotes_;  // what the memo made of them
     QString fileFolder_;
     QString* lastFolder_ = nullptr;
+    std::unique_ptr<PageController> header_;
 };
 
 } // namespace velt

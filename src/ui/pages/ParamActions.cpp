@@ -5,6 +5,7 @@
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "ui/pages/ChannelMatrixGrid.h"
+#include "ui/pages/PageController.h"
 #include "ui/pages/ParametersPage.h"
 #include "ui/services/OperationFraming.h"
 #include "ui/widgets/PageControl.h"
@@ -61,21 +62,24 @@ void setLockedLook(QWidget* widget, bool locked)
 ParamActions::ParamActions(PageServices& services, ParametersPage& parameters)
     : services_(services), parameters_(parameters)
 {
-    for (int n = 1; n <= 4; ++n) {
-        const QString number = QString::number(n);
-        if (QAbstractButton* read = button(QStringLiteral("btnParamRead") + number)) {
-            connect(read, &QAbstractButton::clicked, this, [this, n] { readPage(ParamTarget::page(n)); });
-        }
-        if (QAbstractButton* write = button(QStringLiteral("btnParamWrite") + number)) {
-            connect(write, &QAbstractButton::clicked, this, [this, n] { writePage(ParamTarget::page(n)); });
-        }
-    }
     // The error current is typed or picked from the list of usual values.
     for (const QString& suffix : kSuffixes) {
         if (auto* combo = parameters_.findChild<QComboBox*>(QStringLiteral("cbObrivCurrent") + suffix)) {
             combo->setEditable(true);
         }
-        watchChanges(suffix);
+    }
+    page_ = makePage();
+    for (int n = 1; n <= 4; ++n) {
+        const QString number = QString::number(n);
+        page_->addButtons(button(QStringLiteral("btnParamRead") + number), button(QStringLiteral("btnParamWrite") + number),
+                          ParamTarget::page(n));
+    }
+    // The combined panel's buttons serve the pair of the pressed matrix button.
+    for (int input = 1; input <= 4; ++input) {
+        for (int output = 1; output <= 4; ++output) {
+            page_->addButtons(button(QStringLiteral("btnParamRead")), button(QStringLiteral("btnParamWrite")),
+                              ParamTarget::pair(input, output), false);
+        }
     }
     if (QAbstractButton* read = button(QStringLiteral("btnParamRead"))) {
         connect(read, &QAbstractButton::clicked, this, [this] { readPage(combined_); });
@@ -83,7 +87,7 @@ ParamActions::ParamActions(PageServices& services, ParametersPage& parameters)
     if (QAbstractButton* write = button(QStringLiteral("btnParamWrite"))) {
         connect(write, &QAbstractButton::clicked, this, [this] { writePage(combined_); });
     }
-    connect(parameters_.matrix, &ChannelMatrixGrid::channelButtonClicked, this, &ParamActions::btnShowChanelsClick);
+    connect(parameters_.matrix, &ChannelMatrixGrid::channelButtonClicked, this, &ParamActions::pressMatrixCell);
     for (int config = 0; config < 3; ++config) {
         if (auto* radio = parameters_.findChild<QRadioButton*>(QLatin1String(kConfigRadios[config]))) {
             connect(radio, &QRadioButton::clicked, this, [this, config] {
@@ -103,40 +107,50 @@ ParamActions::ParamActions(PageServices& services, ParametersPage& parameters)
     installKeyFilters();
 }
 
+ParamActions::~ParamActions() = default;
+
 QAbstractButton* ParamActions::button(const QString& name) const
 {
     return parameters_.findChild<QAbstractButton*>(name);
 }
 
-// The change handlers (edInputMin1Change, cbRezhim1Change, chbObriv2Click,
-// the up-downs' changing ...): a change typed while the page can be written
-// marks the "Параметры" node.
-void ParamActions::watchChanges(const QString& suffix)
+// The read and the write of every target: a change typed while the page can
+// be written marks the "Параметры" node; a read or a write takes the device's
+// configuration.
+std::unique_ptr<PageController> ParamActions::makePage()
 {
-    const auto edited = [this, suffix] { controlEdited(suffix); };
-    for (const char* stem : {"edNumChars", "edNumUsred", "edInputMin", "edInputMax", "edOutputMin", "edOutputMax"}) {
-        if (auto* edit = parameters_.findChild<QLineEdit*>(named(stem, suffix))) {
-            connect(edit, &QLineEdit::textChanged, this, edited);
+    PageTexts texts;
+    texts.readCaption = QStringLiteral("Чтение параметров");
+    texts.writeCaption = QStringLiteral("Запись параметров");
+    PageHooks hooks;
+    hooks.markEveryControl = true;
+    hooks.markOnAnyChange = true;
+    hooks.setMark = [this](bool marked) { parameters_.setUnsavedMark(kParamNode, marked); };
+    hooks.afterRead = [this](const ParamTarget&, const ControlState&, bool) {
+        paramsRead_ = true;
+        configKnown_ = true;
+        const DeviceIdentity identity = services_.session.identity();
+        if (hasChannelMatrix(identity.kind, identity.familyMajVer) && identity.kind == DeviceKind::FourChannel) {
+            setChannelConfig(configOfImage());
+        } else {
+            showChannelConfig();
         }
-    }
-    for (const char* stem : {"cbOtobrVelichina", "cbRezhim", "cbObrivCurrent"}) {
-        if (auto* combo = parameters_.findChild<QComboBox*>(named(stem, suffix))) {
-            connect(combo, &QComboBox::currentIndexChanged, this, edited);
-            connect(combo, &QComboBox::editTextChanged, this, edited);
+        Q_EMIT parametersRead();
+    };
+    hooks.afterWrite = [this](const ParamTarget&, const ControlState&, bool written) {
+        if (!written) {
+            return;
         }
-    }
-    for (const char* stem : {"chbSQRT", "chbObriv"}) {
-        if (auto* check = parameters_.findChild<QCheckBox*>(named(stem, suffix))) {
-            connect(check, &QCheckBox::toggled, this, edited);
+        paramsRead_ = true;
+        configKnown_ = true;
+        // The written configuration is now the device's.
+        const DeviceIdentity identity = services_.session.identity();
+        if (identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer)) {
+            setChannelConfig(configOfImage());
         }
-    }
-}
-
-void ParamActions::controlEdited(const QString& suffix)
-{
-    if (controlEnabled(&parameters_, QStringLiteral("btnParamWrite") + suffix)) {
-        parameters_.setUnsavedMark(kParamNode, true);
-    }
+    };
+    return std::make_unique<PageController>(services_, *findPage(QStringLiteral("params")), &parameters_, texts,
+                                            std::move(hooks));
 }
 
 void ParamActions::installKeyFilters()
@@ -173,124 +187,14 @@ void ParamActions::applyKind()
     setChannelConfig(shared ? configOfImage() : ConfigFourFour);
 }
 
-ControlState ParamActions::collect(const QStringList& names) const
-{
-    ControlState state;
-    for (const QString& name : names) {
-        QWidget* widget = parameters_.findChild<QWidget*>(name);
-        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            state.set(name, edit->text());
-        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            // An editable combo holds a typed value (the error current), the others a list choice.
-            state.set(name, combo->isEditable() ? combo->currentText() : QString::number(combo->currentIndex()));
-        } else if (auto* check = qobject_cast<QAbstractButton*>(widget)) {
-            state.set(name, check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        }
-    }
-    return state;
-}
-
-void ParamActions::show(const ControlState& state) const
-{
-    const QList<UpDown*> upDowns = parameters_.findChildren<UpDown*>();
-    for (const QString& name : state.names()) {
-        QWidget* widget = parameters_.findChild<QWidget*>(name);
-        if (widget == nullptr) {
-            continue;
-        }
-        const QSignalBlocker block(widget);
-        const QString value = state.text(name);
-        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            edit->setText(value);
-            // The up-down arrows step on from the number shown.
-            for (UpDown* upDown : upDowns) {
-                if (upDown->buddy() == edit) {
-                    const QSignalBlocker quiet(upDown);
-                    upDown->setValue(value.toInt());
-                }
-            }
-        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            if (combo->isEditable()) {
-                combo->setEditText(value);
-            } else {
-                combo->setCurrentIndex(value.toInt());
-            }
-        } else if (auto* check = qobject_cast<QAbstractButton*>(widget)) {
-            check->setChecked(value == QLatin1String("1"));
-        }
-    }
-}
-
 void ParamActions::readPage(const ParamTarget& target)
 {
-    auto state = std::make_shared<ControlState>();
-    OperationRequest operation;
-    operation.button = button(QStringLiteral("btnParamRead") + target.suffix());
-    operation.buttonCaption = QStringLiteral("OK, прочитано!");
-    operation.messageCaption = QStringLiteral("Чтение параметров");
-    operation.work = [this, target, state](Operator& op) {
-        MemoryAccess memory(services_.exchange);
-        OperationOutcome outcome;
-        outcome.success = readParamPage(memory, target, *state);
-        outcome.dataValid = outcome.success;
-        op.setProgress(0);
-        return outcome;
-    };
-    operation.finished = [this, state](const OperationOutcome& outcome) {
-        if (!outcome.success) {
-            return;
-        }
-        show(*state);
-        paramsRead_ = true;
-        configKnown_ = true;
-        parameters_.setUnsavedMark(kParamNode, false);
-        const DeviceIdentity identity = services_.session.identity();
-        if (hasChannelMatrix(identity.kind, identity.familyMajVer) && identity.kind == DeviceKind::FourChannel) {
-            setChannelConfig(configOfImage());
-        } else {
-            ChanelConfigChange();
-        }
-        Q_EMIT parametersRead();
-    };
-    services_.framing.runOperation(std::move(operation));
+    page_->read(target);
 }
 
 void ParamActions::writePage(const ParamTarget& target)
 {
-    auto state = std::make_shared<ControlState>();
-    OperationRequest operation;
-    operation.button = button(QStringLiteral("btnParamWrite") + target.suffix());
-    operation.buttonCaption = QStringLiteral("OK, записано!");
-    operation.messageCaption = QStringLiteral("Запись параметров");
-    operation.check = [this, target, state] {
-        const DeviceIdentity identity = services_.session.identity();
-        *state = collect(paramControls(identity.kind, identity.familyMajVer, target));
-        return true;
-    };
-    operation.work = [this, target, state](Operator& op) {
-        MemoryAccess memory(services_.exchange);
-        OperationOutcome outcome;
-        outcome.success = writeParamPage(memory, target, *state);
-        outcome.dataValid = true;
-        op.setProgress(0);
-        return outcome;
-    };
-    operation.finished = [this, state](const OperationOutcome& outcome) {
-        // The averaging shows what the count rule stored.
-        show(*state);
-        if (!outcome.success) {
-            return;
-        }
-        paramsRead_ = true;
-        configKnown_ = true;
-        parameters_.setUnsavedMark(kParamNode, false);
-        // The written configuration is now the device's.
-        const DeviceIdentity identity = services_.session.identity();
-        if (identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer)) {
-            setChannelConfig(configOfImage());
-        }
-    };
-    services_.framing.runOperation(std::move(operation));
+    page_->write(target);
 }
 
 int ParamActions::configOfImage() const
@@ -302,13 +206,13 @@ int ParamActions::configOfImage() const
     return config == ConfigOneFour || config == ConfigTwoFour ? config : ConfigFourFour;
 }
 
-void ParamActions::RepaintTable()
+void ParamActions::repaintMatrix()
 {
     const DeviceIdentity identity = services_.session.identity();
     parameters_.matrix->RepaintTable(identity.kind, identity.familyMajVer, config_, pressed_);
 }
 
-void ParamActions::btnShowChanelsClick(const MatrixCell& cell)
+void ParamActions::pressMatrixCell(const MatrixCell& cell)
 {
     pressed_ = cell;
     parameters_.matrix->press(cell);
@@ -332,7 +236,7 @@ void ParamActions::showCombinedFromImage(const MatrixCell& cell)
     for (int config = 0; config < 3; ++config) {
         state.set(QLatin1String(kConfigRadios[config]), config == config_ ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    show(state);
+    page_->binding(ParamTarget::pair(cell.input, cell.output)).show(state);
 }
 
 void ParamActions::showCombinedPanel(const MatrixCell& cell)
@@ -353,17 +257,17 @@ void ParamActions::setChannelConfig(int config)
             radio->setChecked(c == config);
         }
     }
-    ChanelConfigChange();
+    showChannelConfig();
     const DeviceIdentity identity = services_.session.identity();
     if (pressed_ && !matrixCells(identity.kind, identity.familyMajVer, config_).contains(*pressed_)) {
         pressed_.reset();
         parameters_.pnCombinedParam->hide();
         Q_EMIT channelButtonPressedChanged(false);
     }
-    RepaintTable();
+    repaintMatrix();
 }
 
-void ParamActions::ChanelConfigChange()
+void ParamActions::showChannelConfig()
 {
     const DeviceIdentity identity = services_.session.identity();
     const bool shared = identity.kind == DeviceKind::FourChannel && isXxFamily(identity.familyMajVer);
@@ -377,11 +281,7 @@ void ParamActions::ChanelConfigChange()
             const int source = sourceInput(config, page);
             ControlState from;
             if (source == 1) {
-                QStringList names;
-                for (const QString& stem : inputSideStems()) {
-                    names << named(stem, QStringLiteral("1"));
-                }
-                from = collect(names);
+                from = page_->binding(ParamTarget::page(1)).collect();
             } else {
                 decodeParams(image, identity.kind, identity.familyMajVer, ParamTarget::pair(source, source), from);
             }
@@ -390,7 +290,7 @@ void ParamActions::ChanelConfigChange()
                 const QString sourceName = source == 1 ? named(stem, QStringLiteral("1")) : stem;
                 copied.set(named(stem, suffix), from.text(sourceName));
             }
-            show(copied);
+            page_->binding(ParamTarget::page(page)).show(copied);
         }
         lockInputSide(page, locked);
         if (auto* label = parameters_.findChild<QLabel*>(QStringLiteral("lbChanel%1ChangeMessage").arg(page))) {
@@ -438,7 +338,7 @@ void ParamActions::forgetParametersRead()
         pressed_.reset();
         parameters_.pnCombinedParam->hide();
         Q_EMIT channelButtonPressedChanged(false);
-        RepaintTable();
+        repaintMatrix();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ui/services/PageServices.h"
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -12,6 +13,7 @@ class QWidget;
 
 namespace velt {
 
+class PageController;
 class ParametersPage;
 
 // The parameter pages' controller: the read and write buttons of the
@@ -19,30 +21,28 @@ class ParametersPage;
 // panel (btnParamRead, btnParamWrite, for the pair of the pressed matrix
 // button), the channel matrix, the channel configuration of the variant
 // with shared inputs (rb14, rb24, rb44), the unsaved-change mark of the
-// "Параметры" node and the key filters of the parameter edits. The controls
-// are read and shown by object name; checks, encoding and memory work are
-// the core's parameter page model, run on the framing's worker.
+// "Параметры" node and the key filters of the parameter edits. The read and
+// write are the page controller's over the core's parameter page; the
+// channel matrix and the configuration are this page's own.
 class ParamActions : public QObject {
     Q_OBJECT
 public:
     ParamActions(PageServices& services, ParametersPage& parameters);
+    ~ParamActions() override;
 
     void readPage(const ParamTarget& target);
     void writePage(const ParamTarget& target);
+    // The page controller that reads and writes every target.
+    PageController& page() const { return *page_; }
 
     // The input and output the combined panel shows.
     void setCombinedPair(int input, int output) { combined_ = ParamTarget::pair(input, output); }
     const ParamTarget& combinedPair() const { return combined_; }
 
-    // The state of the named controls as the widgets hold it.
-    ControlState collect(const QStringList& names) const;
-    // Control states into the widgets of those names (no change marks).
-    void show(const ControlState& state) const;
-
     // Channel matrix: rebuilt for the session's kind, configuration and
-    // pressed cell (RepaintTable); a matrix button pressed (btnShowChanelsClick).
-    void RepaintTable();
-    void btnShowChanelsClick(const MatrixCell& cell);
+    // pressed cell; a matrix button pressed.
+    void repaintMatrix();
+    void pressMatrixCell(const MatrixCell& cell);
     std::optional<MatrixCell> pressedCell() const { return pressed_; }
 
     // The current channel configuration (0 "1 - 4", 1 "2 - 4", 2 "4 - 4"):
@@ -51,7 +51,7 @@ public:
     void setChannelConfig(int config);
     // Copies and locks the input fields of the pages whose input is shared,
     // shows the source labels and enables the ADC calibration channels.
-    void ChanelConfigChange();
+    void showChannelConfig();
 
     // A new connection or kind: the parameters have not been read since, nothing pressed.
     void forgetParametersRead();
@@ -70,8 +70,7 @@ Q_SIGNALS:
 
 private:
     QAbstractButton* button(const QString& name) const;
-    void watchChanges(const QString& suffix);
-    void controlEdited(const QString& suffix);
+    std::unique_ptr<PageController> makePage();
     void installKeyFilters();
     void lockInputSide(int page, bool locked);
     int configOfImage() const;
@@ -80,6 +79,7 @@ private:
 
     PageServices& services_;
     ParametersPage& parameters_;
+    std::unique_ptr<PageController> page_;
     ParamTarget combined_ = ParamTarget::pair(1, 1);
     std::optional<MatrixCell> pressed_;
     int config_ = ConfigFourFour;

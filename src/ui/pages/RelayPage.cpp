@@ -1,7 +1,6 @@
 #include "ui/pages/RelayPage.h"
 
 #include "device/RelaySettings.h"
-#include "ui/pages/ControlValues.h"
 #include "ui/widgets/RelayGlyphs.h"
 #include "ui/widgets/SetpointKeyFilter.h"
 #include "ui/widgets/Widgets.h"
@@ -345,28 +344,18 @@ void RelayPage::applyKind(DeviceKind kind, const QString&)
     RepaintRelayTable(kind);
 }
 
-ControlState RelayPage::collect() const
+void RelayPage::tableToControls(ControlState& state) const
 {
-    const QStringList names = relayControls(kind_);
-    ControlState state = collectControls(this, names);
     if (kind_ == DeviceKind::OneChannel12) {
-        table_.toControls(state); // the buttons' states come from the model
+        table_.toControls(state);
     }
-    return state;
 }
 
-void RelayPage::show(const ControlState& state)
+void RelayPage::showTable(const ControlState& state)
 {
     if (kind_ == DeviceKind::OneChannel12 && table_.fromControls(state)) {
         showTableState();
     }
-    ControlState others;
-    for (const QString& name : state.names()) {
-        if (!relayButtonCell(name)) {
-            others.set(name, state.text(name));
-        }
-    }
-    showControls(this, others);
 }
 
 } // namespace velt

@@ -33,9 +33,10 @@ public:
     // state built before and, for kind 4, creates them anew.
     void RepaintRelayTable(DeviceKind kind);
 
-    // The page's controls as the model names them, and back.
-    ControlState collect() const;
-    void show(const ControlState& state);
+    // The table's button states (kind 4) into a control state, and back: the
+    // buttons only draw the model's states, so these take and show them.
+    void tableToControls(ControlState& state) const;
+    void showTable(const ControlState& state);
 
     const RelayTableState& tableState() const { return table_; }
 

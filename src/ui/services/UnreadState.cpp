@@ -3,7 +3,7 @@
 #include "device/HeaderPage.h"
 #include "device/MemoryImage.h"
 #include "device/MemoryPages.h"
-#include "procedures/CoefficientPageDefinitions.h"
+#include "procedures/AllPageDefinitions.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -30,16 +30,15 @@ constexpr Variant kVariants[] = {
     {DeviceKind::OneChannel12, ""},
 };
 
-void addPageControls(QSet<QString>& names, std::span<const PageDefinition> pages, DeviceKind kind,
-                     const QString& family)
+void addPageControls(QSet<QString>& names, DeviceKind kind, const QString& family)
 {
     QList<ParamTarget> targets;
     for (int n = 1; n <= 4; ++n) {
         targets << ParamTarget::page(n) << ParamTarget::pair(1, n) << ParamTarget::pair(n, n);
     }
-    for (const PageDefinition& page : pages) {
+    for (const PageDefinition* page : allPageDefinitions()) {
         for (const ParamTarget& target : targets) {
-            for (const QString& name : page.controls(kind, family, target)) {
+            for (const QString& name : page->controls(kind, family, target)) {
                 names.insert(name);
             }
         }
@@ -72,8 +71,7 @@ QSet<QString> deviceValueControls()
         for (const QString& name : headerControls(variant.kind)) {
             names.insert(name);
         }
-        addPageControls(names, pageDefinitions(), variant.kind, family);
-        addPageControls(names, coefficientPageDefinitions(), variant.kind, family);
+        addPageControls(names, variant.kind, family);
     }
     return names;
 }
