@@ -214,7 +214,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     request.classIndex = classIndex;
     request.classText = accuracyClassTexts(QLocale()).at(classIndex);
     request.coef07 = coef07;
-    const auto calibVoltageInvalid = [&s, &op] { return checkACPCalibVoltage(s, op); };
+    const auto calibVoltageInvalid = [&s, &op] { return calibrationVoltagesInvalid(s, op); };
 
     RunOutcome outcome;
     if (acceptance) {

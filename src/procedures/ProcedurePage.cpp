@@ -159,9 +159,9 @@ void ProcedurePageRun::advance()
     }
 }
 
-bool ProcedurePageRun::step(int action, int parameter, int variant)
+bool ProcedurePageRun::step(StepAction action, int parameter, int variant)
 {
-    return hooks_.step(StepCall{&names_, action, parameter, variant, [this] { finish(); }});
+    return hooks_.step(StepCall{&names_, {action, parameter, variant}, [this] { finish(); }});
 }
 
 bool ProcedurePageRun::showJudged(const QString& field, float error, float admissible, RunOutcome& outcome)

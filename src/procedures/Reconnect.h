@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+namespace velt {
+
+class Exchange;
+
+// The connection made again during a run: the window's connection when it
+// hands one over, otherwise a connect to the session's address, port and
+// speed with the identity page left alone. True when connected.
+bool reconnectDevice(Exchange& exchange, const std::function<bool()>& windowConnect);
+
+} // namespace velt
