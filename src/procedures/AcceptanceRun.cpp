@@ -47,7 +47,7 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
     const RunGuard guard(session_.run, GuardedRun::Acceptance);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
-    if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
+    if (stage_ != 0 && (session_.errorFlag || session_.run.cancelRequested())) {
         finish();
         return outcome;
     }

@@ -148,7 +148,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
 
-    session.finishConfirmed = false;
+    session.run.clearFinishConfirmed();
     p.parameters.saved = false;
     p.display.log(c,
                   QStringLiteral("Градуировка канала ") + QString::number(channel) + QStringLiteral(" АЦП началась."));

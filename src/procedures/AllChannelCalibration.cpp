@@ -51,7 +51,7 @@ bool runAllChannelCalibration(Procedure& p, const AllChannelCalibrationRequest& 
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
 
-    session.finishConfirmed = false;
+    session.run.clearFinishConfirmed();
     p.parameters.saved = false;
     p.points.lowReference = 4;
     p.points.highReference = 20;

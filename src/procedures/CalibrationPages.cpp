@@ -42,7 +42,7 @@ QStringList dacModeSteps(int low, int high, bool measured)
             second + mA(high), QStringLiteral("Изменение градуировочных коэф.")};
 }
 
-int chanelConfig(DeviceKind kind, const QString& family, const QByteArray& image)
+int channelConfigOf(DeviceKind kind, const QString& family, const QByteArray& image)
 {
     return static_cast<int>(fieldValue(image, kind, family, "ChanelConfig").value_or(2));
 }
@@ -98,7 +98,7 @@ QString dacStepGroupCaption(bool mode05)
 int enabledInputChannels(DeviceKind kind, const QString& family, const QByteArray& image)
 {
     if (kind == DeviceKind::FourChannel && isXxFamily(family)) {
-        switch (chanelConfig(kind, family, image)) {
+        switch (channelConfigOf(kind, family, image)) {
         case 0:
             return 1;
         case 1:
@@ -121,7 +121,7 @@ int inputForOutput(DeviceKind kind, const QString& family, const QByteArray& ima
         return 1;
     }
     if (kind == DeviceKind::FourChannel && isXxFamily(family)) {
-        return sourceInput(chanelConfig(kind, family, image), output);
+        return sourceInput(channelConfigOf(kind, family, image), output);
     }
     return output;
 }
@@ -295,8 +295,8 @@ void unlockPage(Procedure& p, const CalibrationPageNames& page, int enabledChann
     p.op.setEnabled(page.start, true);
     p.op.setText(page.start, QStringLiteral("Градуировать"));
     p.session.restoreNeeded = false;
-    p.session.cancelRequested = false;
-    p.session.finishConfirmed = false;
+    p.session.run.clearCancel();
+    p.session.run.clearFinishConfirmed();
     p.op.setVisible(QStringLiteral("ProgressBar1"), true);
     p.display.setProgress(0);
     p.display.setCalibrationProgress(0);

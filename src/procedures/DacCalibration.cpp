@@ -121,7 +121,7 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
     p.op.showMessage(QStringLiteral("Подключите выходной канал ") + QString::number(output) +
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
-    session.finishConfirmed = false;
+    session.run.clearFinishConfirmed();
     p.parameters.saved = false;
     p.display.log(c,
                   QStringLiteral("Градуировка канала ") + QString::number(output) + QStringLiteral(" ЦАП началась."));

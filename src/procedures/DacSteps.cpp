@@ -120,9 +120,9 @@ bool setUpDacPoint(Procedure& p, int point, int* nominal)
         p.settling.start();
         return true;
     }
-    session.finishConfirmed = true;
-    if (session.cancelRequested) {
-        session.finishConfirmed = false;
+    session.run.confirmFinish();
+    if (session.run.cancelRequested()) {
+        session.run.clearFinishConfirmed();
         if (cancelQuestion(p.session, p.op, MessageIcon::Warning)) {
             return false;
         }
@@ -136,7 +136,7 @@ bool driveDacPoint(Procedure& p, int point, const StepControls& controls)
     DeviceSession& session = p.session;
     saveDeviceParameters(p, controls, true);
     if (session.errorFlag || !p.parameters.saved) {
-        if (session.cancelRequested) {
+        if (session.run.cancelRequested()) {
             cancelQuestion(p.session, p.op, MessageIcon::Warning);
         }
         return false;
@@ -151,8 +151,8 @@ bool driveDacPoint(Procedure& p, int point, const StepControls& controls)
         session.errorFlag = true;
         return false;
     }
-    if (session.cancelRequested) {
-        session.finishConfirmed = true;
+    if (session.run.cancelRequested()) {
+        session.run.confirmFinish();
         return false;
     }
     p.display.log(controls, QStringLiteral("Формирование тока ") + QString::number(nominal) + QStringLiteral(" мА."));

@@ -81,7 +81,7 @@ bool takeReading(Procedure& p, int point, bool accumulateIt, const StepControls&
             }
             session.errorFlag = true;
         }
-        if (!session.cancelRequested || session.operationToken().cancelled()) {
+        if (!session.run.cancelRequested() || session.operationToken().cancelled()) {
             return false;
         }
         if (cancelQuestion(session, p.op, MessageIcon::Information)) {
@@ -171,7 +171,7 @@ bool measurePoint(Procedure& p, int point, const StepControls& controls)
                         p.display.setProgress(0);
                         return false;
                     }
-                    if (!session.cancelRequested) {
+                    if (!session.run.cancelRequested()) {
                         break;
                     }
                     if (cancelQuestion(session, p.op, MessageIcon::Warning)) {
@@ -204,11 +204,11 @@ bool settleWithReadings(Procedure& p, int point, const StepControls& controls)
         // TimeBetweenMeasurements.
         p.display.status(controls, settlingStatusText(session.settlingRemainingMs()));
         if (!session.wait(p.settings.timeBetweenMeasurements, token,
-                          [&session] { return session.cancelRequested.load() || !session.settling(); })) {
+                          [&session] { return session.run.cancelRequested() || !session.settling(); })) {
             session.errorFlag = true;
             return false;
         }
-        if (session.cancelRequested) {
+        if (session.run.cancelRequested()) {
             if (cancelQuestion(session, p.op, MessageIcon::Warning)) {
                 return false;
             }

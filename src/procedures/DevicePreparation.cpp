@@ -20,7 +20,7 @@ bool prepareInputMeasurement(Procedure& p, int dacMode, const StepControls& cont
     p.display.status(controls, QStringLiteral("Запись необходимых параметров прибора"));
     const bool read = saveDeviceParameters(p, controls, true);
     if (session.errorFlag || !read) {
-        if (session.cancelRequested) {
+        if (session.run.cancelRequested()) {
             cancelQuestion(p.session, p.op, MessageIcon::Warning);
         }
         // Without the device's own parameters nothing may be changed.

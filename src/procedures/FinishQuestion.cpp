@@ -11,19 +11,17 @@ bool askFinishQuestion(const DeviceSession& session, Operator& op, MessageIcon i
     }
     const QString text = session.run.verificationRunning() ? QStringLiteral("Завершить поверку?")
                                                            : QStringLiteral("Завершить градуировку?");
-    const QString caption = session.cancelRequested ? QStringLiteral("Внимание!") : QStringLiteral("Ошибка");
+    const QString caption = session.run.cancelRequested() ? QStringLiteral("Внимание!") : QStringLiteral("Ошибка");
     return op.askYesNo(text, caption, icon);
 }
 
 bool cancelQuestion(DeviceSession& session, Operator& op, MessageIcon icon)
 {
-    session.finishConfirmed = true;
+    session.run.confirmFinish();
     if (askFinishQuestion(session, op, icon)) {
         return true;
     }
-    session.finishConfirmed = false;
-    session.cancelRequested = false;
-    session.errorFlag = false;
+    session.run.goOn();
     return false;
 }
 

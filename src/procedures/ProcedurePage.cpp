@@ -182,7 +182,7 @@ void ProcedurePageRun::enterRunningState()
         op_.setEnabled(name, false);
     }
     op_.setVisible(QStringLiteral("ProgressBar1"), false);
-    session_.finishConfirmed = false;
+    session_.run.clearFinishConfirmed();
     op_.setEnabled(names_.start, false);
     op_.setEnabled(names_.cancel, true);
     session_.calibratorSetupPending = true;
@@ -241,7 +241,7 @@ void ProcedurePageRun::finish()
     op_.setText(names_.cancel, QStringLiteral("Отмена"));
 
     op_.appendLine(names_.runLog, kLogRule);
-    session_.cancelRequested = false;
+    session_.run.clearCancel();
     if (hooks_.windowBack) {
         hooks_.windowBack();
     }

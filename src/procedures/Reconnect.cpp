@@ -19,6 +19,7 @@ bool reconnectDevice(Exchange& exchange, const std::function<bool()>& windowConn
     request.speedIndex = session.connectionSpeedIndex;
     request.identityPageActive = false;
     request.enableMessages = exchange.settings().enableMessages;
+    request.procedureReconnect = true;
     return connectDevice(exchange, request, {}).completed;
 }
 

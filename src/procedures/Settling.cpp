@@ -20,17 +20,17 @@ void Settling::start()
 
 bool Settling::pause(int ms)
 {
-    return session_.wait(ms, session_.operationToken(), [this] { return session_.cancelRequested.load(); });
+    return session_.wait(ms, session_.operationToken(), [this] { return session_.run.cancelRequested(); });
 }
 
 bool Settling::waitOrCancel(RunDisplay& display, const StepControls& controls)
 {
     const CancelToken token = session_.operationToken();
-    while (session_.settling() && !session_.cancelRequested) {
+    while (session_.settling() && !session_.run.cancelRequested()) {
         // A second at a time, counting down what is left.
         display.status(controls, settlingStatusText(session_.settlingRemainingMs()));
         if (!session_.wait(kCountdownStepMs, token,
-                           [this] { return session_.cancelRequested.load() || !session_.settling(); })) {
+                           [this] { return session_.run.cancelRequested() || !session_.settling(); })) {
             return false;
         }
     }

@@ -21,7 +21,9 @@ bool deviceOutputCurrent(Procedure& p, const Step& step, const StepControls& con
 
 bool calibratorCurrent(Procedure& p, const Step& step, const StepControls& controls)
 {
-    p.calibrator.generateCurrentKALM(step.parameter, controls.status, controls.log);
+    // The acceptance run waits for the output itself.
+    p.calibrator.generatePointCurrent(step.parameter, controls.status, controls.log,
+                                      !p.session.run.acceptanceRunning());
     return !p.session.errorFlag;
 }
 
@@ -58,7 +60,7 @@ bool calibratorMeasurement(Procedure& p, const Step& step, const StepControls& c
     if (slot < 0 || slot >= DeviceSession::kCalibratorSlots) {
         return true;
     }
-    const bool measured = p.calibrator.measureCurrentKALM(slot, controls.status, controls.value, controls.log);
+    const bool measured = p.calibrator.measureOutputCurrent(slot, controls.status, controls.value, controls.log);
     if (measured && !p.session.run.verificationRunning()) {
         recordCalibratorPoint(p, slot);
     }

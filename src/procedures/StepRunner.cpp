@@ -13,9 +13,9 @@ StepOutcome runStep(Procedure& p, const Step& step, const StepControls& controls
 {
     DeviceSession& session = p.session;
     const auto finishRun = [&] {
-        p.recording.ending(session.cancelRequested ? RunResult::Cancelled : RunResult::Error,
-                           stepEndingText(step.action, session.cancelRequested));
-        if (session.cancelRequested && !controls.cancel.isEmpty()) {
+        p.recording.ending(session.run.cancelRequested() ? RunResult::Cancelled : RunResult::Error,
+                           stepEndingText(step.action, session.run.cancelRequested()));
+        if (session.run.cancelRequested() && !controls.cancel.isEmpty()) {
             p.op.setText(controls.cancel, QStringLiteral("Отменяю..."));
             p.op.setEnabled(controls.cancel, false);
         }
@@ -31,24 +31,21 @@ StepOutcome runStep(Procedure& p, const Step& step, const StepControls& controls
             return finishRun();
         }
         session.errorFlag = false;
-        if (!performStep(p, step, controls) && !session.cancelRequested && !session.finishConfirmed) {
+        if (!performStep(p, step, controls) && !session.run.cancelRequested() && !session.run.finishConfirmed()) {
             session.errorFlag = true;
         }
         if (session.operationToken().cancelled()) {
             // The operation was stopped from outside: finish without asking.
-            session.cancelRequested = true;
-            session.finishConfirmed = true;
+            session.run.cancelAndFinish();
         }
-        if (!session.errorFlag && !session.cancelRequested) {
+        if (!session.errorFlag && !session.run.cancelRequested()) {
             return StepOutcome::GoOn;
         }
-        bool finishNow = session.finishConfirmed;
+        bool finishNow = session.run.finishConfirmed();
         if (!finishNow) {
             finishNow = askFinishQuestion(session, p.op, MessageIcon::Warning);
-            if (!finishNow && session.cancelRequested) {
-                session.finishConfirmed = false;
-                session.cancelRequested = false;
-                session.errorFlag = false;
+            if (!finishNow && session.run.cancelRequested()) {
+                session.run.goOn();
             }
         }
         if (finishNow) {

@@ -57,7 +57,7 @@ std::optional<VerificationModes> VerificationRun::precheck(const VerificationMod
 void VerificationRun::nextMode(int mode)
 {
     if (mode >= 1 && mode <= 4) {
-        showSteps(poverkaStepNames(mode));
+        showSteps(verificationStepNames(mode));
     }
 }
 
@@ -81,7 +81,7 @@ RunOutcome VerificationRun::run(const RunRequest& request)
     const RunGuard guard(session_.run, GuardedRun::Verification);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
-    if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
+    if (stage_ != 0 && (session_.errorFlag || session_.run.cancelRequested())) {
         finish();
         return outcome;
     }
@@ -137,7 +137,7 @@ RunOutcome VerificationRun::run(const RunRequest& request)
     for (int channel = 1; channel <= 4; ++channel) {
         op_.setEnabled(names_.radio(channel), false);
     }
-    nextMode(stage_ == 0 ? 1 : static_cast<int>(poverkaSumRezhim(pending)) + 1);
+    nextMode(stage_ == 0 ? 1 : static_cast<int>(nextPendingMode(pending)) + 1);
     if (!modes.measurement) {
         if (step(StepAction::CalibratorCurrent, 2)) {
             return outcome;
@@ -223,7 +223,7 @@ bool VerificationRun::measuringStage(int inputChannel, RunOutcome& outcome, cons
 bool VerificationRun::conversionStage(int outputChannel, int pending, RunOutcome& outcome, const RunRequest& request)
 {
     while (pending != 0) {
-        const OutputMode mode = poverkaSumRezhim(pending);
+        const OutputMode mode = nextPendingMode(pending);
         // The mode's title (the step runner's output measurement shows it
         // in the original; here it comes once, before the rows are marked).
         nextMode(static_cast<int>(mode) + 1);

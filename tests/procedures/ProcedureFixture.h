@@ -82,7 +82,7 @@ struct ProcedureFixture : SimLineFixture {
     // current, mA, from its shown value and its own input range.
     double measuredInput(Procedure& p, int input, double current)
     {
-        EXPECT_EQ(p.calibrator.calibSwitchMy(CalibratorMode::Current, current, false), 0);
+        EXPECT_EQ(p.calibrator.keyInOutput(CalibratorMode::Current, current, false), 0);
         const DeviceIdentity identity = session.identity();
         const auto block = readMeasurementBlock(p);
         EXPECT_TRUE(block.has_value());

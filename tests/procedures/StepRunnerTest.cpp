@@ -55,12 +55,10 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
             session.errorFlag = true;
             return false;
         case Cancel:
-            session.cancelRequested = true;
-            session.errorFlag = true;
+            session.run.requestCancel();
             return true;
         case CancelAndConfirm:
-            session.cancelRequested = true;
-            session.finishConfirmed = true;
+            session.run.cancelAndFinish();
             return false;
         case Stop:
             session.run.requestStop();
@@ -87,7 +85,7 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
     EXPECT_EQ(asked, c.questions);
     EXPECT_EQ(op.lastText(QStringLiteral("btnCancel")) == QStringLiteral("Отменяю..."), c.cancelShowsCancelling);
     if (outcome == StepOutcome::GoOn) {
-        EXPECT_FALSE(session.cancelRequested);
+        EXPECT_FALSE(session.run.cancelRequested());
         EXPECT_FALSE(session.errorFlag);
     }
 }
@@ -317,8 +315,7 @@ TEST_F(MeasurementTest, CancelDuringThePauseAsksAndFinishesOnYes)
         void appendLine(const QString& name, const QString& line) override
         {
             ScriptedOperator::appendLine(name, line);
-            session->cancelRequested = true;
-            session->errorFlag = true;
+            session->run.requestCancel();
         }
     };
     Canceller canceller;
@@ -330,7 +327,7 @@ TEST_F(MeasurementTest, CancelDuringThePauseAsksAndFinishesOnYes)
     EXPECT_FALSE(measurePoint(procedure, 0, kControls));
     ASSERT_EQ(canceller.messages().size(), 1);
     EXPECT_EQ(canceller.messages()[0].caption, QStringLiteral("Внимание!"));
-    EXPECT_TRUE(session.finishConfirmed);
+    EXPECT_TRUE(session.run.finishConfirmed());
     EXPECT_EQ(canceller.progress().last(), 0);
 }
 

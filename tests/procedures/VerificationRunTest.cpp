@@ -62,7 +62,7 @@ struct ScriptedRunFixture : testing::Test {
             const Step& step = call.step;
             steps.append(QStringLiteral("%1:%2:%3").arg(tag(step.action)).arg(step.parameter).arg(step.variant));
             if (step.action == StepAction::CalibratorMeasurement) {
-                const int mode = static_cast<int>(poverkaSumRezhim(step.parameter));
+                const int mode = static_cast<int>(nextPendingMode(step.parameter));
                 session.calibratorReading[step.variant] = outputs[mode - 1][step.variant - 2];
             }
             if (step.action == StepAction::Reconnect && reconnectKind) {
