@@ -192,12 +192,12 @@ void ChartsWindow::buildToolPanel(QWidget* panel)
 
     QPushButton* print = makeButton(panel, QStringLiteral("SpeedButton10"), QStringLiteral("Печать"));
     print->setToolTip(QStringLiteral("Печать графиков"));
-    connect(print, &QPushButton::clicked, this, &ChartsWindow::printChart);
+    connect(print, &QPushButton::clicked, this, &ChartsWindow::askAndPrint);
     row->addWidget(print);
 
     QPushButton* save = makeButton(panel, QStringLiteral("btnExportChart"), QStringLiteral("Сохранить"));
     save->setToolTip(QStringLiteral("Сохранить графики в файл PDF или PNG"));
-    connect(save, &QPushButton::clicked, this, &ChartsWindow::exportChart);
+    connect(save, &QPushButton::clicked, this, &ChartsWindow::askAndExport);
     row->addWidget(save);
 
     row->addStretch(1);
@@ -571,7 +571,7 @@ bool ChartsWindow::printChart(QPrinter& printer)
     return painter.end();
 }
 
-void ChartsWindow::printChart()
+void ChartsWindow::askAndPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -619,7 +619,7 @@ bool ChartsWindow::exportChart(const QString& path)
     return ok;
 }
 
-void ChartsWindow::exportChart()
+void ChartsWindow::askAndExport()
 {
     QString path = dialogs_.chooseSaveFile(QStringLiteral("PNG (*.png);;PDF (*.pdf)"));
     if (path.isEmpty()) {

@@ -128,8 +128,8 @@ private:
     void slotToggled(int index, bool down);
     void chooseSlotColor(int index);
     void setSlotColor(int index, const QColor& color);
-    void printChart();
-    void exportChart();
+    void askAndPrint();
+    void askAndExport();
     // Puts the model's axis limits on the chart.
     void applyLimits();
     void rebuildValueLabels(double minimum, double maximum);

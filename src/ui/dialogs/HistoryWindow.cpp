@@ -166,7 +166,7 @@ HistoryWindow::HistoryWindow(HistorySettings settings, Operator& op, QWidget* ow
     };
     connect(btnRefresh, &QPushButton::clicked, this, &HistoryWindow::refresh);
     connect(lvRuns, &QTableWidget::currentCellChanged, this, [this](int row) { showRun(row); });
-    connect(btnCertificate, &QPushButton::clicked, this, &HistoryWindow::saveCertificate);
+    connect(btnCertificate, &QPushButton::clicked, this, &HistoryWindow::saveShownCertificate);
     connect(btnExport, &QPushButton::clicked, this, &HistoryWindow::exportRuns);
     connect(btnPush, &QPushButton::clicked, this, &HistoryWindow::pushRuns);
 }
@@ -269,7 +269,7 @@ QString HistoryWindow::chooseFile(const std::function<QString(const QString&)>& 
     return chosen;
 }
 
-void HistoryWindow::saveCertificate()
+void HistoryWindow::saveShownCertificate()
 {
     if (!shown_) {
         return;

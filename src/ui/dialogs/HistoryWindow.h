@@ -64,7 +64,7 @@ public:
 private:
     HistoryFilter filter() const;
     void showRun(int row);
-    void saveCertificate();
+    void saveShownCertificate();
     void exportRuns();
     void pushRuns();
     // Asks choose for a file, suggesting name in the last folder, and
