@@ -96,15 +96,15 @@ public:
     // workbook when the name ends in ".xlsx", through the settings dialog.
     void archiveTo(const QString& name)
     {
-        window_->TfrmFileSettings()->LoadSettings(ArchiveSettings{dir_.filePath(name), false, true});
-        window_->TfrmFileSettings()->btnApply->click();
+        window_->archiveSettingsDialog()->LoadSettings(ArchiveSettings{dir_.filePath(name), false, true});
+        window_->archiveSettingsDialog()->btnApply->click();
     }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
     MainWindow& window() { return *window_; }
     MeasurementPage& page() { return *window_->measurementPage(); }
     ReadingsActions& readings() { return window_->readingsActions(); }
-    ChartsWindow& charts() { return *window_->TForm4(); }
+    ChartsWindow& charts() { return *window_->chartsWindow(); }
 
     StderrOperator op;
 

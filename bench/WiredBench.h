@@ -104,7 +104,7 @@ public:
         }
         CalibratorLink link(*device.exchange);
         link.setEnableMessages(false);
-        return link.connectKALM() ? nullptr : "calibrator not connected";
+        return link.connectCalibrator() ? nullptr : "calibrator not connected";
     }
 
 private:

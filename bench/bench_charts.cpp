@@ -56,7 +56,7 @@ void BM_ChartsHourOfReadings(benchmark::State& state)
     for (auto _ : state) {
         bench::StderrOperator op;
         ChartsWindow window(nullptr, {0xFF0000u, 0u, 0x8000u, 255u}, op);
-        window.SetGraphButtonsCount(DeviceKind::OneChannel12, QStringLiteral("7"));
+        window.setSlotButtonCount(DeviceKind::OneChannel12, QStringLiteral("7"));
         window.resize(1200, 700);
         window.show();
         for (int slot = 1; slot <= kSlots; ++slot) {

@@ -143,10 +143,10 @@ void BM_ExchangeSteps(benchmark::State& state)
     std::optional<Clock::time_point> previousEnd;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const ObmenResult result = exchange.obmen(":1;0;", &reply);
+        const ExchangeResult result = exchange.transact(":1;0;", &reply);
         const auto end = Clock::now();
         state.SetIterationTime(microseconds(start, end) / 1e6);
-        if (result != ObmenResult::Success) {
+        if (result != ExchangeResult::Success) {
             state.SkipWithError("no reply");
             return;
         }

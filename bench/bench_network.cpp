@@ -75,7 +75,7 @@ public:
         }
         CalibratorLink link(*exchange);
         link.setEnableMessages(false);
-        if (!link.connectKALM()) {
+        if (!link.connectCalibrator()) {
             failure_ = "calibrator not connected";
         }
     }

@@ -166,7 +166,7 @@ void BM_WindowThreadDuringDeviceWork(benchmark::State& state)
                     shown.setText(QStringLiteral("StatusBar:2"), QString::number(i));
                     const QByteArray request = (i % 2 == 0) ? QByteArrayLiteral(":1;0;") : QByteArrayLiteral(":2;254;");
                     QByteArray reply;
-                    if (exchange.obmen(request, &reply) != ObmenResult::Success) {
+                    if (exchange.transact(request, &reply) != ExchangeResult::Success) {
                         ++failures;
                     }
                 }

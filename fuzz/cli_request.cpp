@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::SimDeviceBench bench(model);
     QByteArray reply;
-    if (bench.exchange->obmen(body.toLatin1(), &reply, {.retry = false}) == ObmenResult::Success) {
+    if (bench.exchange->transact(body.toLatin1(), &reply, {.retry = false}) == ExchangeResult::Success) {
         fuzz::require(reply.startsWith('!'), "a reply that passed is no reply", QString::fromLatin1(reply));
     }
     return 0;

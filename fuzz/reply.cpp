@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::ScriptedExchange line(received);
     QByteArray reply;
-    if (line.exchange->obmen(QByteArrayLiteral(":1;0;"), &reply) == ObmenResult::Success) {
+    if (line.exchange->transact(QByteArrayLiteral(":1;0;"), &reply) == ExchangeResult::Success) {
         fuzz::require(reply.startsWith('!'), "an exchange succeeded without a reply", QString::fromLatin1(received));
     }
     return 0;

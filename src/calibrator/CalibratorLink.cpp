@@ -97,14 +97,14 @@ long long thousandthsOf(double value)
     return static_cast<long long>(fraction > 0.5 + kNoise ? whole + 1.0 : whole);
 }
 
-int getNumPushes(double value)
+int digitKeyCount(double value)
 {
     const long long n = thousandthsOf(value);
     const int digits = static_cast<int>(QByteArray::number(std::max(0LL, n)).size());
     return std::clamp(digits, 1, 5);
 }
 
-int getDigitPar(int position, double value)
+int digitKeyCode(int position, double value)
 {
     const QByteArray digits = QByteArray::number(std::max(0LL, thousandthsOf(value)));
     if (position < 0 || position >= digits.size()) {
@@ -146,7 +146,7 @@ QByteArray CalibratorLink::requestPrefix() const
     return ':' + QByteArray::number(session_.calibratorAddress.load()) + ';';
 }
 
-bool CalibratorLink::connectKALM()
+bool CalibratorLink::connectCalibrator()
 {
     op_.setEnabled(QStringLiteral("btnSearch"), false);
     session_.calibratorConnected = false;
@@ -155,9 +155,9 @@ bool CalibratorLink::connectKALM()
     op_.setProgress(40);
 
     QByteArray reply;
-    lastResult_ = exchange_.obmen(requestPrefix() + "0;", &reply, {.calibrator = true});
-    if (lastResult_ != ObmenResult::Success) {
-        if (lastResult_ == ObmenResult::NoAnswer) {
+    lastResult_ = exchange_.transact(requestPrefix() + "0;", &reply, {.calibrator = true});
+    if (lastResult_ != ExchangeResult::Success) {
+        if (lastResult_ == ExchangeResult::NoAnswer) {
             // The calibrator is named: the device on the other port may be fine.
             op_.showMessage(QStringLiteral("КАЛМ не ответил."), kLinkCheck, MessageIcon::Error);
         }
@@ -195,7 +195,7 @@ bool CalibratorLink::connectKALM()
     if (!enableMessages_) {
         op_.setCaption(QStringLiteral("btnConnectKALM"), QStringLiteral("OK, установлена!"), 13);
     }
-    if (enableMessages_ && !session_.run.procedureRunning()) {
+    if (enableMessages_ && !servesProcedure_) {
         op_.showMessage(QStringLiteral("Связь установлена."), QStringLiteral("Установка связи"),
                         MessageIcon::Information);
     } else if (hooks_.startCaptionTimer) {
@@ -210,41 +210,34 @@ bool CalibratorLink::connectKALM()
 
 bool CalibratorLink::askFinish()
 {
-    if (session_.run.stopRequested()) {
-        return true; // nobody to ask: the run was stopped from outside
-    }
-    const QString text =
-        session_.run.verificationRunning() ? QStringLiteral("Завершить поверку?") : QStringLiteral("Завершить градуировку?");
-    return op_.askYesNo(text, QStringLiteral("Внимание!"), MessageIcon::Warning);
+    return !hooks_.askFinish || hooks_.askFinish();
 }
 
 bool CalibratorLink::send(const QByteArray& fields, QByteArray* reply, const ExchangeOptions& options)
 {
-    return !exchange_.obmenWithZapr(requestPrefix() + fields, reply, &lastResult_, options);
+    return !exchange_.transactWithCalibrator(requestPrefix() + fields, reply, &lastResult_, options);
 }
 
-std::optional<double> CalibratorLink::getKALMMeasuredValue()
+std::optional<double> CalibratorLink::readMeasuredValue()
 {
-    connectKALM();
+    connectCalibrator();
     if (session_.errorFlag) {
-        if (!session_.cancelRequested) {
+        if (!session_.run.cancelRequested()) {
             return std::nullopt;
         }
         if (askFinish()) {
             return std::nullopt;
         }
-        session_.finishConfirmed = false;
-        session_.cancelRequested = false;
-        session_.errorFlag = false;
+        session_.run.goOn();
     }
     QByteArray reply;
     if (!send("1;1;", &reply)) {
         return std::nullopt;
     }
-    return processKALMReturnValue(reply, true);
+    return interpretReplyValue(reply, true);
 }
 
-std::optional<double> CalibratorLink::processKALMReturnValue(const QByteArray& reply, bool expectNumber)
+std::optional<double> CalibratorLink::interpretReplyValue(const QByteArray& reply, bool expectNumber)
 {
     const QByteArray field = replyData(reply);
     if (field.startsWith('$')) {
@@ -288,7 +281,7 @@ bool CalibratorLink::pressKey(int code)
         return false;
     }
     keysSent_.append(code);
-    processKALMReturnValue(reply, false);
+    interpretReplyValue(reply, false);
     return true;
 }
 
@@ -298,7 +291,7 @@ bool CalibratorLink::followUp()
     if (!send("11;469;1;1;1;", &reply, keyRequests_)) {
         return false;
     }
-    processKALMReturnValue(reply, false);
+    interpretReplyValue(reply, false);
     return true;
 }
 
@@ -311,7 +304,7 @@ bool CalibratorLink::keyIn(CalibratorMode mode, double value, bool skipSetup)
             if (!send(fields, &reply, keyRequests_)) {
                 return false;
             }
-            processKALMReturnValue(reply, false);
+            interpretReplyValue(reply, false);
         }
         for (int i = 0; i < 2; ++i) {
             if (!pressKey(kKeyEnter) || !followUp()) {
@@ -320,9 +313,9 @@ bool CalibratorLink::keyIn(CalibratorMode mode, double value, bool skipSetup)
         }
     }
 
-    const int pushes = getNumPushes(value);
+    const int pushes = digitKeyCount(value);
     for (int position = 0; position < pushes; ++position) {
-        const int code = getDigitPar(position, value);
+        const int code = digitKeyCode(position, value);
         if (code != -1 && !pressKey(code)) {
             return false;
         }
@@ -333,12 +326,12 @@ bool CalibratorLink::keyIn(CalibratorMode mode, double value, bool skipSetup)
     return pressKey(kKeyEnter) && followUp();
 }
 
-int CalibratorLink::calibSwitchMy(CalibratorMode mode, double value, bool skipSetup)
+int CalibratorLink::keyInOutput(CalibratorMode mode, double value, bool skipSetup)
 {
     keysSent_.clear();
     // A calibrator that did not answer or is not one of the two models has
     // been reported by the connect; nothing is keyed in and the set fails.
-    if (!connectKALM()) {
+    if (!connectCalibrator()) {
         exchange_.releasePort(true);
         return -1;
     }
@@ -366,10 +359,10 @@ int CalibratorLink::calibSwitchMy(CalibratorMode mode, double value, bool skipSe
     return 0;
 }
 
-int CalibratorLink::setKALMValue(CalibratorMode mode, const QString& valueText)
+int CalibratorLink::setOutput(CalibratorMode mode, const QString& valueText)
 {
     const auto value = toNumber(valueText);
-    if (!value || calibSwitchMy(mode, *value, !session_.calibratorSetupPending) != 0) {
+    if (!value || keyInOutput(mode, *value, !session_.calibratorSetupPending) != 0) {
         session_.errorFlag = true;
         return 1;
     }
@@ -378,19 +371,18 @@ int CalibratorLink::setKALMValue(CalibratorMode mode, const QString& valueText)
     return 0;
 }
 
-void CalibratorLink::generateCurrentKALM(int pointCode, const QString& statusControl, const QString& logMemo)
+void CalibratorLink::generatePointCurrent(int pointCode, const QString& statusControl, const QString& logMemo,
+                                          bool settle)
 {
     if (session_.errorFlag) {
-        if (!session_.cancelRequested) {
+        if (!session_.run.cancelRequested()) {
             return;
         }
-        session_.finishConfirmed = true;
+        session_.run.confirmFinish();
         if (askFinish()) {
             return;
         }
-        session_.finishConfirmed = false;
-        session_.cancelRequested = false;
-        session_.errorFlag = false;
+        session_.run.goOn();
     }
     const auto point = calibratorPoint(pointCode);
     if (!point) {
@@ -405,11 +397,11 @@ void CalibratorLink::generateCurrentKALM(int pointCode, const QString& statusCon
         op_.appendLine(logMemo, logStamp() + QStringLiteral("  ") + text);
     }
     exchange_.releasePort(true);
-    if (setKALMValue(CalibratorMode::Current, QString::fromLatin1(point->valueText)) != 0) {
+    if (setOutput(CalibratorMode::Current, QString::fromLatin1(point->valueText)) != 0) {
         session_.errorFlag = true;
         return;
     }
-    if (!session_.run.acceptanceRunning()) {
+    if (settle) {
         session_.startSettling(settings_.settingTimeAdc);
     }
 }
@@ -420,28 +412,26 @@ bool CalibratorLink::pauseWithCancelQuestion(int ms)
     const QDeadlineTimer until(static_cast<qint64>(std::llround(std::max(0.0, ms * session_.waitScale.load()))),
                                Qt::PreciseTimer);
     for (;;) {
-        if (!session_.wait(ms, token, [&] { return session_.cancelRequested.load() || until.hasExpired(); })) {
+        if (!session_.wait(ms, token, [&] { return session_.run.cancelRequested() || until.hasExpired(); })) {
             session_.errorFlag = true;
             return false;
         }
-        if (!session_.cancelRequested) {
+        if (!session_.run.cancelRequested()) {
             return true;
         }
-        session_.finishConfirmed = true;
+        session_.run.confirmFinish();
         if (askFinish()) {
             return false;
         }
-        session_.finishConfirmed = false;
-        session_.cancelRequested = false;
-        session_.errorFlag = false;
+        session_.run.goOn();
         if (until.hasExpired()) {
             return true;
         }
     }
 }
 
-bool CalibratorLink::measureCurrentKALM(int slot, const QString& statusControl, const QString& valueControl,
-                                        const QString& logMemo)
+bool CalibratorLink::measureOutputCurrent(int slot, const QString& statusControl, const QString& valueControl,
+                                          const QString& logMemo)
 {
     Q_ASSERT(slot >= 0 && slot < DeviceSession::kCalibratorSlots);
     const CancelToken token = session_.operationToken();
@@ -465,23 +455,21 @@ bool CalibratorLink::measureCurrentKALM(int slot, const QString& statusControl, 
             session_.errorFlag = true;
             return false;
         }
-        if (session_.cancelRequested) {
-            session_.finishConfirmed = true;
+        if (session_.run.cancelRequested()) {
+            session_.run.confirmFinish();
             if (askFinish()) {
                 return false;
             }
-            session_.finishConfirmed = false;
-            session_.errorFlag = false;
-            session_.cancelRequested = false;
+            session_.run.goOn();
             continue;
         }
-        const auto value = getKALMMeasuredValue();
+        const auto value = readMeasuredValue();
         if (!value) {
             op_.setProgress(0);
             return false;
         }
         show(*value);
-        if (!session_.wait(between, token, [&] { return session_.cancelRequested.load() || !session_.settling(); })) {
+        if (!session_.wait(between, token, [&] { return session_.run.cancelRequested() || !session_.settling(); })) {
             session_.errorFlag = true;
             return false;
         }
@@ -497,7 +485,7 @@ bool CalibratorLink::measureCurrentKALM(int slot, const QString& statusControl, 
         if (!logMemo.isEmpty()) {
             op_.appendLine(logMemo, logStamp() + QStringLiteral("  Измерен. КАЛМ №") + QString::number(k));
         }
-        const auto value = getKALMMeasuredValue();
+        const auto value = readMeasuredValue();
         if (!value) {
             op_.setProgress(0);
             return false;

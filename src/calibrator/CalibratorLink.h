@@ -21,13 +21,13 @@ constexpr int kKeyEnter = 64;
 
 // Number of digit keys to press for a value: the digits of the value written
 // in thousandths (5 for 10 mA and more, 4 from 1 mA, ...), at least 1.
-int getNumPushes(double value);
+int digitKeyCount(double value);
 
 // Key code for the digit at a position of the value in thousandths, or -1
 // for no key: the digit repeats the one before it (the calibrator's follow-up
 // request repeats the last digit by itself), or the position is past the end.
 // A fraction of a thousandth of exactly one half rounds down.
-int getDigitPar(int position, double value);
+int digitKeyCode(int position, double value);
 
 // The value in whole thousandths, a half rounding down.
 long long thousandthsOf(double value);
@@ -52,6 +52,9 @@ struct CalibratorHooks {
     std::function<void()> refreshPage;
     // Starts the caption-restore timer (Timer1).
     std::function<void()> startCaptionTimer;
+    // The running procedure's finish question after a Cancel: true when the
+    // person chose to finish. Without it the link finishes without asking.
+    std::function<bool()> askFinish;
 };
 
 // Everything the system says to the reference calibrator: connecting and
@@ -59,51 +62,54 @@ struct CalibratorHooks {
 // remote key presses, its error codes, and the two composite operations of
 // the procedures. Blocks the calling thread (a worker in the window); talks
 // to the person through the exchange's operator. Waits go through the
-// session's cancellable wait; Cancel only sets the session's flags.
+// session's cancellable wait; Cancel only sets the run state's flags.
 class CalibratorLink {
 public:
     explicit CalibratorLink(Exchange& exchange, CalibratorHooks hooks = {});
 
     // EnableMessages as it stood when the operation started.
     void setEnableMessages(bool on) { enableMessages_ = on; }
+    // The link serves a running procedure: its connects show no success box.
+    void setServesProcedure(bool on) { servesProcedure_ = on; }
 
     // The connect of btnConnectKALM (after the window's address check):
     // identifies the calibrator at the session's calibrator address and
     // accepts the two models of the settings. True when connected.
-    bool connectKALM();
+    bool connectCalibrator();
 
     // The calibrator's measured value; nothing after a reported failure
     // (ErrorFlag set) or when the user chose to finish.
-    std::optional<double> getKALMMeasuredValue();
+    std::optional<double> readMeasuredValue();
 
     // Interprets the value field of a calibrator reply. With expectNumber
     // the number read; without it 0 when the reply holds no error. Nothing
     // after the error has been shown.
-    std::optional<double> processKALMReturnValue(const QByteArray& reply, bool expectNumber);
+    std::optional<double> interpretReplyValue(const QByteArray& reply, bool expectNumber);
 
     // Sets the output to the value (text in mA, "." or the locale's
     // separator): 0 on success, 1 on failure (ErrorFlag set). The mode
     // setup goes out while CalibratorSetupPending is raised.
-    int setKALMValue(CalibratorMode mode, const QString& valueText);
+    int setOutput(CalibratorMode mode, const QString& valueText);
 
     // Connects and keys in the value: 0 on success, -1 when an exchange
     // failed or the calibrator was not recognised.
-    int calibSwitchMy(CalibratorMode mode, double value, bool skipSetup);
+    int keyInOutput(CalibratorMode mode, double value, bool skipSetup);
 
     // A calibration point (codes 0..4) set on the calibrator, with its status
-    // text and log line, then the settling timer started. ErrorFlag on failure.
-    void generateCurrentKALM(int pointCode, const QString& statusControl, const QString& logMemo);
+    // text and log line, then (with settle) the settling timer started.
+    // ErrorFlag on failure.
+    void generatePointCurrent(int pointCode, const QString& statusControl, const QString& logMemo, bool settle);
 
     // Waits out the settling timer while showing readings, then averages
     // MeasurementSamples readings into the result slot. False when it failed
     // or the user finished (nothing stored).
-    bool measureCurrentKALM(int slot, const QString& statusControl, const QString& valueControl,
-                            const QString& logMemo);
+    bool measureOutputCurrent(int slot, const QString& statusControl, const QString& valueControl,
+                              const QString& logMemo);
 
     // Key codes sent by the last set-output operation, in order.
     const QList<int>& keysSent() const { return keysSent_; }
     // Result of the last calibrator exchange (no answer tells silence apart).
-    ObmenResult lastResult() const { return lastResult_; }
+    ExchangeResult lastResult() const { return lastResult_; }
 
 private:
     // Sends one calibrator request; false (after its report) on failure.
@@ -126,11 +132,12 @@ private:
     Operator& op_;
     CalibratorHooks hooks_;
     bool enableMessages_;
+    bool servesProcedure_ = false;
     QList<int> keysSent_;
     // How key requests go out: a key pressed twice enters its digit twice,
     // so they are never retried one by one.
     ExchangeOptions keyRequests_;
-    ObmenResult lastResult_ = ObmenResult::Success;
+    ExchangeResult lastResult_ = ExchangeResult::Success;
 };
 
 } // namespace velt

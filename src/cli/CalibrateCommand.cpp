@@ -163,8 +163,8 @@ int runCalibrate(CliContext& context, const QStringList& words)
     }
     CalibratorLink link(exchange);
     link.setEnableMessages(false);
-    if (!link.connectKALM()) {
-        return link.lastResult() == ObmenResult::NoAnswer ? kExitNoAnswer : kExitFailed;
+    if (!link.connectCalibrator()) {
+        return link.lastResult() == ExchangeResult::NoAnswer ? kExitNoAnswer : kExitFailed;
     }
 
     StoreRecorder recorder(context.history, op);

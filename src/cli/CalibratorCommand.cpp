@@ -16,7 +16,7 @@ namespace {
 // answer, 1 for every other reported failure.
 int failureStatus(const CalibratorLink& link)
 {
-    return link.lastResult() == ObmenResult::NoAnswer ? 2 : 1;
+    return link.lastResult() == ExchangeResult::NoAnswer ? 2 : 1;
 }
 
 } // namespace
@@ -66,7 +66,7 @@ int runCalibrator(CliContext& context, const QStringList& words)
     CalibratorLink link(exchange);
 
     if (action == QStringLiteral("identify")) {
-        if (!link.connectKALM()) {
+        if (!link.connectCalibrator()) {
             return failureStatus(link);
         }
         const int model = session.calibratorModel;
@@ -74,7 +74,7 @@ int runCalibrator(CliContext& context, const QStringList& words)
         return 0;
     }
     if (action == QStringLiteral("measure")) {
-        const auto value = link.getKALMMeasuredValue();
+        const auto value = link.readMeasuredValue();
         if (!value) {
             return failureStatus(link);
         }
@@ -86,7 +86,7 @@ int runCalibrator(CliContext& context, const QStringList& words)
     // The link reads a point in whatever locale runs the tool.
     QString current = options->positional.at(1);
     current.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (link.setKALMValue(CalibratorMode::Current, current) != 0) {
+    if (link.setOutput(CalibratorMode::Current, current) != 0) {
         return failureStatus(link);
     }
     QStringList keys;

@@ -40,11 +40,11 @@ int runExchange(CliContext& context, const QStringList& words)
     // --quiet silences the exchange's messages (an open failure is still reported).
     Exchange exchange(session, context.settings, context.op, context.lineMaker());
     QByteArray reply;
-    const ObmenResult result = exchange.obmen(body.toLatin1(), &reply,
-                                              {.retry = !options->has(QStringLiteral("--no-retry")),
-                                               .showMessages = !options->has(QStringLiteral("--quiet")),
-                                               .calibrator = calibrator});
-    if (result == ObmenResult::Success) {
+    const ExchangeResult result = exchange.transact(body.toLatin1(), &reply,
+                                                    {.retry = !options->has(QStringLiteral("--no-retry")),
+                                                     .showMessages = !options->has(QStringLiteral("--quiet")),
+                                                     .calibrator = calibrator});
+    if (result == ExchangeResult::Success) {
         QByteArray shown = reply;
         if (shown.endsWith('\r')) {
             shown.chop(1);

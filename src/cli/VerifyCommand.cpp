@@ -192,13 +192,13 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     {
         CalibratorLink link(*command.exchange);
         link.setEnableMessages(false);
-        if (!link.connectKALM()) {
-            return link.lastResult() == ObmenResult::NoAnswer ? kExitNoAnswer : kExitFailed;
+        if (!link.connectCalibrator()) {
+            return link.lastResult() == ExchangeResult::NoAnswer ? kExitNoAnswer : kExitFailed;
         }
     }
 
     ProcedureHooks procedureHooks;
-    const ConnectRequest reconnect{session.address, 0, session.connectionSpeedIndex, true, false};
+    const ConnectRequest reconnect{session.address, 0, session.connectionSpeedIndex, true, false, false, true};
     procedureHooks.reconnect = [&command, reconnect] {
         return connectDevice(*command.exchange, reconnect, ConnectHooks{}).completed;
     };
@@ -214,7 +214,7 @@ int runProcedure(CliContext& cliContext, QStringList words, bool acceptance)
     request.classIndex = classIndex;
     request.classText = accuracyClassTexts(QLocale()).at(classIndex);
     request.coef07 = coef07;
-    const auto calibVoltageInvalid = [&s, &op] { return checkACPCalibVoltage(s, op); };
+    const auto calibVoltageInvalid = [&s, &op] { return calibrationVoltagesInvalid(s, op); };
 
     RunOutcome outcome;
     if (acceptance) {

@@ -65,11 +65,11 @@ void Connection::enability(bool enable, bool enableWrite)
 std::optional<QByteArray> Connection::ask(const QByteArray& body, bool disableConnectionWrite)
 {
     QByteArray reply;
-    const ObmenResult result = exchange_.obmen(body, &reply);
-    if (result == ObmenResult::Success) {
+    const ExchangeResult result = exchange_.transact(body, &reply);
+    if (result == ExchangeResult::Success) {
         return reply;
     }
-    if (result == ObmenResult::NoAnswer) {
+    if (result == ExchangeResult::NoAnswer) {
         op_.showMessage(kNoAnswer, kLinkCheck, MessageIcon::Error);
     }
     if (disableConnectionWrite) {
@@ -104,7 +104,7 @@ ConnectOutcome Connection::run()
     // Whatever was read or shown belongs to the device connected before:
     // even at the same port and address another device may answer now. A
     // procedure reconnecting to its own device keeps what it read.
-    if (!session_.run.procedureRunning()) {
+    if (!request_.procedureReconnect) {
         session_.forgetImages();
         if (hooks_.deviceForgotten) {
             hooks_.deviceForgotten();
@@ -158,7 +158,7 @@ ConnectOutcome Connection::run()
         return outcome_;
     }
 
-    if (!session_.run.procedureRunning() && hooks_.reshapeForKind) {
+    if (!request_.procedureReconnect && hooks_.reshapeForKind) {
         hooks_.reshapeForKind();
     }
 
@@ -190,7 +190,7 @@ ConnectOutcome Connection::run()
 
     enability(true, memoryRead);
     op_.setVisible(QStringLiteral("gbConnectionKALM"), false);
-    if (!session_.run.procedureRunning() && request_.enableMessages) {
+    if (!request_.procedureReconnect && request_.enableMessages) {
         op_.showMessage(message, QStringLiteral("Установка связи"), MessageIcon::Information);
     }
     op_.setEnabled(QStringLiteral("btnSearch"), true);
@@ -216,14 +216,14 @@ bool Connection::readIdentity(int typeCode)
     }
 
     op_.setText(QStringLiteral("StatusBar:2"), identity_.versionText);
-    const QByteArray suffix = detectPriborKind(typeCode, identity_.familyMajVer, settings_, identity_);
+    const QByteArray suffix = detectDeviceKind(typeCode, identity_.familyMajVer, settings_, identity_);
     publish();
-    const int entry = setPriborTypeCombo(identity_.kind, identity_.familyMajVer);
-    if (hooks_.selectPriborType) {
-        hooks_.selectPriborType(entry);
+    const int entry = kindEntryIndex(identity_.kind, identity_.familyMajVer);
+    if (hooks_.selectKindEntry) {
+        hooks_.selectKindEntry(entry);
     }
     op_.setText(QStringLiteral("edSetPriborType"),
-                QString::fromUtf8(priborTypeEntries()[static_cast<std::size_t>(entry)].name));
+                QString::fromUtf8(deviceKindEntries()[static_cast<std::size_t>(entry)].name));
 
     // With no kind recognised the request carries no command; the device
     // does not answer it and the connection stops as for any silent device.

@@ -33,7 +33,7 @@ struct ConnectHooks {
     // Enability(enable, enableWrite): the operation controls.
     std::function<void(bool enable, bool enableWrite)> enability;
     // Selects an entry of chbSetPriborType without running its change handler.
-    std::function<void(int entryIndex)> selectPriborType;
+    std::function<void(int entryIndex)> selectKindEntry;
     // Reshapes the window for the session's kind (with the unit lists of its family).
     std::function<void()> reshapeForKind;
     // Shows the pages the automatic memory read after the connection filled.
@@ -52,6 +52,9 @@ struct ConnectRequest {
     bool identityPageActive = true;      // the "Связь" page is shown: read version and temperature
     bool enableMessages = true;          // EnableMessages when the connection started (the menu stays live)
     bool readMemory = false;             // chbAutoEEPROMRead: read the whole memory once connected
+    // A running procedure reconnects to its own device: what it read is
+    // kept, the window keeps its shape and no success box is shown.
+    bool procedureReconnect = false;
 };
 
 struct ConnectOutcome {

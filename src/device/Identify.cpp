@@ -39,7 +39,7 @@ int typeCodeOfReply(int rawCode)
     return ((rawCode % 256) + 256) % 256;
 }
 
-QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceIdentity& identity)
+QByteArray detectDeviceKind(int typeCode, const QString& family, const Settings& settings, DeviceIdentity& identity)
 {
     const auto kind = kindForTypeCode(typeCode, family, settings);
     if (!kind) {
@@ -81,17 +81,17 @@ QString formatTemperature(double celsius)
     return number + QStringLiteral(" °C");
 }
 
-int setPriborTypeCombo(DeviceKind kind, const QString& family)
+int kindEntryIndex(DeviceKind kind, const QString& family)
 {
-    return getItemIndexFromPriborName(priborTypeName(kind, family));
+    return kindEntryIndexOfName(deviceKindName(kind, family));
 }
 
-bool applyPriborTypeEntry(int index, DeviceIdentity& identity)
+bool applyKindEntry(int index, DeviceIdentity& identity)
 {
     if (index < 0 || index >= kPriborTypeEntryCount) {
         return false;
     }
-    const PriborTypeEntry& entry = priborTypeEntries()[static_cast<std::size_t>(index)];
+    const PriborTypeEntry& entry = deviceKindEntries()[static_cast<std::size_t>(index)];
     identity.familyMajVer = QString::fromLatin1(entry.family);
     identity.kind = entry.kind;
     identity.channelCount = entry.channelCount;

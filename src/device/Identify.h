@@ -34,7 +34,7 @@ bool isKnownTypeCode(int typeCode, const Settings& settings);
 // the kind by family ("6", "5", "7"). Returns the request suffix that reads
 // the device temperature (";1;5;" and so on); returns nothing and leaves the
 // identity as it was when no kind is recognised.
-QByteArray detectPriborKind(int typeCode, const QString& family, const Settings& settings, DeviceIdentity& identity);
+QByteArray detectDeviceKind(int typeCode, const QString& family, const Settings& settings, DeviceIdentity& identity);
 
 // The version, family code and tail of a version text, into the identity.
 void takeVersion(const QString& versionText, DeviceIdentity& identity);
@@ -46,14 +46,14 @@ std::optional<double> parseTemperature(const QByteArray& data);
 // space, the degree sign and a Latin C ("24 °C" for 23.6).
 QString formatTemperature(double celsius);
 
-// SetPriborTypeCombo: index of the chbSetPriborType entry naming the kind
+// The index of the chbSetPriborType entry naming the kind
 // (the XX entry for kind 1 of family "41" or "42").
-int setPriborTypeCombo(DeviceKind kind, const QString& family);
+int kindEntryIndex(DeviceKind kind, const QString& family);
 
-// chbSetPriborTypeChange: sets the family code, kind and channel count of a
+// Sets the family code, kind and channel count of a
 // chbSetPriborType entry (a kind chosen without a device). Checksum width,
 // block size and memory image stay as they are. False for an index outside
 // the list.
-bool applyPriborTypeEntry(int index, DeviceIdentity& identity);
+bool applyKindEntry(int index, DeviceIdentity& identity);
 
 } // namespace velt

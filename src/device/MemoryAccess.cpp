@@ -120,16 +120,17 @@ std::optional<QByteArray> MemoryAccess::readMemoryBlockNow(int address, int coun
     const ExchangeOptions asked{.speedIndex = speed, .retry = true, .showMessages = showMessages};
     QByteArray reply;
 
-    auto failed = [&](ObmenResult result, bool report) {
-        if (result == ObmenResult::NoAnswer && report) {
+    auto failed = [&](ExchangeResult result, bool report) {
+        if (result == ExchangeResult::NoAnswer && report) {
             op_.showMessage(kNoAnswer, kLinkCheck, MessageIcon::Error);
         }
         return std::nullopt;
     };
 
     if (selectSpace) {
-        const ObmenResult result = exchange_.obmen(prefix() + ";40;" + QByteArray::number(space) + ';', &reply, asked);
-        if (result != ObmenResult::Success) {
+        const ExchangeResult result =
+            exchange_.transact(prefix() + ";40;" + QByteArray::number(space) + ';', &reply, asked);
+        if (result != ExchangeResult::Success) {
             return failed(result, showMessages);
         }
     }
@@ -139,9 +140,9 @@ std::optional<QByteArray> MemoryAccess::readMemoryBlockNow(int address, int coun
     for (int attempt = 1; attempt <= 2; ++attempt) {
         session_.errorFlag = false;
         if (address != 0 || attempt == 2) {
-            const ObmenResult result =
-                exchange_.obmen(prefix() + ";41;" + QByteArray::number(address) + ";0;", &reply, asked);
-            if (result != ObmenResult::Success) {
+            const ExchangeResult result =
+                exchange_.transact(prefix() + ";41;" + QByteArray::number(address) + ";0;", &reply, asked);
+            if (result != ExchangeResult::Success) {
                 return failed(result, showMessages);
             }
         }
@@ -155,9 +156,9 @@ std::optional<QByteArray> MemoryAccess::readMemoryBlockNow(int address, int coun
             .speedIndex = speed, .retry = false, .showMessages = lastAttempt && showMessages};
         for (int i = 0; i < blocks; ++i) {
             const int n = i + 1 < blocks ? size : count - (blocks - 1) * size;
-            const ObmenResult result =
-                exchange_.obmen(prefix() + ";42;" + QByteArray::number(n) + ';', &reply, blockOptions);
-            if (result != ObmenResult::Success) {
+            const ExchangeResult result =
+                exchange_.transact(prefix() + ";42;" + QByteArray::number(n) + ';', &reply, blockOptions);
+            if (result != ExchangeResult::Success) {
                 if (lastAttempt) {
                     return failed(result, showMessages);
                 }
@@ -213,8 +214,8 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     QByteArray reply;
     session_.writeJournal.start(space, address, count);
 
-    auto failed = [&](ObmenResult result) {
-        if (result == ObmenResult::NoAnswer) {
+    auto failed = [&](ExchangeResult result) {
+        if (result == ExchangeResult::NoAnswer) {
             op_.showMessage(kNoAnswer, kLinkCheck, MessageIcon::Error);
         }
         return false;
@@ -245,7 +246,7 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     if (space != SpaceMeasurement) {
         select += QByteArray::number(space) + ';';
     }
-    if (const ObmenResult result = exchange_.obmen(select, &reply, loud); result != ObmenResult::Success) {
+    if (const ExchangeResult result = exchange_.transact(select, &reply, loud); result != ExchangeResult::Success) {
         return failed(result);
     }
     double position = range.start + step;
@@ -259,9 +260,9 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
         // A second attempt sets the address even at 0: the device's pointer
         // after a failed block is unknown.
         if (address != 0 || attempt == 2) {
-            const ObmenResult result =
-                exchange_.obmen(prefix() + ";41;" + QByteArray::number(address) + ";0;", &reply, loud);
-            if (result != ObmenResult::Success) {
+            const ExchangeResult result =
+                exchange_.transact(prefix() + ";41;" + QByteArray::number(address) + ";0;", &reply, loud);
+            if (result != ExchangeResult::Success) {
                 return failed(result);
             }
         }
@@ -284,8 +285,8 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
                 n = std::min(n, end - offset);
             }
             const QByteArray body = prefix() + ";43;" + bytesToHexText(bytes.mid(offset, n)) + ';';
-            const ObmenResult result = exchange_.obmen(body, &reply, blockOptions);
-            if (result != ObmenResult::Success) {
+            const ExchangeResult result = exchange_.transact(body, &reply, blockOptions);
+            if (result != ExchangeResult::Success) {
                 if (lastAttempt) {
                     return failed(result);
                 }
@@ -325,10 +326,10 @@ bool MemoryAccess::writeMemoryBlock(const QByteArray& bytes, int address, Progre
     const LinePlace here{session_.address, session_.connectionSpeedIndex};
     const std::optional<LinePlace> movesTo = std::exchange(movesTo_, std::nullopt);
     const bool moving = movesTo && *movesTo != here;
-    const ObmenResult closed = moving ? closeMovingWrite(prefix() + closingRequest(closeWith), *movesTo, &reply)
-                                      : exchange_.obmen(prefix() + closingRequest(closeWith), &reply, loud);
+    const ExchangeResult closed = moving ? closeMovingWrite(prefix() + closingRequest(closeWith), *movesTo, &reply)
+                                         : exchange_.transact(prefix() + closingRequest(closeWith), &reply, loud);
     unclosed_ = false;
-    if (closed != ObmenResult::Success) {
+    if (closed != ExchangeResult::Success) {
         return failed(closed);
     }
     position += step;
@@ -372,9 +373,9 @@ bool MemoryAccess::listensAt(const LinePlace& place)
 {
     QByteArray reply;
     const QByteArray addressText = QByteArray::number(place.address);
-    const ObmenResult result = exchange_.obmen(':' + addressText + ";0;", &reply,
-                                               {.speedIndex = place.speedIndex, .showMessages = false});
-    if (result != ObmenResult::Success || reply.mid(1, reply.indexOf(';') - 1) != addressText) {
+    const ExchangeResult result =
+        exchange_.transact(':' + addressText + ";0;", &reply, {.speedIndex = place.speedIndex, .showMessages = false});
+    if (result != ExchangeResult::Success || reply.mid(1, reply.indexOf(';') - 1) != addressText) {
         return false;
     }
     // Another device already at that place is not the one that moved: it
@@ -385,27 +386,28 @@ bool MemoryAccess::listensAt(const LinePlace& place)
     return isNumber && (connectedType == 0 || typeCodeOfReply(typeCode) == connectedType);
 }
 
-ObmenResult MemoryAccess::closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply)
+ExchangeResult MemoryAccess::closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply)
 {
     const int speed = session_.connectionSpeedIndex;
-    ObmenResult result = ObmenResult::NoAnswer;
+    ExchangeResult result = ExchangeResult::NoAnswer;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const bool lastAttempt = attempt == 2;
-        result = exchange_.obmen(closingBody, reply, {.speedIndex = speed, .retry = false, .showMessages = lastAttempt});
-        if (result == ObmenResult::Success) {
+        result =
+            exchange_.transact(closingBody, reply, {.speedIndex = speed, .retry = false, .showMessages = lastAttempt});
+        if (result == ExchangeResult::Success) {
             break;
         }
         // The device that moved answers the question where it is now; the
         // closing it acted on has nothing more to say.
-        if (result == ObmenResult::NoAnswer || !lastAttempt) {
+        if (result == ExchangeResult::NoAnswer || !lastAttempt) {
             if (listensAt(to)) {
                 reply->clear();
-                result = ObmenResult::Success;
+                result = ExchangeResult::Success;
                 break;
             }
         }
     }
-    if (result == ObmenResult::Success) {
+    if (result == ExchangeResult::Success) {
         session_.address = to.address;
         session_.connectionSpeedIndex = to.speedIndex;
         session_.shownSpeedIndex = to.speedIndex;

@@ -13,7 +13,7 @@ namespace velt {
 class DeviceSession;
 class Exchange;
 class Operator;
-enum class ObmenResult;
+enum class ExchangeResult;
 
 // Memory spaces selected with command 40.
 enum MemorySpace { SpaceParameters = 0, SpaceMeasurement = 1, SpaceNotes = 2, SpaceScratch = 3 };
@@ -125,7 +125,7 @@ private:
     // The closing request of a write that moves the device: a try whose reply
     // does not come is followed by a look at the new place before the next
     // try, since the device may well have acted and moved already.
-    ObmenResult closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply);
+    ExchangeResult closeMovingWrite(const QByteArray& closingBody, const LinePlace& to, QByteArray* reply);
     bool listensAt(const LinePlace& place);
 
     bool waitOutPause();

@@ -73,11 +73,11 @@ QList<LimitCheck> limitChecks(DeviceKind kind)
                   {QStringLiteral("edHisteresis2"), 0, QStringLiteral("Гистерезис 2 должен быть числом!")}};
         return checks;
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
+    for (int k = 1; k <= setpointCount(); ++k) {
         checks.append({relayCellName("ed", kLevelRow, k), kLevelMin,
                        QStringLiteral("Уставка %1 должна лежать в пределах -1999..9999!").arg(k)});
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
+    for (int k = 1; k <= setpointCount(); ++k) {
         checks.append({relayCellName("ed", kHysteresisRow, k), 0,
                        QStringLiteral("Гистерезис %1 должен лежать в пределах 0..9999!").arg(k)});
     }
@@ -98,8 +98,8 @@ void storeLimits(QByteArray& image, DeviceKind kind, const QList<LimitCheck>& ch
             const char* const names[] = {"Level1", "Histeresis1", "Level2", "Histeresis2"};
             put(image, kind, names[i], 1, values.at(i));
         } else {
-            const int k = static_cast<int>(i % GetNumUsts()) + 1;
-            put(image, kind, i < GetNumUsts() ? "Level" : "Histeresis", k, values.at(i));
+            const int k = static_cast<int>(i % setpointCount()) + 1;
+            put(image, kind, i < setpointCount() ? "Level" : "Histeresis", k, values.at(i));
         }
     }
 }
@@ -148,19 +148,19 @@ void decodeFixed(const QByteArray& image, DeviceKind kind, ControlState& state)
 void decodeTable(const QByteArray& image, DeviceKind kind, ControlState& state)
 {
     const RelayTableState table = RelayTableState::decode(image);
-    for (int r = 1; r <= GetNumRelays(); ++r) {
+    for (int r = 1; r <= relayCount(); ++r) {
         for (int c = 1; c <= kRelayColumns; ++c) {
             state.set(relayCellName("btn", r, c), QString::number(table.cell(r, c)));
         }
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
+    for (int k = 1; k <= setpointCount(); ++k) {
         state.set(relayCellName("ed", kLevelRow, k), formatGeneral(field(image, kind, "Level", k), 6));
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
+    for (int k = 1; k <= setpointCount(); ++k) {
         state.set(relayCellName("ed", kHysteresisRow, k), formatGeneral(field(image, kind, "Histeresis", k), 6));
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
-        state.set(relayCellName("btn", kTypeRow, k), QString::number(table.GetbtnLevelState(k)));
+    for (int k = 1; k <= setpointCount(); ++k) {
+        state.set(relayCellName("btn", kTypeRow, k), QString::number(table.setpointType(k)));
     }
     const bool count = field(image, kind, "NewMazhorikiAsCount") != 0;
     state.set(kNewMazhoriki, CountValue{static_cast<int>(field(image, kind, "NewMazhoriki")), count}.shown());
@@ -203,7 +203,7 @@ void storeTable(const RelayTableState& table, const QByteArray& image, const Pag
     QByteArray encoded = image;
     table.encode(encoded);
     QStringList types;
-    for (int k = 1; k <= GetNumUsts(); ++k) {
+    for (int k = 1; k <= setpointCount(); ++k) {
         const QString type = relayCellName("btn", kTypeRow, k);
         types << type;
         if (edits.changed(type)) {
@@ -211,9 +211,9 @@ void storeTable(const RelayTableState& table, const QByteArray& image, const Pag
         }
     }
     const bool anyType = edits.anyChanged(types);
-    for (int r = 1; r <= GetNumRelays(); ++r) {
+    for (int r = 1; r <= relayCount(); ++r) {
         QStringList links;
-        for (int k = 1; k <= GetNumUsts(); ++k) {
+        for (int k = 1; k <= setpointCount(); ++k) {
             links << relayCellName("btn", r, k);
         }
         if (anyType || edits.anyChanged(links)) {

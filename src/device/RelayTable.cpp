@@ -54,12 +54,12 @@ std::uint8_t byteAt(const QByteArray& image, int offset)
 
 } // namespace
 
-int GetNumUsts()
+int setpointCount()
 {
     return kNumUsts;
 }
 
-int GetNumRelays()
+int relayCount()
 {
     return kNumRelays;
 }
@@ -117,7 +117,7 @@ int linkBits(bool linked, int setpointType)
     return setpointType == SetpointFalling || setpointType == SetpointRising ? setpointType : 3;
 }
 
-int RelayTableState::SetbtnRelayVsUstState(int relay, int column, int state)
+int RelayTableState::setLinkState(int relay, int column, int state)
 {
     if (!validRelay(relay) || column < 1 || column > kBreakColumn) {
         return 0;
@@ -127,7 +127,7 @@ int RelayTableState::SetbtnRelayVsUstState(int relay, int column, int state)
     return cellState;
 }
 
-int RelayTableState::SetbtnLevelState(int setpoint, int state)
+int RelayTableState::setSetpointType(int setpoint, int state)
 {
     if (!validSetpoint(setpoint)) {
         return 0;
@@ -137,7 +137,7 @@ int RelayTableState::SetbtnLevelState(int setpoint, int state)
     return type;
 }
 
-int RelayTableState::SetbtnCompState(int relay, int state)
+int RelayTableState::setForcedState(int relay, int state)
 {
     if (!validRelay(relay)) {
         return 0;
@@ -147,12 +147,12 @@ int RelayTableState::SetbtnCompState(int relay, int state)
     return forced;
 }
 
-int RelayTableState::GetbtnLevelState(int setpoint) const
+int RelayTableState::setpointType(int setpoint) const
 {
     return validSetpoint(setpoint) ? types_[setpoint - 1] : 0;
 }
 
-int RelayTableState::GetbtnRelayVsUstState(int index) const
+int RelayTableState::linkState(int index) const
 {
     return index >= 0 && index < kNumRelays * kRelayColumns ? relays_[index / kRelayColumns][index % kRelayColumns]
                                                             : 0;
@@ -160,7 +160,7 @@ int RelayTableState::GetbtnRelayVsUstState(int index) const
 
 int RelayTableState::cell(int relay, int column) const
 {
-    return GetbtnRelayVsUstState(kRelayColumns * (relay - 1) + column - 1);
+    return linkState(kRelayColumns * (relay - 1) + column - 1);
 }
 
 RelayTableState RelayTableState::decode(const QByteArray& image)
@@ -168,17 +168,17 @@ RelayTableState RelayTableState::decode(const QByteArray& image)
     RelayTableState table;
     for (int k = 1; k <= kNumUsts; ++k) {
         // A stored type 3 has no button state: it shows as "Отключена".
-        table.SetbtnLevelState(k, static_cast<int>(fieldValue(image, kKind, QString(), "LevelMode", k).value_or(0)));
+        table.setSetpointType(k, static_cast<int>(fieldValue(image, kKind, QString(), "LevelMode", k).value_or(0)));
     }
     for (int r = 1; r <= kNumRelays; ++r) {
         const int offset = linkByteOffset(r);
         const std::uint8_t links = byteAt(image, offset);
         const std::uint8_t second = byteAt(image, offset + 1);
         for (int k = 1; k <= kNumUsts; ++k) {
-            table.SetbtnRelayVsUstState(r, k, (links >> (2 * (k - 1))) & 3);
+            table.setLinkState(r, k, (links >> (2 * (k - 1))) & 3);
         }
-        table.SetbtnRelayVsUstState(r, kBreakColumn, second & 1);
-        table.SetbtnCompState(r, (second >> 1) & 3);
+        table.setLinkState(r, kBreakColumn, second & 1);
+        table.setForcedState(r, (second >> 1) & 3);
     }
     return table;
 }
@@ -232,9 +232,9 @@ bool RelayTableState::fromControls(const ControlState& state)
                 return false;
             }
             if (c == kForcedColumn) {
-                read.SetbtnCompState(r, *value);
+                read.setForcedState(r, *value);
             } else {
-                read.SetbtnRelayVsUstState(r, c, *value);
+                read.setLinkState(r, c, *value);
             }
         }
     }
@@ -243,7 +243,7 @@ bool RelayTableState::fromControls(const ControlState& state)
         if (!value) {
             return false;
         }
-        read.SetbtnLevelState(k, *value);
+        read.setSetpointType(k, *value);
     }
     *this = read;
     return true;

@@ -23,8 +23,8 @@ constexpr int kBreakColumn = 5;
 constexpr int kForcedColumn = 6;
 constexpr int kRelayColumns = 6; // the cells of one relay row
 
-int GetNumUsts();
-int GetNumRelays();
+int setpointCount();
+int relayCount();
 
 // The titles of the table: column c of row 0, row r of column 0.
 QString relayTableColumnTitle(int column);
@@ -72,13 +72,13 @@ class RelayTableState {
 public:
     // Setters taking an explicit state, or kAdvanceState to toggle (links)
     // or advance 0 -> 1 -> 2 -> 0 (three-state cells). They return the state set.
-    int SetbtnRelayVsUstState(int relay, int column, int state);
-    int SetbtnLevelState(int setpoint, int state);
-    int SetbtnCompState(int relay, int state);
+    int setLinkState(int relay, int column, int state);
+    int setSetpointType(int setpoint, int state);
+    int setForcedState(int relay, int state);
 
     // The state of setpoint k's type; of relay button i = 6(r - 1) + column - 1.
-    int GetbtnLevelState(int setpoint) const;
-    int GetbtnRelayVsUstState(int index) const;
+    int setpointType(int setpoint) const;
+    int linkState(int index) const;
     int cell(int relay, int column) const;
 
     // The table's fields of the image into the buttons' state.

@@ -224,10 +224,10 @@ bool Search::probePortAndSpeed(const QString& port, int speedIndex)
 bool Search::probe(const QString& port, int speedIndex, int address)
 {
     QByteArray reply;
-    const ObmenResult result =
-        exchange_.obmen(':' + QByteArray::number(address) + ";0;", &reply,
-                        {.retry = false, .showMessages = false, .heldPort = true, .timeoutMs = searchTimeoutMs_});
-    if (result != ObmenResult::Success) {
+    const ExchangeResult result =
+        exchange_.transact(':' + QByteArray::number(address) + ";0;", &reply,
+                           {.retry = false, .showMessages = false, .heldPort = true, .timeoutMs = searchTimeoutMs_});
+    if (result != ExchangeResult::Success) {
         return false;
     }
     bool isNumber = false;
@@ -248,17 +248,17 @@ bool Search::probe(const QString& port, int speedIndex, int address)
         hooks_.addRow(row);
     }
     if (reopen(port, row.speed.toInt())) {
-        poiskGetPriborType(static_cast<int>(rows_.size() - 1), address, typeCode);
+        identifyFound(static_cast<int>(rows_.size() - 1), address, typeCode);
     }
     return true;
 }
 
-void Search::poiskGetPriborType(int rowIndex, int address, int typeCode)
+void Search::identifyFound(int rowIndex, int address, int typeCode)
 {
     QByteArray reply;
-    const ObmenResult result =
-        exchange_.obmen(':' + QByteArray::number(address) + ";254;", &reply, {.showMessages = false, .heldPort = true});
-    if (result != ObmenResult::Success) {
+    const ExchangeResult result = exchange_.transact(':' + QByteArray::number(address) + ";254;", &reply,
+                                                     {.showMessages = false, .heldPort = true});
+    if (result != ExchangeResult::Success) {
         return;
     }
     // The identity read becomes the session's current device, as the
@@ -267,7 +267,7 @@ void Search::poiskGetPriborType(int rowIndex, int address, int typeCode)
     DeviceIdentity identity = session.identity();
     takeVersion(QString::fromLatin1(replyData(reply)), identity);
     if (!isRefusedFamily(identity.familyMajVer)) {
-        detectPriborKind(typeCode, identity.familyMajVer, exchange_.settings(), identity);
+        detectDeviceKind(typeCode, identity.familyMajVer, exchange_.settings(), identity);
     }
     session.setIdentity(identity);
     if (isRefusedFamily(identity.familyMajVer)) {

@@ -100,7 +100,7 @@ private:
     bool reopen(const QString& port, int baud);
     bool waitBeforeProbing();
     void advance(int steps);
-    void poiskGetPriborType(int rowIndex, int address, int typeCode);
+    void identifyFound(int rowIndex, int address, int typeCode);
     void setSearchDetailedType(int rowIndex);
 
     Exchange& exchange_;

@@ -41,7 +41,7 @@ QString openStepCaption(OpenStep step)
 // What a failed try leaves behind: its result and the message shown for it
 // (no text: nothing is shown).
 struct TryFailure {
-    ObmenResult result = ObmenResult::NoAnswer;
+    ExchangeResult result = ExchangeResult::NoAnswer;
     QString text;
     QString caption;
     bool endsExchange = false; // device error verdicts are not retried
@@ -54,16 +54,16 @@ TryFailure writeFailure(IoStatus status)
 {
     switch (status) {
     case IoStatus::CannotStart:
-        return {ObmenResult::Failed, QStringLiteral("Ошибка записи (1)"), kWriteCaption};
+        return {ExchangeResult::Failed, QStringLiteral("Ошибка записи (1)"), kWriteCaption};
     case IoStatus::CompletionUnknown:
-        return {ObmenResult::Failed, QStringLiteral("Ошибка записи (2)"), kWriteCaption};
+        return {ExchangeResult::Failed, QStringLiteral("Ошибка записи (2)"), kWriteCaption};
     case IoStatus::TimedOut:
-        return {ObmenResult::Failed, QStringLiteral("Ошибка записи (3)"), kWriteCaption};
+        return {ExchangeResult::Failed, QStringLiteral("Ошибка записи (3)"), kWriteCaption};
     case IoStatus::WaitFailed:
     case IoStatus::Ok:
         break;
     }
-    return {ObmenResult::Failed, QStringLiteral("Ошибка записи (4)"), kWriteCaption};
+    return {ExchangeResult::Failed, QStringLiteral("Ошибка записи (4)"), kWriteCaption};
 }
 
 // Read failures: the first of each numbered pair is the event wait, the
@@ -74,7 +74,7 @@ TryFailure readFailure(IoStatus status, bool eventWait)
     int number = base + 2;
     switch (status) {
     case IoStatus::TimedOut:
-        return {ObmenResult::NoAnswer, {}, {}};
+        return {ExchangeResult::NoAnswer, {}, {}};
     case IoStatus::CannotStart:
         number = base;
         break;
@@ -85,27 +85,27 @@ TryFailure readFailure(IoStatus status, bool eventWait)
     case IoStatus::Ok:
         break;
     }
-    return {ObmenResult::Failed, QStringLiteral("Ошибка чтения (%1)").arg(number), kReadCaption};
+    return {ExchangeResult::Failed, QStringLiteral("Ошибка чтения (%1)").arg(number), kReadCaption};
 }
 
 TryFailure verdictFailure(const ReplyCheck& check)
 {
     switch (check.verdict) {
     case ReplyVerdict::ChecksumWrong:
-        return {ObmenResult::Failed, QStringLiteral("Контрольная сумма не верна"),
+        return {ExchangeResult::Failed, QStringLiteral("Контрольная сумма не верна"),
                 QStringLiteral("Проверка контрольной суммы команды")};
     case ReplyVerdict::ErrorCodeUnreadable:
-        return {ObmenResult::Failed, QStringLiteral("Не удалось прочитать код ошибки"),
+        return {ExchangeResult::Failed, QStringLiteral("Не удалось прочитать код ошибки"),
                 QStringLiteral("Декодирование кода ошибки"), true};
     case ReplyVerdict::DeviceError:
-        return {ObmenResult::Failed,
+        return {ExchangeResult::Failed,
                 QStringLiteral("Прибор сообщает об ошибке! Код ошибки ") + QString::number(check.errorCode),
                 QStringLiteral("Декодирование кода ошибки"), true};
     case ReplyVerdict::NoAnswer:
     case ReplyVerdict::Valid:
         break;
     }
-    return {ObmenResult::NoAnswer, {}, {}};
+    return {ExchangeResult::NoAnswer, {}, {}};
 }
 
 QString logLine(const QByteArray& frame, const QByteArray& received)
@@ -232,7 +232,7 @@ void Exchange::waitCommandDelay(Clock::time_point since) const
     }
 }
 
-ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options)
+ExchangeResult Exchange::transact(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options)
 {
     reply->clear();
     // When this is the line's first use, its delay counts from here.
@@ -240,7 +240,7 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
     const Clock::time_point start = Clock::now();
     std::unique_ptr<SerialLine> port = openForExchange(options);
     if (!port) {
-        return ObmenResult::Failed;
+        return ExchangeResult::Failed;
     }
 
     const int timeout = scaledTimeout(options.timeoutMs.value_or(replyTimeoutMs(options.calibrator)));
@@ -255,11 +255,11 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
         QByteArray received;
         IoStatus status = IoStatus::Ok;
         if (!port->purge(&purgeError)) {
-            failure = {ObmenResult::Failed, purgeError, QStringLiteral("Очистка очереди приёма/передачи порта")};
+            failure = {ExchangeResult::Failed, purgeError, QStringLiteral("Очистка очереди приёма/передачи порта")};
         } else if ((status = port->write(frame, timeout, &written)) != IoStatus::Ok) {
             failure = writeFailure(status);
         } else if (written != frame.size()) {
-            failure = {ObmenResult::Failed, QStringLiteral("Ошибка записи"), kWriteCaption};
+            failure = {ExchangeResult::Failed, QStringLiteral("Ошибка записи"), kWriteCaption};
         } else if ((status = port->waitForCr(timeout)) != IoStatus::Ok) {
             failure = readFailure(status, true);
         } else if ((status = port->readQueued(timeout, &received)) != IoStatus::Ok) {
@@ -278,7 +278,7 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
                 port->close();
                 lineFree = Clock::now();
                 *reply = check.reply;
-                return ObmenResult::Success;
+                return ExchangeResult::Success;
             }
             failure = verdictFailure(check);
         }
@@ -296,20 +296,20 @@ ObmenResult Exchange::obmen(const QByteArray& requestBody, QByteArray* reply, co
     return failure.result;
 }
 
-bool Exchange::obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* resultOut,
-                             ExchangeOptions options)
+bool Exchange::transactWithCalibrator(const QByteArray& requestBody, QByteArray* reply, ExchangeResult* resultOut,
+                                      ExchangeOptions options)
 {
     options.calibrator = true;
     options.heldPort = true;
-    const ObmenResult result = obmen(requestBody, reply, options);
+    const ExchangeResult result = transact(requestBody, reply, options);
     releasePort(true);
     if (resultOut) {
         *resultOut = result;
     }
-    if (result == ObmenResult::Success) {
+    if (result == ExchangeResult::Success) {
         return false;
     }
-    if (result == ObmenResult::NoAnswer && options.showMessages) {
+    if (result == ExchangeResult::NoAnswer && options.showMessages) {
         op_.showMessage(QStringLiteral("КАЛМ не ответил."), QStringLiteral("Проверка связи"), MessageIcon::Error);
     }
     reply->clear();

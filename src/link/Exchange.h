@@ -15,7 +15,7 @@ struct Settings;
 class Operator;
 
 // Result of one exchange: 0 success, 1 failed and reported, 2 no answer.
-enum class ObmenResult { Success = 0, Failed = 1, NoAnswer = 2 };
+enum class ExchangeResult { Success = 0, Failed = 1, NoAnswer = 2 };
 
 constexpr int kShownSpeed = 255; // speed selector: the speed shown in cbSpeed
 
@@ -42,14 +42,14 @@ public:
     Exchange& operator=(Exchange&&) = delete;
 
     // One exchange of requestBody (up to its last ";").
-    ObmenResult obmen(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options = {});
+    ExchangeResult transact(const QByteArray& requestBody, QByteArray* reply, const ExchangeOptions& options = {});
 
     // Calibrator exchange: true on failure (after "КАЛМ не ответил." for no
     // answer); the held calibrator port is used and forgotten. The result of
     // the exchange goes to *result when given. Tries and messages follow
     // the options (both on by default); port and speed are the calibrator's.
-    bool obmenWithZapr(const QByteArray& requestBody, QByteArray* reply, ObmenResult* result = nullptr,
-                       ExchangeOptions options = {});
+    bool transactWithCalibrator(const QByteArray& requestBody, QByteArray* reply, ExchangeResult* result = nullptr,
+                                ExchangeOptions options = {});
 
     // Opens and configures a port and keeps it for the next exchange with
     // heldPort (the search between opening and probing, the calibrator link).

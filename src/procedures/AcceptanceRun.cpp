@@ -47,7 +47,7 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
     const RunGuard guard(session_.run, GuardedRun::Acceptance);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
-    if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
+    if (stage_ != 0 && (session_.errorFlag || session_.run.cancelRequested())) {
         finish();
         return outcome;
     }
@@ -85,7 +85,7 @@ RunOutcome AcceptanceRun::run(const RunRequest& request)
     matrix_ = {};
 
     const DeviceKind before = identity.kind;
-    if (step(5, 0) || kindChangedOnReconnect(before)) {
+    if (step(StepAction::Reconnect, 0) || kindChangedOnReconnect(before)) {
         return outcome;
     }
     for (int channel = 1; channel <= 4; ++channel) {
@@ -116,20 +116,20 @@ bool AcceptanceRun::iteration(int i)
     setAllRows(0);
     nextPoint(i + 1);
     setRow(1, 1);
-    if (step(1, calibratorPoint)) {
+    if (step(StepAction::CalibratorCurrent, calibratorPoint)) {
         return false;
     }
     setRow(1, 2);
     setRow(2, 1);
     advance();
-    if (step(4, static_cast<int>(OutputMode::Range05))) {
+    if (step(StepAction::PrepareInput, static_cast<int>(OutputMode::Range05))) {
         return false;
     }
     session_.startSettling(settings_.settingTimeDac);
     setRow(2, 2);
     setRow(3, 1);
     advance();
-    if (step(2, calibratorPoint, 3 + i)) {
+    if (step(StepAction::DeviceMeasurement, calibratorPoint, 3 + i)) {
         return false;
     }
     advance();
@@ -138,7 +138,7 @@ bool AcceptanceRun::iteration(int i)
         setRow(rows.measuringRow - 1, 2);
         setRow(rows.measuringRow, 1);
         const int pending = k == 0 ? 111 : (k == 1 ? 11 : 1);
-        if (step(3, pending, 2 + i)) {
+        if (step(StepAction::CalibratorMeasurement, pending, 2 + i)) {
             return false;
         }
         // OTKIterationCurentToCurrentDestnation.
@@ -148,7 +148,7 @@ bool AcceptanceRun::iteration(int i)
             const ModeRows& next = kModeRows[k + 1];
             setRow(rows.measuringRow, 2);
             setRow(next.settingRow, 1);
-            if (step(4, static_cast<int>(next.mode))) {
+            if (step(StepAction::PrepareInput, static_cast<int>(next.mode))) {
                 return false;
             }
             session_.startSettling(settings_.settingTimeDacMode);

@@ -33,19 +33,19 @@ bool putAdcCoefficients(Procedure& p)
 {
     const DeviceIdentity identity = p.session.identity();
     const DeviceKind kind = identity.kind;
-    const ProcedureData& d = p.data;
+    const MeasuredPoints& d = p.points;
+    const int channel = p.channels.input;
     QByteArray image = p.session.image(kind);
     if (wholeCoefficients(kind)) {
         const auto c = wholeAdcCoefficients(d.lowReference, d.highReference, d.lowPointValue, d.highPointValue);
         if (!c) {
             return false;
         }
-        setFieldValue(image, kind, identity.familyMajVer, "NullDreyf", d.calibratedChannel, c->storedNullDreyf());
-        setFieldValue(image, kind, identity.familyMajVer, "ScaleCorr", d.calibratedChannel, c->storedScaleCorr());
-        p.data.adcWithinLimits = withinLimits(c->nullDreyf, p.settings.adcI04.at(d.calibratedChannel - 1).min,
-                                              p.settings.adcI04.at(d.calibratedChannel - 1).max) &&
-                                 withinLimits(c->scaleCorr, p.settings.adcI20.at(d.calibratedChannel - 1).min,
-                                              p.settings.adcI20.at(d.calibratedChannel - 1).max);
+        setFieldValue(image, kind, identity.familyMajVer, "NullDreyf", channel, c->storedNullDreyf());
+        setFieldValue(image, kind, identity.familyMajVer, "ScaleCorr", channel, c->storedScaleCorr());
+        p.adc.withinLimits =
+            withinLimits(c->nullDreyf, p.settings.adcI04.at(channel - 1).min, p.settings.adcI04.at(channel - 1).max) &&
+            withinLimits(c->scaleCorr, p.settings.adcI20.at(channel - 1).min, p.settings.adcI20.at(channel - 1).max);
     } else {
         const auto c = realAdcCoefficients(d.lowReference, d.highReference, d.lowPointValue, d.highPointValue);
         if (!c) {
@@ -53,7 +53,7 @@ bool putAdcCoefficients(Procedure& p)
         }
         setFieldValue(image, kind, identity.familyMajVer, "NullDreyf", 1, c->nullDreyf);
         setFieldValue(image, kind, identity.familyMajVer, "ScaleCorr", 1, c->scaleCorr);
-        p.data.adcWithinLimits = realAdcWithinLimits(*c);
+        p.adc.withinLimits = realAdcWithinLimits(*c);
     }
     p.session.setImage(kind, image);
     return true;
@@ -64,7 +64,7 @@ bool adcCoefficientsWithinLimits(Procedure& p)
     const DeviceIdentity identity = p.session.identity();
     const DeviceKind kind = identity.kind;
     const QByteArray image = p.session.image(kind);
-    const int channel = wholeCoefficients(kind) ? p.data.calibratedChannel : 1;
+    const int channel = wholeCoefficients(kind) ? p.channels.input : 1;
     const double zero = fieldValue(image, kind, identity.familyMajVer, "NullDreyf", channel).value_or(0);
     const double scale = fieldValue(image, kind, identity.familyMajVer, "ScaleCorr", channel).value_or(0);
     if (wholeCoefficients(kind)) {
@@ -82,10 +82,10 @@ bool putTemperatureCorrection(Procedure& p)
     QByteArray image = p.session.image(kind);
     const int k = static_cast<int>(fieldValue(image, kind, identity.familyMajVer, "ScaleCorrT1").value_or(0));
     std::optional<double> y;
-    if (p.data.temperatureSampleCount > 0) {
-        const double x = p.data.temperatureCodeSum / p.data.temperatureSampleCount;
+    if (p.points.temperatureSampleCount > 0) {
+        const double x = p.points.temperatureCodeSum / p.points.temperatureSampleCount;
         const double n = kind == DeviceKind::Indicator ? kTemperatureCodeIndicator : kTemperatureCodeT1211;
-        y = temperatureZeroOffset(p.data.calibrationTemperature, x, n, k);
+        y = temperatureZeroOffset(p.adc.temperature, x, n, k);
     }
     if (!y || *y < -99 || *y > 99) {
         p.op.showMessage(QStringLiteral("Градуировка по температуре не прошла."), QStringLiteral("Ошибка"),
@@ -93,38 +93,37 @@ bool putTemperatureCorrection(Procedure& p)
         return false;
     }
     setFieldValue(image, kind, identity.familyMajVer, "NullDreyfT", 1, std::trunc(*y));
-    setFieldValue(image, kind, identity.familyMajVer, "GradTpart", 1, std::trunc(p.data.calibrationTemperature));
+    setFieldValue(image, kind, identity.familyMajVer, "GradTpart", 1, std::trunc(p.adc.temperature));
     p.session.setImage(kind, image);
-    p.op.setText(QStringLiteral("StatusBar:1"),
-                 QLocale().toString(p.data.calibrationTemperature, 'f', 0) + QStringLiteral(" °C"));
+    p.op.setText(QStringLiteral("StatusBar:1"), QLocale().toString(p.adc.temperature, 'f', 0) + QStringLiteral(" °C"));
     return true;
 }
 
 bool writeAdcStep(Procedure& p, const CalibrationPageNames& page, bool recalculate, const std::function<void()>& finish,
                   double progressStep)
 {
-    p.stepState(page.controls, 5, 1);
+    p.display.stepState(page.controls, 5, 1);
     if (recalculate && !putAdcCoefficients(p)) {
         finish();
         return false;
     }
     if (!recalculate) {
-        p.data.adcWithinLimits = adcCoefficientsWithinLimits(p);
+        p.adc.withinLimits = adcCoefficientsWithinLimits(p);
     }
-    if (!p.data.adcWithinLimits && !p.op.askYesNo(kLimitQuestion, QStringLiteral("Внимание!"), MessageIcon::Question)) {
+    if (!p.adc.withinLimits && !p.op.askYesNo(kLimitQuestion, QStringLiteral("Внимание!"), MessageIcon::Question)) {
         p.recording.ending(RunResult::Failed, QStringLiteral("Градуировочные коэффициенты выходят за допустимые пределы."));
         finish();
         return false;
     }
-    if (p.data.temperatureCalibration && !putTemperatureCorrection(p)) {
+    if (p.adc.temperatureCorrection && !putTemperatureCorrection(p)) {
         // The coefficients are written all the same, without new temperature values.
-        p.data.temperatureCalibration = false;
+        p.adc.temperatureCorrection = false;
     }
-    if (p.kalibrActionProc(6, 0, finish, page.controls, 0) == StepOutcome::Finished) {
+    if (runStep(p, {StepAction::WriteAdcCoefficients}, page.controls, finish) == StepOutcome::Finished) {
         return false;
     }
-    p.stepState(page.controls, 5, 2);
-    p.advanceCalibrationProgress(progressStep);
+    p.display.stepState(page.controls, 5, 2);
+    p.display.advanceCalibrationProgress(progressStep);
     return true;
 }
 
@@ -136,34 +135,35 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     const RunGuard guard(session.run, GuardedRun::AdcCalibration);
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
-    p.data.settlingInterval = p.settings.settingTimeAdc;
+    p.settling.interval = p.settings.settingTimeAdc;
     const bool temperature =
         request.temperatureCorrection && (kind == DeviceKind::OneChannel11 || kind == DeviceKind::Indicator);
     if (!inputCalibrationGuards(p, temperature, request.temperatureText)) {
         return false;
     }
     const int channel = std::clamp(request.channel, 1, 4);
-    p.data.calibratedChannel = channel;
-    p.data.outputChannel = std::min(channel, enabledOutputChannels(kind));
+    p.channels.input = channel;
+    p.channels.output = std::min(channel, enabledOutputChannels(kind));
     p.op.showMessage(QStringLiteral("Подключите входной канал ") + QString::number(channel) +
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
 
-    session.finishConfirmed = false;
-    p.data.parametersSaved = false;
-    p.log(c, QStringLiteral("Градуировка канала ") + QString::number(channel) + QStringLiteral(" АЦП началась."));
+    session.run.clearFinishConfirmed();
+    p.parameters.saved = false;
+    p.display.log(c,
+                  QStringLiteral("Градуировка канала ") + QString::number(channel) + QStringLiteral(" АЦП началась."));
     beginCalibrationRecord(p, RunKind::AdcCalibration);
-    p.data.lowReference = 4;
-    p.data.highReference = 20;
-    p.data.temperatureCodeSum = 0;
-    p.data.temperatureSampleCount = 0;
+    p.points.lowReference = 4;
+    p.points.highReference = 20;
+    p.points.temperatureCodeSum = 0;
+    p.points.temperatureSampleCount = 0;
     lockPage(p, page);
 
-    const auto finish = [&p] { finishCalibrACP(p); };
+    const auto finish = [&p] { finishAdcCalibration(p); };
     if (!measureInputPoints(p, page, finish, kAdcProgressStep)) {
         return false;
     }
-    if (p.data.highPointValue == p.data.lowPointValue) {
+    if (p.points.highPointValue == p.points.lowPointValue) {
         p.op.showMessage(QStringLiteral("Измеренные значения токов 4 и 20 мА равны! Градуировка не возможна.\r\n"),
                          QStringLiteral("Ошибка"), MessageIcon::Error);
         p.recording.ending(RunResult::Error, QStringLiteral("Измеренные значения токов 4 и 20 мА равны!"));
@@ -175,7 +175,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     }
     p.recording.ending(RunResult::Passed, QStringLiteral("Прибор успешно прошёл градуировку!"));
     finish();
-    if (!p.data.endedWell) {
+    if (!p.endedWell) {
         return false;
     }
     p.op.showMessage(QStringLiteral("Прибор успешно прошёл градуировку!"), QStringLiteral("Градуировка АЦП"),
@@ -183,7 +183,7 @@ bool runAdcCalibration(Procedure& p, const AdcCalibrationRequest& request)
     return true;
 }
 
-void finishCalibrACP(Procedure& p)
+void finishAdcCalibration(Procedure& p)
 {
     const CalibrationPageNames& page = adcPage();
     const StepControls& c = page.controls;
@@ -192,11 +192,11 @@ void finishCalibrACP(Procedure& p)
     if (session.identity().connected) {
         p.hooks.readAdcCoefficients();
     }
-    p.data.settlingInterval = p.settings.settingTimeAdc;
-    p.setCalibrationProgress(100);
+    p.settling.interval = p.settings.settingTimeAdc;
+    p.display.setCalibrationProgress(100);
     restoreDeviceParameters(p, page, ManualReset::Adc);
-    p.status(c, QStringLiteral("Перед градуировкой установите связь с прибором, закройте все приложения, "
-                               "использующие порт, к которому он подключён."));
+    p.display.status(c, QStringLiteral("Перед градуировкой установите связь с прибором, закройте все приложения, "
+                                       "использующие порт, к которому он подключён."));
     const DeviceIdentity identity = session.identity();
     unlockPage(p, page, enabledInputChannels(identity.kind, identity.familyMajVer, session.image(identity.kind)));
     p.op.setEnabled(QStringLiteral("btnFactorySettings"), true);

@@ -23,7 +23,7 @@ bool runAdcCalibration(Procedure& procedure, const AdcCalibrationRequest& reques
 // Step 6 of the ADC calibration (shared with the all-channel run): computes
 // the channel's coefficients from the means into the image (unless the means
 // are equal; recalculate false keeps the image's), checks them, computes
-// the temperature correction and writes them (action 6). False when the run
+// the temperature correction and writes them (the ADC coefficient step). False when the run
 // ended (declined or failed; finish called).
 bool writeAdcStep(Procedure& procedure, const CalibrationPageNames& page, bool recalculate,
                   const std::function<void()>& finish, double progressStep);
@@ -38,6 +38,6 @@ bool adcCoefficientsWithinLimits(Procedure& procedure);
 bool putTemperatureCorrection(Procedure& procedure);
 
 // FinishCalibrACP.
-void finishCalibrACP(Procedure& procedure);
+void finishAdcCalibration(Procedure& procedure);
 
 } // namespace velt

@@ -19,6 +19,6 @@ struct AllChannelCalibrationRequest {
 bool runAllChannelCalibration(Procedure& procedure, const AllChannelCalibrationRequest& request);
 
 // FinishCalibrAll.
-void finishCalibrAll(Procedure& procedure);
+void finishAllChannelCalibration(Procedure& procedure);
 
 } // namespace velt

@@ -1,11 +1,12 @@
 #include "procedures/CalibrationPages.h"
 
-#include "procedures/DacSteps.h"
-#include "procedures/RunEnding.h"
-
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
 #include "device/SettingsChecks.h"
+#include "procedures/DacSteps.h"
+#include "procedures/ParameterSave.h"
+#include "procedures/Procedure.h"
+#include "procedures/RunEnding.h"
 #include "shell/DeviceDescription.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
@@ -41,7 +42,7 @@ QStringList dacModeSteps(int low, int high, bool measured)
             second + mA(high), QStringLiteral("Изменение градуировочных коэф.")};
 }
 
-int chanelConfig(DeviceKind kind, const QString& family, const QByteArray& image)
+int channelConfigOf(DeviceKind kind, const QString& family, const QByteArray& image)
 {
     return static_cast<int>(fieldValue(image, kind, family, "ChanelConfig").value_or(2));
 }
@@ -97,7 +98,7 @@ QString dacStepGroupCaption(bool mode05)
 int enabledInputChannels(DeviceKind kind, const QString& family, const QByteArray& image)
 {
     if (kind == DeviceKind::FourChannel && isXxFamily(family)) {
-        switch (chanelConfig(kind, family, image)) {
+        switch (channelConfigOf(kind, family, image)) {
         case 0:
             return 1;
         case 1:
@@ -120,7 +121,7 @@ int inputForOutput(DeviceKind kind, const QString& family, const QByteArray& ima
         return 1;
     }
     if (kind == DeviceKind::FourChannel && isXxFamily(family)) {
-        return sourceInput(chanelConfig(kind, family, image), output);
+        return sourceInput(channelConfigOf(kind, family, image), output);
     }
     return output;
 }
@@ -138,7 +139,7 @@ int configuredInputForOutput(Procedure& p, int output)
     return inputForOutput(identity.kind, identity.familyMajVer, p.session.image(identity.kind), output);
 }
 
-bool checkACPCalibVoltage(const Settings& settings, Operator& op)
+bool calibrationVoltagesInvalid(const Settings& settings, Operator& op)
 {
     struct Point {
         const QString& text;
@@ -193,7 +194,7 @@ bool calibratorReady(Procedure& p)
 bool reconnectSameKind(Procedure& p, const CalibrationPageNames& page, const std::function<void()>& finish)
 {
     const DeviceKind before = p.session.identity().kind;
-    if (p.kalibrActionProc(5, 0, finish, page.controls, 0) == StepOutcome::Finished) {
+    if (runStep(p, {StepAction::Reconnect}, page.controls, finish) == StepOutcome::Finished) {
         return false;
     }
     if (p.session.identity().kind != before) {
@@ -204,15 +205,15 @@ bool reconnectSameKind(Procedure& p, const CalibrationPageNames& page, const std
     return true;
 }
 
-bool runStep(Procedure& p, const CalibrationPageNames& page, int row, int action, int parameter, int variant,
-             const std::function<void()>& finish, double progressStep)
+bool runListedStep(Procedure& p, const CalibrationPageNames& page, int row, const Step& step,
+                   const std::function<void()>& finish, double progressStep)
 {
-    p.stepState(page.controls, row, 1);
-    if (p.kalibrActionProc(action, parameter, finish, page.controls, variant) == StepOutcome::Finished) {
+    p.display.stepState(page.controls, row, 1);
+    if (runStep(p, step, page.controls, finish) == StepOutcome::Finished) {
         return false;
     }
-    p.stepState(page.controls, row, 2);
-    p.advanceCalibrationProgress(progressStep);
+    p.display.stepState(page.controls, row, 2);
+    p.display.advanceCalibrationProgress(progressStep);
     return true;
 }
 
@@ -221,28 +222,28 @@ bool inputCalibrationGuards(Procedure& p, bool temperatureCalibration, const QSt
     if (!calibratorReady(p)) {
         return false;
     }
-    p.data.temperatureCalibration = temperatureCalibration;
+    p.adc.temperatureCorrection = temperatureCalibration;
     if (temperatureCalibration) {
         const auto temperature = calibrationTemperature(temperatureText, p.op);
         if (!temperature) {
             return false;
         }
-        p.data.calibrationTemperature = *temperature;
+        p.adc.temperature = *temperature;
     }
-    return !checkACPCalibVoltage(p.settings, p.op);
+    return !calibrationVoltagesInvalid(p.settings, p.op);
 }
 
 void beginInputFinish(Procedure& p, const CalibrationPageNames& page, int rows)
 {
     const StepControls& c = page.controls;
-    p.data.settlingInterval = 2000;
+    p.settling.interval = 2000;
     p.op.setText(c.code, QString());
     p.op.setText(c.value, QString());
     p.op.setText(page.start, QStringLiteral("Градуировать"));
     for (int row = 0; row < rows; ++row) {
-        p.stepState(c, row, 0);
+        p.display.stepState(c, row, 0);
     }
-    p.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
+    p.display.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
     p.session.waitOutSettling();
 }
 
@@ -255,21 +256,23 @@ bool measureInputPoints(Procedure& p, const CalibrationPageNames& page, const st
     for (int n = 1; n <= 4; ++n) {
         p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(n) + page.radioStem, false);
     }
-    if (!runStep(p, page, 0, 4, kDacMode420, 0, finish, progressStep)) {
+    if (!runListedStep(p, page, 0, {StepAction::PrepareInput, kDacMode420}, finish, progressStep)) {
         return false;
     }
     for (const char* item : {"mnuEEPROMRead", "EEPROMToFile", "FileToEEPROM"}) {
         p.op.setEnabled(QString::fromLatin1(item), false);
     }
-    return runStep(p, page, 1, 1, 0, 0, finish, progressStep) && runStep(p, page, 2, 2, 0, 1, finish, progressStep) &&
-           runStep(p, page, 3, 1, 1, 0, finish, progressStep) && runStep(p, page, 4, 2, 1, 2, finish, progressStep);
+    return runListedStep(p, page, 1, {StepAction::CalibratorCurrent, 0}, finish, progressStep) &&
+           runListedStep(p, page, 2, {StepAction::DeviceMeasurement, 0, 1}, finish, progressStep) &&
+           runListedStep(p, page, 3, {StepAction::CalibratorCurrent, 1}, finish, progressStep) &&
+           runListedStep(p, page, 4, {StepAction::DeviceMeasurement, 1, 2}, finish, progressStep);
 }
 
 void lockPage(Procedure& p, const CalibrationPageNames& page)
 {
     p.op.setVisible(QStringLiteral("ProgressBar1"), false);
     p.session.restoreNeeded = true;
-    p.data.endedWell = true;
+    p.endedWell = true;
     p.op.setEnabled(page.start, false);
     for (const QString& name : page.lockedWhileRunning) {
         p.op.setEnabled(name, false);
@@ -292,25 +295,25 @@ void unlockPage(Procedure& p, const CalibrationPageNames& page, int enabledChann
     p.op.setEnabled(page.start, true);
     p.op.setText(page.start, QStringLiteral("Градуировать"));
     p.session.restoreNeeded = false;
-    p.session.cancelRequested = false;
-    p.session.finishConfirmed = false;
+    p.session.run.clearCancel();
+    p.session.run.clearFinishConfirmed();
     p.op.setVisible(QStringLiteral("ProgressBar1"), true);
-    p.setProgress(0);
-    p.setCalibrationProgress(0);
+    p.display.setProgress(0);
+    p.display.setCalibrationProgress(0);
 }
 
 void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, ManualReset reset)
 {
-    if (!p.parametersKnown()) {
-        p.data.endedWell = settleRunEnding(p.session, p.op, p.recording, false, true);
+    if (!savedParametersKnown(p)) {
+        p.endedWell = settleRunEnding(p.session, p.op, p.recording, false, true);
         return;
     }
     const DeviceIdentity identity = p.session.identity();
     const DeviceKind kind = identity.kind;
-    p.log(page.controls, QStringLiteral("Восстановление исходных параметров прибора"));
-    p.status(page.controls, QStringLiteral("Восстановлние содержимого памяти прибора"));
+    p.display.log(page.controls, QStringLiteral("Восстановление исходных параметров прибора"));
+    p.display.status(page.controls, QStringLiteral("Восстановлние содержимого памяти прибора"));
     p.session.restoreNeeded = false;
-    p.putBackSavedParameters();
+    putBackSavedParameters(p);
     double from = 0;
     bool written = true;
     const bool manual =
@@ -325,11 +328,11 @@ void restoreDeviceParameters(Procedure& p, const CalibrationPageNames& page, Man
             written = p.hooks.writeManualCorrection && p.hooks.writeManualCorrection({0, 10});
         }
     }
-    written = p.writeParameters({from, 100}) && written;
+    written = writeDeviceParameters(p, {from, 100}) && written;
     if (!written) {
         p.op.showMessage(kRestoreFailedText, QStringLiteral("Ошибка"), MessageIcon::Error);
     }
-    p.data.endedWell = settleRunEnding(p.session, p.op, p.recording, true, written);
+    p.endedWell = settleRunEnding(p.session, p.op, p.recording, true, written);
 }
 
 void closeLog(Procedure& p, const CalibrationPageNames& page)

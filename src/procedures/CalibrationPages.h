@@ -19,9 +19,6 @@ const CalibrationPageNames& adcPage();
 const CalibrationPageNames& dacPage();
 const CalibrationPageNames& allChannelPage();
 
-// The calibration progress bar (the main one is ProgressBar1).
-inline const QString kCalibrationProgress = QStringLiteral("ProgressBarKalibr");
-
 // SetKalibrItems: the six ADC steps and the sixteen all-channel steps.
 QStringList adcStepTexts();
 QStringList allChannelStepTexts();
@@ -44,10 +41,9 @@ int inputForOutput(DeviceKind kind, const QString& family, const QByteArray& ima
 // configuration is read first (the image may not hold it yet).
 int configuredInputForOutput(Procedure& procedure, int output);
 
-// CheckACPCalibVoltage: CalibPointMin and CalibPointMax are numbers within
-// 0..10 V. True (after its message) when they are not and the procedure
-// must not start.
-bool checkACPCalibVoltage(const Settings& settings, Operator& op);
+// CalibPointMin and CalibPointMax must be numbers within 0..10 V. True
+// (after its message) when they are not and the procedure must not start.
+bool calibrationVoltagesInvalid(const Settings& settings, Operator& op);
 
 // The temperature inside the device typed for the correction: a number in
 // 10..70; nothing (after the message) otherwise.
@@ -57,13 +53,13 @@ std::optional<double> calibrationTemperature(const QString& text, Operator& op);
 // The guard: without a connected calibrator "До градуировки установите связь
 // с КАЛМ." is shown and false returned.
 bool calibratorReady(Procedure& procedure);
-// Step action 5 and the kind check after it. False when the run ended
+// The reconnect step and the kind check after it. False when the run ended
 // (finish already called).
 bool reconnectSameKind(Procedure& procedure, const CalibrationPageNames& page, const std::function<void()>& finish);
 // One step of a list: marked running, run, marked done, the calibration
 // bar advanced. False when the run ended there.
-bool runStep(Procedure& procedure, const CalibrationPageNames& page, int row, int action, int parameter, int variant,
-             const std::function<void()>& finish, double progressStep);
+bool runListedStep(Procedure& procedure, const CalibrationPageNames& page, int row, const Step& step,
+                   const std::function<void()>& finish, double progressStep);
 // The guards of a run that calibrates an input: the calibrator connected,
 // the calibration temperature (when the run corrects for it) and the
 // calibration voltages of the settings. Sets the temperature data; false

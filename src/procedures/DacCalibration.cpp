@@ -29,7 +29,7 @@ bool newCoefficients(Procedure& p, bool mode05, const std::function<void()>& fin
     const DeviceIdentity identity = p.session.identity();
     const DeviceKind kind = identity.kind;
     const QString& family = identity.familyMajVer;
-    const int output = p.data.outputChannel;
+    const int output = p.channels.output;
     const auto c = static_cast<std::size_t>(output - 1);
     const char* zeroName = mode05 ? "NullDreif05" : "NullDreif420";
     const char* scaleName = mode05 ? "MasKoef05" : "MasKoef420";
@@ -53,17 +53,17 @@ bool newCoefficients(Procedure& p, bool mode05, const std::function<void()>& fin
     const bool inside = withinLimits(coefficients->zero, zeroLimits.min, zeroLimits.max) &&
                         withinLimits(coefficients->scale, scaleLimits.min, scaleLimits.max);
     if (!inside && !p.op.askYesNo(kLimitQuestion, QStringLiteral("Внимание!"), MessageIcon::Warning)) {
-        p.data.dacResultText += resultLine(output, mode05, QStringLiteral("калибровка не проведена"));
-        p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
-        p.data.dacPassed = false;
-        p.recording.ending(RunResult::Failed, p.data.dacResultText.trimmed());
+        p.dac.resultText += resultLine(output, mode05, QStringLiteral("калибровка не проведена"));
+        p.op.showMessage(p.dac.resultText, kResultCaption, MessageIcon::Information);
+        p.dac.passed = false;
+        p.recording.ending(RunResult::Failed, p.dac.resultText.trimmed());
         finish();
         return false;
     }
     setFieldValue(image, kind, family, zeroName, output, coefficients->storedZero());
     setFieldValue(image, kind, family, scaleName, output, coefficients->storedScale());
     p.session.setImage(kind, image);
-    p.data.dacResultText += resultLine(output, mode05, QStringLiteral("успешно прошёл градуировку!"));
+    p.dac.resultText += resultLine(output, mode05, QStringLiteral("успешно прошёл градуировку!"));
     return true;
 }
 
@@ -72,26 +72,26 @@ bool newCoefficients(Procedure& p, bool mode05, const std::function<void()>& fin
 bool runDacMode(Procedure& p, const CalibrationPageNames& page, int firstRow, const std::function<void()>& finish,
                 double progressStep)
 {
-    const int code = p.data.dacModeSet;
-    const bool mode05 = kalibrovkaCAPRezhim(code) == kDacMode05;
+    const int code = p.dac.modesLeft;
+    const bool mode05 = dacModeOfModeSet(code) == kDacMode05;
     p.session.restoreNeeded = true;
-    if (!runStep(p, page, firstRow, 0, code, 0, finish, progressStep) ||
-        !runStep(p, page, firstRow + 1, 3, code, 0, finish, progressStep) ||
-        !runStep(p, page, firstRow + 2, 0, code, 2, finish, progressStep) ||
-        !runStep(p, page, firstRow + 3, 3, code, 2, finish, progressStep)) {
+    if (!runListedStep(p, page, firstRow, {StepAction::DeviceOutputCurrent, code, 0}, finish, progressStep) ||
+        !runListedStep(p, page, firstRow + 1, {StepAction::CalibratorMeasurement, code, 0}, finish, progressStep) ||
+        !runListedStep(p, page, firstRow + 2, {StepAction::DeviceOutputCurrent, code, 2}, finish, progressStep) ||
+        !runListedStep(p, page, firstRow + 3, {StepAction::CalibratorMeasurement, code, 2}, finish, progressStep)) {
         return false;
     }
-    p.stepState(page.controls, firstRow + 4, 1);
+    p.display.stepState(page.controls, firstRow + 4, 1);
     if (!newCoefficients(p, mode05, finish)) {
         return false;
     }
-    if (p.kalibrActionProc(7, 0, finish, page.controls, 0) == StepOutcome::Finished) {
+    if (runStep(p, {StepAction::WriteDacCoefficients}, page.controls, finish) == StepOutcome::Finished) {
         return false;
     }
-    p.startSettling();
-    p.stepState(page.controls, firstRow + 4, 2);
-    p.advanceCalibrationProgress(progressStep);
-    p.data.dacModeSet -= mode05 ? 10 : 1;
+    p.settling.start();
+    p.display.stepState(page.controls, firstRow + 4, 2);
+    p.display.advanceCalibrationProgress(progressStep);
+    p.dac.modesLeft -= mode05 ? 10 : 1;
     return true;
 }
 
@@ -102,7 +102,7 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
     DeviceSession& session = p.session;
     const RunGuard guard(session.run, GuardedRun::DacCalibration);
     const DeviceIdentity identity = session.identity();
-    p.data.settlingInterval = p.settings.settingTimeDac;
+    p.settling.interval = p.settings.settingTimeDac;
     if (identity.kind == DeviceKind::Indicator) {
         p.op.showMessage(QStringLiteral("У индикатора нет токового выхода: градуировка ЦАП невозможна."),
                          kResultCaption, MessageIcon::Error);
@@ -116,36 +116,37 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
         p.op.setEnabled(QString::fromLatin1(item), false);
     }
     const int output = std::clamp(request.channel, 1, enabledOutputChannels(identity.kind));
-    p.data.outputChannel = output;
-    p.data.calibratedChannel = configuredInputForOutput(p, output);
+    p.channels.output = output;
+    p.channels.input = configuredInputForOutput(p, output);
     p.op.showMessage(QStringLiteral("Подключите выходной канал ") + QString::number(output) +
                          QStringLiteral(" прибора к КАЛМ."),
                      QStringLiteral("Проверьте правильность подключения прибора!"), MessageIcon::Information);
-    session.finishConfirmed = false;
-    p.data.parametersSaved = false;
-    p.log(c, QStringLiteral("Градуировка канала ") + QString::number(output) + QStringLiteral(" ЦАП началась."));
+    session.run.clearFinishConfirmed();
+    p.parameters.saved = false;
+    p.display.log(c,
+                  QStringLiteral("Градуировка канала ") + QString::number(output) + QStringLiteral(" ЦАП началась."));
     beginCalibrationRecord(p, RunKind::DacCalibration);
-    p.data.dacModeSet = (request.mode420 ? 1 : 0) + (request.mode05 ? 10 : 0);
+    p.dac.modesLeft = (request.mode420 ? 1 : 0) + (request.mode05 ? 10 : 0);
     const int modes = (request.mode420 ? 1 : 0) + (request.mode05 ? 1 : 0);
     const double progressStep = 100.0 / (modes * 5);
-    p.data.askDefaults = true;
-    p.data.useDefaults = false;
-    p.data.dacResultText.clear();
-    p.data.dacPassed = true;
+    p.dac.askDefaults = true;
+    p.dac.useDefaults = false;
+    p.dac.resultText.clear();
+    p.dac.passed = true;
 
-    const auto finish = [&p] { finishCalibrCAP(p); };
+    const auto finish = [&p] { finishDacCalibration(p); };
     if (!reconnectSameKind(p, page, finish)) {
         return false;
     }
     for (int n = 1; n <= 4; ++n) {
         p.op.setEnabled(QStringLiteral("rbChanal") + QString::number(n) + page.radioStem, false);
     }
-    if (p.kalibrActionProc(1, 0, finish, c, 0) == StepOutcome::Finished) {
+    if (runStep(p, {StepAction::CalibratorCurrent, 0}, c, finish) == StepOutcome::Finished) {
         return false;
     }
     session.stopSettling();
-    while (p.data.dacModeSet != 0) {
-        const bool mode05 = kalibrovkaCAPRezhim(p.data.dacModeSet) == kDacMode05;
+    while (p.dac.modesLeft != 0) {
+        const bool mode05 = dacModeOfModeSet(p.dac.modesLeft) == kDacMode05;
         p.op.setSteps(c.steps, dacStepTexts(mode05, true));
         p.op.setText(page.stepGroup, dacStepGroupCaption(mode05));
         p.op.setEnabled(QStringLiteral("pnCAPMessages"), true);
@@ -154,31 +155,31 @@ bool runDacCalibration(Procedure& p, const DacCalibrationRequest& request)
             return false;
         }
     }
-    p.recording.ending(p.data.dacPassed ? RunResult::Passed : RunResult::Failed, p.data.dacResultText.trimmed());
+    p.recording.ending(p.dac.passed ? RunResult::Passed : RunResult::Failed, p.dac.resultText.trimmed());
     finish();
-    if (!p.data.endedWell) {
+    if (!p.endedWell) {
         return false;
     }
-    p.op.showMessage(p.data.dacResultText, kResultCaption, MessageIcon::Information);
-    return p.data.dacPassed;
+    p.op.showMessage(p.dac.resultText, kResultCaption, MessageIcon::Information);
+    return p.dac.passed;
 }
 
-void finishCalibrCAP(Procedure& p)
+void finishDacCalibration(Procedure& p)
 {
     const CalibrationPageNames& page = dacPage();
     const StepControls& c = page.controls;
     DeviceSession& session = p.session;
-    p.data.settlingInterval = 2000;
+    p.settling.interval = 2000;
     p.op.setText(c.value, QString());
     for (int row = 0; row < 5; ++row) {
-        p.stepState(c, row, 0);
+        p.display.stepState(c, row, 0);
     }
-    p.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
+    p.display.status(c, QStringLiteral("Ожидание перезагрузки прибора"));
     session.waitOutSettling();
     if (session.identity().connected) {
-        p.hooks.readDacCoefficients(p.data.outputChannel);
+        p.hooks.readDacCoefficients(p.channels.output);
     }
-    p.data.settlingInterval = p.settings.settingTimeAdc;
+    p.settling.interval = p.settings.settingTimeAdc;
     restoreDeviceParameters(p, page, ManualReset::None);
     p.op.setText(c.status, QString());
     p.op.setEnabled(c.status, false);

@@ -27,6 +27,6 @@ bool runDacMode(Procedure& procedure, const CalibrationPageNames& page, int firs
                 const std::function<void()>& finish, double progressStep);
 
 // FinishCalibrCAP.
-void finishCalibrCAP(Procedure& procedure);
+void finishDacCalibration(Procedure& procedure);
 
 } // namespace velt

@@ -2,6 +2,8 @@
 
 #include "device/MemoryImage.h"
 #include "procedures/CalibrationFormulas.h"
+#include "procedures/FinishQuestion.h"
+#include "procedures/ParameterSave.h"
 #include "procedures/Procedure.h"
 #include "shell/DeviceSession.h"
 #include "shell/Settings.h"
@@ -29,7 +31,7 @@ const DacPoint* findPoint(int point)
 
 } // namespace
 
-int kalibrovkaCAPRezhim(int code)
+int dacModeOfModeSet(int code)
 {
     return code < 10 ? kDacMode420 : kDacMode05;
 }
@@ -46,25 +48,25 @@ int dacPointMode(int point)
     return p ? p->mode : kDacMode420;
 }
 
-bool gradCAPWrite(Procedure& p)
+bool writeDacCoefficientsStep(Procedure& p)
 {
     if (p.hooks.writeDacCoefficients && p.hooks.writeDacCoefficients()) {
         return true;
     }
-    p.setProgress(0);
+    p.display.setProgress(0);
     p.session.errorFlag = true;
     return false;
 }
 
-bool setValuesAndCompareCAPCoefWithLimits(Procedure& p, int point, int* nominal)
+bool setUpDacPoint(Procedure& p, int point, int* nominal)
 {
     DeviceSession& session = p.session;
     const Settings& settings = p.settings;
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     const QString& family = identity.familyMajVer;
-    const int output = p.data.outputChannel;
-    const int input = p.data.calibratedChannel;
+    const int output = p.channels.output;
+    const int input = p.channels.input;
     const bool mode05 = dacPointMode(point) == kDacMode05;
     *nominal = dacPointNominal(point);
     if (kind == DeviceKind::Indicator) {
@@ -101,27 +103,27 @@ bool setValuesAndCompareCAPCoefWithLimits(Procedure& p, int point, int* nominal)
     if (withinLimits(zero, zeroLimits.min, zeroLimits.max) && withinLimits(scale, scaleLimits.min, scaleLimits.max)) {
         return true;
     }
-    if (p.data.askDefaults) {
-        p.data.useDefaults = p.op.askYesNo(
+    if (p.dac.askDefaults) {
+        p.dac.useDefaults = p.op.askYesNo(
             QStringLiteral("Градуировочные коэффициенты выходят за допустимые пределы.\r\nПрибор может неправильно "
                            "отградуироваться.\r\nЗагрузить значения по умолчанию?"),
             QStringLiteral("Ошибка"), MessageIcon::Question);
-        p.data.askDefaults = false;
+        p.dac.askDefaults = false;
     }
-    if (!p.data.useDefaults) {
+    if (!p.dac.useDefaults) {
         return true;
     }
     set(zeroName, output, mode05 ? settings.dacI01Def.at(c) : settings.dacI04Def.at(c));
     set(scaleName, output, mode05 ? settings.dacI05Def.at(c) : settings.dacI20Def.at(c));
     session.setImage(kind, image);
-    if (gradCAPWrite(p)) {
-        p.startSettling();
+    if (writeDacCoefficientsStep(p)) {
+        p.settling.start();
         return true;
     }
-    session.finishConfirmed = true;
-    if (session.cancelRequested) {
-        session.finishConfirmed = false;
-        if (p.cancelQuestion(MessageIcon::Warning)) {
+    session.run.confirmFinish();
+    if (session.run.cancelRequested()) {
+        session.run.clearFinishConfirmed();
+        if (cancelQuestion(p.session, p.op, MessageIcon::Warning)) {
             return false;
         }
         return true;
@@ -129,37 +131,37 @@ bool setValuesAndCompareCAPCoefWithLimits(Procedure& p, int point, int* nominal)
     return false;
 }
 
-bool generateCurrent(Procedure& p, int point, const StepControls& controls)
+bool driveDacPoint(Procedure& p, int point, const StepControls& controls)
 {
     DeviceSession& session = p.session;
-    p.readCurrentParameters(controls, true);
-    if (session.errorFlag || !p.data.parametersSaved) {
-        if (session.cancelRequested) {
-            p.cancelQuestion(MessageIcon::Warning);
+    saveDeviceParameters(p, controls, true);
+    if (session.errorFlag || !p.parameters.saved) {
+        if (session.run.cancelRequested()) {
+            cancelQuestion(p.session, p.op, MessageIcon::Warning);
         }
         return false;
     }
-    p.status(controls, QStringLiteral("Запись необходимых параметров прибора"));
+    p.display.status(controls, QStringLiteral("Запись необходимых параметров прибора"));
     int nominal = 0;
-    if (!setValuesAndCompareCAPCoefWithLimits(p, point, &nominal)) {
+    if (!setUpDacPoint(p, point, &nominal)) {
         return false;
     }
-    p.setProgress(50);
-    if (!p.waitSettlingOrCancel(controls)) {
+    p.display.setProgress(50);
+    if (!p.settling.waitOrCancel(p.display, controls)) {
         session.errorFlag = true;
         return false;
     }
-    if (session.cancelRequested) {
-        session.finishConfirmed = true;
+    if (session.run.cancelRequested()) {
+        session.run.confirmFinish();
         return false;
     }
-    p.log(controls, QStringLiteral("Формирование тока ") + QString::number(nominal) + QStringLiteral(" мА."));
-    if (!p.writeParameters({0, 100})) {
+    p.display.log(controls, QStringLiteral("Формирование тока ") + QString::number(nominal) + QStringLiteral(" мА."));
+    if (!writeDeviceParameters(p, {0, 100})) {
         return false;
     }
-    p.setProgress(100);
-    p.data.settlingInterval = p.settings.settingTimeDac;
-    p.startSettling();
+    p.display.setProgress(100);
+    p.settling.interval = p.settings.settingTimeDac;
+    p.settling.start();
     return true;
 }
 

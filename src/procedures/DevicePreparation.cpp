@@ -1,6 +1,8 @@
 #include "procedures/DevicePreparation.h"
 
 #include "device/MemoryImage.h"
+#include "procedures/FinishQuestion.h"
+#include "procedures/ParameterSave.h"
 #include "procedures/Procedure.h"
 #include "shell/DeviceSession.h"
 
@@ -12,14 +14,14 @@ const char* dacModeText(int mode)
     return mode >= 0 && mode < 4 ? kModes[mode] : "";
 }
 
-bool ustneobhZnachDoKalibrovkiACP(Procedure& p, int dacMode, const StepControls& controls)
+bool prepareInputMeasurement(Procedure& p, int dacMode, const StepControls& controls)
 {
     DeviceSession& session = p.session;
-    p.status(controls, QStringLiteral("Запись необходимых параметров прибора"));
-    const bool read = p.readCurrentParameters(controls, true);
+    p.display.status(controls, QStringLiteral("Запись необходимых параметров прибора"));
+    const bool read = saveDeviceParameters(p, controls, true);
     if (session.errorFlag || !read) {
-        if (session.cancelRequested) {
-            p.cancelQuestion(MessageIcon::Warning);
+        if (session.run.cancelRequested()) {
+            cancelQuestion(p.session, p.op, MessageIcon::Warning);
         }
         // Without the device's own parameters nothing may be changed.
         return false;
@@ -28,8 +30,8 @@ bool ustneobhZnachDoKalibrovkiACP(Procedure& p, int dacMode, const StepControls&
     const DeviceIdentity identity = session.identity();
     const DeviceKind kind = identity.kind;
     const QString& family = identity.familyMajVer;
-    const int input = p.data.calibratedChannel;
-    const int output = p.data.outputChannel;
+    const int input = p.channels.input;
+    const int output = p.channels.output;
     const bool indicator = kind == DeviceKind::Indicator;
     QByteArray image = session.image(kind);
     const auto set = [&](const char* name, int channel, double value) {
@@ -50,12 +52,12 @@ bool ustneobhZnachDoKalibrovkiACP(Procedure& p, int dacMode, const StepControls&
     session.setImage(kind, image);
 
     if (indicator) {
-        p.log(controls, QStringLiteral("Установка диапазонов преобразования"));
+        p.display.log(controls, QStringLiteral("Установка диапазонов преобразования"));
     } else {
-        p.log(controls, QStringLiteral("Установка диапазонов преобразования и режима ЦАП ") +
-                            QString::fromUtf8(dacModeText(dacMode)));
+        p.display.log(controls, QStringLiteral("Установка диапазонов преобразования и режима ЦАП ") +
+                                    QString::fromUtf8(dacModeText(dacMode)));
     }
-    return p.writeParameters({0, 100});
+    return writeDeviceParameters(p, {0, 100});
 }
 
 } // namespace velt

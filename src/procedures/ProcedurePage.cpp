@@ -159,9 +159,9 @@ void ProcedurePageRun::advance()
     }
 }
 
-bool ProcedurePageRun::step(int action, int parameter, int variant)
+bool ProcedurePageRun::step(StepAction action, int parameter, int variant)
 {
-    return hooks_.step(StepCall{&names_, action, parameter, variant, [this] { finish(); }});
+    return hooks_.step(StepCall{&names_, {action, parameter, variant}, [this] { finish(); }});
 }
 
 bool ProcedurePageRun::showJudged(const QString& field, float error, float admissible, RunOutcome& outcome)
@@ -182,7 +182,7 @@ void ProcedurePageRun::enterRunningState()
         op_.setEnabled(name, false);
     }
     op_.setVisible(QStringLiteral("ProgressBar1"), false);
-    session_.finishConfirmed = false;
+    session_.run.clearFinishConfirmed();
     op_.setEnabled(names_.start, false);
     op_.setEnabled(names_.cancel, true);
     session_.calibratorSetupPending = true;
@@ -241,7 +241,7 @@ void ProcedurePageRun::finish()
     op_.setText(names_.cancel, QStringLiteral("Отмена"));
 
     op_.appendLine(names_.runLog, kLogRule);
-    session_.cancelRequested = false;
+    session_.run.clearCancel();
     if (hooks_.windowBack) {
         hooks_.windowBack();
     }

@@ -2,6 +2,7 @@
 
 #include "procedures/ProcedureRecording.h"
 #include "procedures/RunRecording.h"
+#include "procedures/StepAction.h"
 #include "procedures/VerificationMath.h"
 #include "procedures/VerificationResults.h"
 
@@ -41,20 +42,18 @@ const ProcedurePageNames& verificationPageNames();
 int verificationChannelCount(DeviceKind kind);
 const ProcedurePageNames& acceptancePageNames();
 
-// One step of the step runner as a run asks for it: the action code, its
-// argument and variant, and the run's finishing routine, which the runner
-// calls itself before it reports that the run must end.
+// One step of the step runner as a run asks for it: the step, and the
+// run's finishing routine, which the runner calls itself before it reports
+// that the run must end.
 struct StepCall {
     const ProcedurePageNames* page = nullptr;
-    int action = 0;
-    int parameter = 0;
-    int variant = 0;
+    Step step;
     std::function<void()> finish;
 };
 
 // What a run needs beyond the session, the settings and the operator.
 struct RunHooks {
-    // KalibrActionProc; true when the run must end (the finish has run).
+    // The step runner; true when the run must end (the finish has run).
     std::function<bool(const StepCall&)> step;
     // Whether a device is connected and its parameters were read during the run.
     std::function<bool()> parametersKnown;
@@ -115,7 +114,7 @@ protected:
     void resetProgress(double increment);
     void advance();
     // Runs one step; true when the run must end.
-    bool step(int action, int parameter, int variant = 0);
+    bool step(StepAction action, int parameter, int variant = 0);
     // Shows an error in its field, coloured by its judgement, and notes it.
     bool showJudged(const QString& field, float error, float admissible, RunOutcome& outcome);
     // The running state of the page (both runs).

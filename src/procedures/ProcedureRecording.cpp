@@ -8,32 +8,6 @@ namespace velt {
 
 namespace {
 
-const char* actionName(int action)
-{
-    switch (action) {
-    case 0:
-        return "Формирование тока прибором";
-    case 1:
-        return "Формирование тока КАЛМ";
-    case 2:
-        return "Измерение тока прибором";
-    case 3:
-        return "Измерение тока КАЛМ";
-    case 4:
-        return "Запись параметров прибора";
-    case 5:
-        return "Связь с прибором";
-    case 6:
-        return "Запись коэффициентов АЦП";
-    case 7:
-        return "Запись коэффициентов ЦАП";
-    case 9:
-        return "Запись прочих настроек";
-    default:
-        return "Шаг процедуры";
-    }
-}
-
 // The ideal values of a path's three points, low to high.
 std::array<float, 3> idealValues(const PathPoints& points)
 {
@@ -55,9 +29,9 @@ std::array<float, 3> idealValues(const PathPoints& points)
 
 void beginCalibrationRecord(Procedure& p, RunKind kind)
 {
-    p.recording.begin(kind, p.data.calibratedChannel, p.data.outputChannel);
-    if (p.data.temperatureCalibration) {
-        p.recording.temperature(p.data.calibrationTemperature);
+    p.recording.begin(kind, p.channels.input, p.channels.output);
+    if (p.adc.temperatureCorrection) {
+        p.recording.temperature(p.adc.temperature);
     }
 }
 
@@ -84,10 +58,10 @@ FactoryOutcome recordedFactorySettings(Exchange& exchange, int password, MemoryP
     return outcome;
 }
 
-QString stepEndingText(int action, bool cancelled)
+QString stepEndingText(StepAction action, bool cancelled)
 {
     return (cancelled ? QStringLiteral("Отменено на шаге: ") : QStringLiteral("Не выполнен шаг: ")) +
-           QString::fromUtf8(actionName(action));
+           stepActionTitle(action);
 }
 
 QString measuringPathName()
@@ -109,10 +83,10 @@ void recordDevicePoint(Procedure& p, int point)
     }
     RunPoint r;
     r.path = QStringLiteral("АЦП");
-    r.channel = p.data.calibratedChannel;
-    r.nominal = point == 0 ? p.data.lowReference : p.data.highReference;
+    r.channel = p.channels.input;
+    r.nominal = point == 0 ? p.points.lowReference : p.points.highReference;
     r.calibratorValue = r.nominal;
-    r.deviceValue = point == 0 ? p.data.lowPointValue : p.data.highPointValue;
+    r.deviceValue = point == 0 ? p.points.lowPointValue : p.points.highPointValue;
     p.recording.point(r);
 }
 
@@ -124,7 +98,7 @@ void recordCalibratorPoint(Procedure& p, int slot)
     }
     RunPoint r;
     r.path = slot <= 1 ? QStringLiteral("ЦАП 0-5 мА") : QStringLiteral("ЦАП 4-20 мА");
-    r.channel = p.data.outputChannel;
+    r.channel = p.channels.output;
     r.nominal = kSlotCurrents[slot];
     r.calibratorValue = p.session.calibratorReading.at(static_cast<std::size_t>(slot)).load();
     p.recording.point(r);

@@ -2,6 +2,7 @@
 
 #include "device/FactorySettings.h"
 #include "procedures/RunRecord.h"
+#include "procedures/StepAction.h"
 #include "procedures/VerificationMath.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ void beginCalibrationRecord(Procedure& procedure, RunKind kind);
 
 // Why the step runner ended a run at a step: "Отменено на шаге: ..." after
 // Cancel, "Не выполнен шаг: ..." after a failure.
-QString stepEndingText(int action, bool cancelled);
+QString stepEndingText(StepAction action, bool cancelled);
 
 // A calibration point as the step runner measured it: the device's mean raw
 // code at 4 or 20 mA (points 0, 1), or the current the calibrator measured

@@ -1,5 +1,6 @@
 #include "procedures/ProcedureRunHooks.h"
 
+#include "procedures/ParameterSave.h"
 #include "procedures/Procedure.h"
 #include "shell/NumberText.h"
 #include "shell/Operator.h"
@@ -15,22 +16,21 @@ RunHooks procedureRunHooks(Procedure& procedure, std::function<void(int percent)
     hooks.step = [&procedure](const StepCall& call) {
         const ProcedurePageNames& page = *call.page;
         const StepControls controls{page.cancel, QString(), page.current, page.runLog, page.instruction, page.stepList};
-        return procedure.kalibrActionProc(call.action, call.parameter, call.finish, controls, call.variant) ==
-               StepOutcome::Finished;
+        return runStep(procedure, call.step, controls, call.finish) == StepOutcome::Finished;
     };
-    hooks.parametersKnown = [&procedure] { return procedure.parametersKnown(); };
+    hooks.parametersKnown = [&procedure] { return savedParametersKnown(procedure); };
     hooks.restoreParameters = [&procedure] {
-        procedure.putBackSavedParameters();
-        return procedure.writeParameters({0, 100});
+        putBackSavedParameters(procedure);
+        return writeDeviceParameters(procedure, {0, 100});
     };
     hooks.calibrationProgress = std::move(calibrationProgress);
     hooks.channels = [&procedure](int input, int output) {
-        procedure.data.calibratedChannel = input;
-        procedure.data.outputChannel = output;
+        procedure.channels.input = input;
+        procedure.channels.output = output;
     };
     hooks.deviceReading = [&procedure](int variant) {
-        const ProcedureData& data = procedure.data;
-        return variant == 3 ? data.farthestLow : variant == 4 ? data.farthestMid : data.farthestHigh;
+        const MeasuredPoints& points = procedure.points;
+        return variant == 3 ? points.farthestLow : variant == 4 ? points.farthestMid : points.farthestHigh;
     };
     hooks.recording = &procedure.recording;
     return hooks;

@@ -123,7 +123,7 @@ void RunRecording::begin(RunKind kind, int inputChannel, int outputChannel)
     r.kind = kind;
     r.started = QDateTime::currentDateTimeUtc();
     r.deviceKind = static_cast<int>(identity.kind);
-    r.deviceType = priborTypeName(identity.kind, identity.familyMajVer);
+    r.deviceType = deviceKindName(identity.kind, identity.familyMajVer);
     r.family = identity.familyMajVer;
     r.firmware = identity.versionText;
     r.memoryBefore = session_.image(identity.kind);

@@ -52,7 +52,7 @@ int pendingModes(const VerificationModes& modes)
     return (modes.range05 ? 100 : 0) + (modes.range020 ? 10 : 0) + (modes.range420 ? 1 : 0);
 }
 
-OutputMode poverkaSumRezhim(int pending)
+OutputMode nextPendingMode(int pending)
 {
     if (pending >= 100) {
         return OutputMode::Range05;
@@ -125,7 +125,7 @@ double verificationProgressIncrement(const VerificationModes& modes)
     return 100.0 / (7 * modes.conversionCount() + (modes.measurement ? 5 : 0) + 2);
 }
 
-StepNames poverkaStepNames(int mode)
+StepNames verificationStepNames(int mode)
 {
     if (mode == 1) {
         return {QStringLiteral("Этапы поверки: Измерение 4-20 мА"),

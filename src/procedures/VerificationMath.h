@@ -27,8 +27,8 @@ constexpr OutputMode kOutputModes[] = {OutputMode::Range05, OutputMode::Range020
 
 // The pending conversion modes: 100 for 0-5 mA, 10 for 0-20 mA, 1 for 4-20 mA.
 int pendingModes(const VerificationModes& modes);
-// PoverkaSumRezhim: the next mode of the pending byte, 0-5 mA first.
-OutputMode poverkaSumRezhim(int pending);
+// The next mode of the pending byte, 0-5 mA first.
+OutputMode nextPendingMode(int pending);
 // What the mode takes off the pending byte once it has run.
 int pendingWeight(OutputMode mode);
 
@@ -68,9 +68,9 @@ struct StepNames {
     QString title;
     QStringList rows;
 };
-// PoverkaNextMode: mode 1 measurement, 2..4 conversion to 0-5, 0-20, 4-20 mA;
+// The step list of a verification mode: 1 measurement, 2..4 conversion to 0-5, 0-20, 4-20 mA;
 // seven rows.
-StepNames poverkaStepNames(int mode);
+StepNames verificationStepNames(int mode);
 // OTKNextMode: input point 1..3 (4, 12, 20 mA); eight rows.
 StepNames otkStepNames(int point);
 // The step list's title between runs.

@@ -57,7 +57,7 @@ std::optional<VerificationModes> VerificationRun::precheck(const VerificationMod
 void VerificationRun::nextMode(int mode)
 {
     if (mode >= 1 && mode <= 4) {
-        showSteps(poverkaStepNames(mode));
+        showSteps(verificationStepNames(mode));
     }
 }
 
@@ -81,7 +81,7 @@ RunOutcome VerificationRun::run(const RunRequest& request)
     const RunGuard guard(session_.run, GuardedRun::Verification);
     RunOutcome outcome;
     op_.setEnabled(names_.report, false);
-    if (stage_ != 0 && (session_.errorFlag || session_.cancelRequested)) {
+    if (stage_ != 0 && (session_.errorFlag || session_.run.cancelRequested())) {
         finish();
         return outcome;
     }
@@ -127,7 +127,7 @@ RunOutcome VerificationRun::run(const RunRequest& request)
         op_.setEnabled(QLatin1String(item), false);
     }
     const DeviceKind before = identity.kind;
-    if (step(5, 0)) {
+    if (step(StepAction::Reconnect, 0)) {
         return outcome;
     }
     advance();
@@ -137,9 +137,9 @@ RunOutcome VerificationRun::run(const RunRequest& request)
     for (int channel = 1; channel <= 4; ++channel) {
         op_.setEnabled(names_.radio(channel), false);
     }
-    nextMode(stage_ == 0 ? 1 : static_cast<int>(poverkaSumRezhim(pending)) + 1);
+    nextMode(stage_ == 0 ? 1 : static_cast<int>(nextPendingMode(pending)) + 1);
     if (!modes.measurement) {
-        if (step(1, 2)) {
+        if (step(StepAction::CalibratorCurrent, 2)) {
             return outcome;
         }
         advance();
@@ -174,7 +174,7 @@ bool VerificationRun::measuringStage(int inputChannel, RunOutcome& outcome, cons
         session_.wait(500);
     }
     // Each point: the calibrator drives it, the device reads it.
-    if (step(4, static_cast<int>(OutputMode::Range420))) {
+    if (step(StepAction::PrepareInput, static_cast<int>(OutputMode::Range420))) {
         return false;
     }
     setRow(1, 2);
@@ -187,7 +187,7 @@ bool VerificationRun::measuringStage(int inputChannel, RunOutcome& outcome, cons
     const Point points[] = {{2, 3}, {3, 4}, {4, 5}};
     for (int i = 0; i < 3; ++i) {
         const int generateRow = 2 + 2 * i;
-        if (step(1, points[i].calibratorPoint)) {
+        if (step(StepAction::CalibratorCurrent, points[i].calibratorPoint)) {
             return false;
         }
         setInstruction(kSettling);
@@ -196,7 +196,7 @@ bool VerificationRun::measuringStage(int inputChannel, RunOutcome& outcome, cons
         if (i < 2) {
             advance();
         }
-        if (step(2, points[i].calibratorPoint, points[i].variant)) {
+        if (step(StepAction::DeviceMeasurement, points[i].calibratorPoint, points[i].variant)) {
             return false;
         }
         if (i < 2) {
@@ -223,7 +223,7 @@ bool VerificationRun::measuringStage(int inputChannel, RunOutcome& outcome, cons
 bool VerificationRun::conversionStage(int outputChannel, int pending, RunOutcome& outcome, const RunRequest& request)
 {
     while (pending != 0) {
-        const OutputMode mode = poverkaSumRezhim(pending);
+        const OutputMode mode = nextPendingMode(pending);
         // The mode's title (the step runner's output measurement shows it
         // in the original; here it comes once, before the rows are marked).
         nextMode(static_cast<int>(mode) + 1);
@@ -231,14 +231,14 @@ bool VerificationRun::conversionStage(int outputChannel, int pending, RunOutcome
             setRow(row, 0);
         }
         setRow(1, 1);
-        if (step(4, static_cast<int>(mode))) {
+        if (step(StepAction::PrepareInput, static_cast<int>(mode))) {
             return false;
         }
         advance();
         // Each point: the calibrator drives the input, then measures the output.
         for (int i = 0; i < 3; ++i) {
             const int generateRow = 1 + 2 * i;
-            if (step(1, 2 + i)) {
+            if (step(StepAction::CalibratorCurrent, 2 + i)) {
                 return false;
             }
             setRow(generateRow, 2);
@@ -246,7 +246,7 @@ bool VerificationRun::conversionStage(int outputChannel, int pending, RunOutcome
             setRow(generateRow + 1, 1);
             session_.startSettling(settings_.settingTimeDac);
             ++stage_;
-            if (step(3, pending, 2 + i)) {
+            if (step(StepAction::CalibratorMeasurement, pending, 2 + i)) {
                 return false;
             }
             setRow(generateRow + 1, 2);

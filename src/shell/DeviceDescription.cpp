@@ -118,7 +118,7 @@ bool isXxFamily(const QString& family)
     return family == QLatin1String("41") || family == QLatin1String("42");
 }
 
-QString priborTypeName(DeviceKind kind, const QString& family)
+QString deviceKindName(DeviceKind kind, const QString& family)
 {
     return QString::fromUtf8(isXx(kind, family) ? kXx.name : kindDescription(kind).name);
 }
@@ -149,12 +149,12 @@ UnitList unitsOfFamily(const QString& family)
     return {};
 }
 
-std::span<const PriborTypeEntry, kPriborTypeEntryCount> priborTypeEntries()
+std::span<const PriborTypeEntry, kPriborTypeEntryCount> deviceKindEntries()
 {
     return kPriborTypes;
 }
 
-QStringList priborTypeNames()
+QStringList deviceKindNames()
 {
     QStringList names;
     for (const PriborTypeEntry& entry : kPriborTypes) {
@@ -163,9 +163,9 @@ QStringList priborTypeNames()
     return names;
 }
 
-int getItemIndexFromPriborName(const QString& name)
+int kindEntryIndexOfName(const QString& name)
 {
-    const qsizetype index = priborTypeNames().indexOf(name);
+    const qsizetype index = deviceKindNames().indexOf(name);
     return index >= 0 ? static_cast<int>(index) : 255;
 }
 

@@ -43,7 +43,7 @@ bool isXxFamily(const QString& family);
 
 // Texts of a kind as chbSetPriborType, the search results and the picture
 // show them, the XX variant (kind 1 of family "41" or "42") included.
-QString priborTypeName(DeviceKind kind, const QString& family);
+QString deviceKindName(DeviceKind kind, const QString& family);
 QString detailedTypeText(DeviceKind kind, const QString& family);
 QString pictureName(DeviceKind kind, const QString& family);
 
@@ -65,10 +65,10 @@ struct PriborTypeEntry {
 };
 
 constexpr int kPriborTypeEntryCount = 6;
-std::span<const PriborTypeEntry, kPriborTypeEntryCount> priborTypeEntries();
-QStringList priborTypeNames();
+std::span<const PriborTypeEntry, kPriborTypeEntryCount> deviceKindEntries();
+QStringList deviceKindNames();
 
 // Index of the entry with this name, or 255 when no entry has it.
-int getItemIndexFromPriborName(const QString& name);
+int kindEntryIndexOfName(const QString& name);
 
 } // namespace velt

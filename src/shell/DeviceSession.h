@@ -86,13 +86,10 @@ public:
     std::atomic<bool> searchRunning{false};
     std::atomic<bool> readingsRunning{false};
 
-    // Procedure flags: Cancel sets cancelRequested (and errorFlag); the
-    // user's agreement to finish.
-    std::atomic<bool> cancelRequested{false};
-    std::atomic<bool> finishConfirmed{false};
     // The run under the procedure guard (ProcedureRunning, PagesLocked,
-    // VerificationRunning, AcceptanceRunning) and its cancel request.
-    RunState run{cancelRequested, errorFlag, finishConfirmed};
+    // VerificationRunning, AcceptanceRunning), its cancel request and the
+    // user's agreement to finish.
+    RunState run{errorFlag};
     // A calibration run has changed the device's parameters and must
     // restore them: the calibration pages stay until it has.
     std::atomic<bool> restoreNeeded{false};

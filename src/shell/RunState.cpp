@@ -2,9 +2,7 @@
 
 namespace velt {
 
-RunState::RunState(std::atomic<bool>& cancelRequested, std::atomic<bool>& errorFlag,
-                   std::atomic<bool>& finishConfirmed)
-    : cancelRequested_(cancelRequested), errorFlag_(errorFlag), finishConfirmed_(finishConfirmed)
+RunState::RunState(std::atomic<bool>& errorFlag) : errorFlag_(errorFlag)
 {
     static_assert(std::atomic<GuardedRun>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
                   "requestStop must be safe in a signal handler");
@@ -34,6 +32,34 @@ void RunState::requestStop()
     finishConfirmed_ = true;
     cancelRequested_ = true;
     errorFlag_ = true;
+}
+
+void RunState::cancelAndFinish()
+{
+    cancelRequested_ = true;
+    finishConfirmed_ = true;
+}
+
+void RunState::confirmFinish()
+{
+    finishConfirmed_ = true;
+}
+
+void RunState::goOn()
+{
+    finishConfirmed_ = false;
+    cancelRequested_ = false;
+    errorFlag_ = false;
+}
+
+void RunState::clearFinishConfirmed()
+{
+    finishConfirmed_ = false;
+}
+
+void RunState::clearCancel()
+{
+    cancelRequested_ = false;
 }
 
 bool RunState::begin(GuardedRun kind)

@@ -22,15 +22,16 @@ enum class GuardedRun {
 // The one run state of the program. Only a RunGuard changes the kind; every
 // change is announced by changed(), which the window receives queued on its
 // own thread. The marks the operations look at are getters of it. The
-// cancel request of the running procedure lives here too: the Cancel
-// buttons and the command line's signals set it, and the procedure notices
-// it at its waits and steps and ends through its finish path, which
-// restores the device.
+// cancel request of the running procedure and the person's agreement to
+// finish live here too, written only through the transitions below: the
+// Cancel buttons and the command line's signals request the cancel, the
+// procedure notices it at its waits and steps, asks, and either goes on or
+// ends through its finish path, which restores the device.
 class RunState : public QObject {
     Q_OBJECT
 public:
-    // The procedure flags the cancel request raises (the session's).
-    RunState(std::atomic<bool>& cancelRequested, std::atomic<bool>& errorFlag, std::atomic<bool>& finishConfirmed);
+    // The session's error flag, which a cancel request raises too.
+    explicit RunState(std::atomic<bool>& errorFlag);
 
     GuardedRun kind() const { return kind_.load(); }
     // ProcedureRunning: a calibration, verification, acceptance or the factory settings.
@@ -42,6 +43,13 @@ public:
     // AcceptanceRunning.
     bool acceptanceRunning() const { return kind() == GuardedRun::Acceptance; }
 
+    // CancelRequested: Cancel was pressed (or the run stopped) and not
+    // taken back.
+    bool cancelRequested() const { return cancelRequested_.load(); }
+    // FinishConfirmed: the run is to end through its finish path without
+    // asking (again).
+    bool finishConfirmed() const { return finishConfirmed_.load(); }
+
     // The Cancel button: the procedure asks whether to finish.
     void requestCancel();
     // Nobody can be asked (the command line was interrupted): the procedure
@@ -50,6 +58,19 @@ public:
     void requestStop();
     // A stop was requested during this run.
     bool stopRequested() const { return stop_.load(); }
+    // The operation was stopped from outside (its token cancelled): the run
+    // finishes without asking.
+    void cancelAndFinish();
+    // The person agreed to finish (or is about to be asked, so that a stop
+    // meanwhile finishes too).
+    void confirmFinish();
+    // The person declined to finish: the cancel, the agreement and the
+    // error are taken back and the run goes on.
+    void goOn();
+    // A run starts without the agreement of the one before.
+    void clearFinishConfirmed();
+    // A finish path is over: no cancel is pending any more.
+    void clearCancel();
 
 Q_SIGNALS:
     void changed(velt::GuardedRun kind);
@@ -61,9 +82,9 @@ private:
 
     std::atomic<GuardedRun> kind_{GuardedRun::None};
     std::atomic<bool> stop_{false};
-    std::atomic<bool>& cancelRequested_;
+    std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> finishConfirmed_{false};
     std::atomic<bool>& errorFlag_;
-    std::atomic<bool>& finishConfirmed_;
 };
 
 // Holds the run state for one run, from before the run changes anything

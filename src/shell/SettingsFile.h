@@ -10,7 +10,7 @@ namespace velt {
 
 class Operator;
 
-// Reads the settings file (GetINIValues). A missing or unreadable file, a
+// Reads the settings file (readSettingsFile). A missing or unreadable file, a
 // missing key or a value that cannot be read gives the key's default; values
 // out of range are replaced by their fallbacks. What is no file of settings
 // at all (no regular file, larger than kSettingsFileLimit, failing as it is
@@ -19,7 +19,7 @@ class Operator;
 // through op.
 Settings loadSettings(const QString& path, Operator& op, bool* accepted = nullptr);
 
-// Writes the user-changeable keys back (SetINIValues), leaving every other
+// Writes the user-changeable keys back (writeSettingsFile), leaving every other
 // line of an existing file as it was; a missing file is created. Returns false
 // when the file cannot be written (the caller stays silent about it).
 bool saveSettings(const QString& path, const Settings& settings);

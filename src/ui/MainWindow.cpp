@@ -128,7 +128,7 @@ void MainWindow::wireVerification()
                                          frmParam_,
                                          menu_.mnuParam,
                                          status_->ProgressBarKalibr,
-                                         [this] { return checkACPCalibVoltage(settings_, *op_); },
+                                         [this] { return calibrationVoltagesInvalid(settings_, *op_); },
                                          {},
                                          {}};
     verificationActions_ =
@@ -164,7 +164,7 @@ MainWindow::~MainWindow()
     // dialogs, then write the settings while the controls still exist.
     windowOperator_.detach();
     framing_->shutdown();
-    SetINIValues();
+    writeSettingsFile();
 }
 
 void MainWindow::buildWindow()
@@ -204,7 +204,7 @@ void MainWindow::buildServices()
     connection_->holdColumnWidth();
     rangeCheck_ = std::make_unique<RangeCheck>(*op_, session_, parameters_->pcParam);
     FramingContext framing;
-    framing.busyGuard = [this] { return GetIzmerMessageOnOtherPanels(); };
+    framing.busyGuard = [this] { return busyGuardRefuses(); };
     framing.backControls = [this] { BackControls(); };
     framing.enability = [this](bool enable, bool enableWrite) { Enability(enable, enableWrite); };
     framing.messagesEnabled = [this] { return messagesEnabled(); };
@@ -226,8 +226,7 @@ void MainWindow::buildServices()
 void MainWindow::wireControllers()
 {
     connectionActions_ = std::make_unique<ConnectionActions>(*services_, *connection_);
-    connect(connectionActions_.get(), &ConnectionActions::kindChanged, this,
-            [this] { SetControlsToCurrentPriborType(); });
+    connect(connectionActions_.get(), &ConnectionActions::kindChanged, this, [this] { shapeForDeviceKind(); });
     memoryActions_ = std::make_unique<MemoryActions>(*services_, *parameters_, *connection_);
     memoryActions_->setLastFolder(&settings_.lastFolder);
     paramActions_ = std::make_unique<ParamActions>(*services_, *parameters_);
@@ -306,11 +305,11 @@ void MainWindow::wireCommands()
             button->click();
         }
     });
-    connect(connection_->btnAddNetworkPort, &QPushButton::clicked, this, &MainWindow::btnAddNetworkPortClick);
-    pageControl_->changing = [this] { return PageControl1Changing(); };
-    connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(connection_->btnAddNetworkPort, &QPushButton::clicked, this, &MainWindow::askForNetworkPort);
+    pageControl_->changing = [this] { return mayLeavePage(); };
+    connect(pageControl_, &QTabWidget::currentChanged, this, [this] { showChosenPage(); });
     parameters_->TreeView1Change = [this] {
-        TreeView1Change();
+        showTreeChoice();
         if (paramActions_) {
             paramActions_->repaintMatrix();
         }
@@ -367,7 +366,7 @@ void MainWindow::startUp()
     // 4-5. The speed lists and the device type chooser are filled as the page is built.
 
     // 6. Settings.
-    GetINIValues();
+    readSettingsFile();
     if (options_.demo) {
         demo_ = makeDemoLines(settings_);
         lineMaker_ = networkLines_.maker(demo_->maker);
@@ -395,7 +394,7 @@ void MainWindow::startUp()
     // 12-13.
     applyInitialState();
     applyWindowMode();
-    updateMenuForPage(PageIndexToPageType(pageControl_->currentIndex()));
+    updateMenuForPage(pageTypeAt(pageControl_->currentIndex()));
 }
 
 void MainWindow::fillFixedLists()

@@ -100,18 +100,18 @@ public:
     MeasurementPage* measurementPage() const { return measurement_; }
     StatusPanels* statusPanels() const { return status_; }
     const MainMenu& menu() const { return menu_; }
-    ChartsWindow* TForm4() const { return form4_; }
-    VerificationModesDialog* TfrmParam() const { return frmParam_; }
-    AboutBox* TfrmAbout() const { return frmAbout_; }
-    FileSettingsDialog* TfrmFileSettings() const { return frmFileSettings_; }
+    ChartsWindow* chartsWindow() const { return form4_; }
+    VerificationModesDialog* verificationModesDialog() const { return frmParam_; }
+    AboutBox* aboutBox() const { return frmAbout_; }
+    FileSettingsDialog* archiveSettingsDialog() const { return frmFileSettings_; }
     // The "Журнал" window, made when first shown (menu "Файл").
-    HistoryWindow* TfrmHistory() const { return frmHistory_; }
+    HistoryWindow* historyWindow() const { return frmHistory_; }
     void showHistory();
-    QTimer* Timer1() const { return timer1_; }
-    QTimer* tmrDelay4sec() const { return tmrDelay4sec_; }
+    QTimer* captionTimer() const { return timer1_; }
+    QTimer* settlingTimer() const { return tmrDelay4sec_; }
 
     // Shared rules
-    bool GetIzmerMessageOnOtherPanels();
+    bool busyGuardRefuses();
     void Enability(bool enable, bool enableWrite) { controls_->Enability(enable, enableWrite); }
     void BackControls() { controls_->BackControls(); }
     bool ProverkaTEditParam(QLineEdit* control, int pageIndex, bool isFloat, const QString& message, double max,
@@ -127,33 +127,33 @@ public:
     bool messagesEnabled() const;
 
     // Navigation
-    PageType PageIndexToPageType(int index) const;
-    void HideAllParamTables();
-    bool PageControl1Changing();
-    void PageControl1Change();
-    void TreeView1Change();
+    PageType pageTypeAt(int index) const;
+    void hideParameterTables();
+    bool mayLeavePage();
+    void showChosenPage();
+    void showTreeChoice();
     // Set by the channel matrix: a channel button is pressed.
     void setChannelButtonPressed(bool pressed) { channelButtonPressed_ = pressed; }
 
     // Shapes the window for the session's kind, family and mode: units lists,
     // page tree and tabs, channels, groups, captions, hints, key filters,
     // picture and header layout (the tables of ParamShape).
-    void SetControlsToCurrentPriborType();
+    void shapeForDeviceKind();
     // The picture of the device variant on the connection page.
     void showDevicePicture();
 
     // Settings file
-    void GetINIValues();
-    void SetINIValues();
+    void readSettingsFile();
+    void writeSettingsFile();
 
     // Closing: refused while pages are locked, a search runs or readings go on.
-    bool FormCloseQuery();
+    bool mayClose();
 
     // Network ports: adds one to the port lists and to NetworkPorts= of the
     // settings file (false after a message when the name is no network port);
     // btnAddNetworkPort asks for the name.
     bool addNetworkPort(const QString& name);
-    void btnAddNetworkPortClick();
+    void askForNetworkPort();
     // The network sessions of the window (one per network port in use).
     NetworkLines& networkLines() { return networkLines_; }
 

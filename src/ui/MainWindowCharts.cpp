@@ -26,7 +26,7 @@ void MainWindow::wireCharts()
         if (!identity.identified) {
             return QString();
         }
-        QString text = priborTypeName(identity.kind, identity.familyMajVer);
+        QString text = deviceKindName(identity.kind, identity.familyMajVer);
         const FieldRow* row = findField(identity.kind, identity.familyMajVer, "SerialNo");
         if (row != nullptr && session_.holds(identity.kind, fieldOffset(*row, 1), 4)) {
             const QByteArray image = session_.image(identity.kind);
@@ -40,7 +40,7 @@ void MainWindow::wireCharts()
     };
     const auto reshape = [this] {
         const DeviceIdentity identity = session_.identity();
-        form4_->SetGraphButtonsCount(identity.kind, identity.familyMajVer);
+        form4_->setSlotButtonCount(identity.kind, identity.familyMajVer);
         // On the one-input kinds the slots plot setpoints: lines drawn for
         // another device would mean something else.
         if (kindDescription(identity.kind).inputChannels == 1) {

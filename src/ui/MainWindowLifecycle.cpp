@@ -10,7 +10,7 @@
 
 namespace velt {
 
-bool MainWindow::GetIzmerMessageOnOtherPanels()
+bool MainWindow::busyGuardRefuses()
 {
     if (!session_.readingsRunning) {
         return false;
@@ -39,7 +39,7 @@ bool MainWindow::GetIzmerMessageOnOtherPanels()
     return false;
 }
 
-bool MainWindow::FormCloseQuery()
+bool MainWindow::mayClose()
 {
     if (session_.run.pagesLocked()) {
         op_->showMessage(QStringLiteral("Остановите градуировку!"), QStringLiteral("Внимание"),
@@ -50,12 +50,12 @@ bool MainWindow::FormCloseQuery()
         op_->showMessage(QStringLiteral("Остановите поиск!"), QStringLiteral("Внимание"), MessageIcon::Information);
         return false;
     }
-    return !GetIzmerMessageOnOtherPanels() && !session_.readingsRunning;
+    return !busyGuardRefuses() && !session_.readingsRunning;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
+    if (!mayClose()) {
         event->ignore();
         return;
     }

@@ -41,7 +41,7 @@ const PageTypeRow& rowOf(PageType type)
 
 } // namespace
 
-PageType MainWindow::PageIndexToPageType(int index) const
+PageType MainWindow::pageTypeAt(int index) const
 {
     const QString caption = pageControl_->tabText(index);
     for (const PageTypeRow& row : kPageTypes) {
@@ -52,7 +52,7 @@ PageType MainWindow::PageIndexToPageType(int index) const
     return PageType::Connection;
 }
 
-bool MainWindow::PageControl1Changing()
+bool MainWindow::mayLeavePage()
 {
     if (session_.run.pagesLocked()) {
         op_->showMessage(QStringLiteral("Для доступа к другим панелям необходимо завершить градуировку"),
@@ -67,13 +67,13 @@ bool MainWindow::PageControl1Changing()
     return true;
 }
 
-void MainWindow::PageControl1Change()
+void MainWindow::showChosenPage()
 {
     const int index = pageControl_->currentIndex();
     if (index == 1) {
         parameters_->TreeView1->setFocus();
     }
-    updateMenuForPage(PageIndexToPageType(index));
+    updateMenuForPage(pageTypeAt(index));
 }
 
 void MainWindow::updateMenuForPage(PageType type)
@@ -91,12 +91,12 @@ void MainWindow::updateMenuForPage(PageType type)
     }
 }
 
-void MainWindow::HideAllParamTables()
+void MainWindow::hideParameterTables()
 {
     parameters_->HideAllParamTables();
 }
 
-void MainWindow::TreeView1Change()
+void MainWindow::showTreeChoice()
 {
     parameters_->showSelectedPanel(session_.identity().familyMajVer, channelButtonPressed_);
 }

@@ -36,7 +36,7 @@ bool MainWindow::addNetworkPort(const QString& name)
     return true;
 }
 
-void MainWindow::btnAddNetworkPortClick()
+void MainWindow::askForNetworkPort()
 {
     // The port list is read by the work of a running operation.
     if (framing_->isRunning() || session_.searchRunning || session_.readingsRunning) {

@@ -1,5 +1,5 @@
-// The settings file and the window's controls: GetINIValues puts the values
-// read at start-up into the controls, SetINIValues reads the user-changeable
+// The settings file and the window's controls: readSettingsFile puts the values
+// read at start-up into the controls, writeSettingsFile reads the user-changeable
 // ones back and writes the file at exit.
 #include "ui/MainWindow.h"
 
@@ -59,7 +59,7 @@ QString portToWrite(const QComboBox* combo, const QString& stored, const QString
 
 } // namespace
 
-void MainWindow::GetINIValues()
+void MainWindow::readSettingsFile()
 {
     selectPort(connection_->cbPORTI, settings_.port, session_.portList);
     selectSpeed(connection_->cbSpeed, settings_.speed);
@@ -82,7 +82,7 @@ void MainWindow::GetINIValues()
     units->setCurrentIndex(units->count() > 0 ? 0 : -1);
 }
 
-void MainWindow::SetINIValues()
+void MainWindow::writeSettingsFile()
 {
     if (settingsWritten_) {
         return;

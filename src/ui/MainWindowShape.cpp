@@ -1,5 +1,5 @@
 // The shape of the window for the session's device kind and family
-// (SetControlsToCurrentPriborType): the tables of ParamShape applied by
+// (shapeForDeviceKind): the tables of ParamShape applied by
 // object name; controls another page has not built are skipped.
 #include "ui/MainWindow.h"
 
@@ -90,7 +90,7 @@ constexpr const char* kProcedureStems[] = {"CAP", "KalibrAll", "Poverka", "OTK"}
 
 } // namespace
 
-void MainWindow::SetControlsToCurrentPriborType()
+void MainWindow::shapeForDeviceKind()
 {
     const DeviceIdentity identity = session_.identity();
     const DeviceKind kind = identity.kind;
@@ -222,7 +222,7 @@ void MainWindow::showDevicePicture()
         column->addWidget(picture);
     }
     picture->setPixmap(devicePicture(identity.kind, identity.familyMajVer));
-    picture->setToolTip(priborTypeName(identity.kind, identity.familyMajVer));
+    picture->setToolTip(deviceKindName(identity.kind, identity.familyMajVer));
 }
 
 } // namespace velt

@@ -68,7 +68,7 @@ protected:
     void ask(const QByteArray& fields, QByteArray* reply = nullptr)
     {
         QByteArray answer;
-        ASSERT_EQ(exchange.obmen(":1;" + fields, &answer), ObmenResult::Success) << fields.constData();
+        ASSERT_EQ(exchange.transact(":1;" + fields, &answer), ExchangeResult::Success) << fields.constData();
         if (reply) {
             *reply = answer;
         }
@@ -126,7 +126,7 @@ protected:
     // The mean raw reading of three at a current the calibrator generates.
     double meanRawAt(const char* current)
     {
-        EXPECT_EQ(link.setKALMValue(CalibratorMode::Current, QString::fromLatin1(current)), 0);
+        EXPECT_EQ(link.setOutput(CalibratorMode::Current, QString::fromLatin1(current)), 0);
         double sum = 0.0;
         for (int i = 0; i < 3; ++i) {
             sum += deviceReading().raw;
@@ -139,7 +139,7 @@ protected:
     double calibratorAtNominal(float nominal)
     {
         setRanges(nominal, nominal);
-        EXPECT_TRUE(link.measureCurrentKALM(2, {}, {}, {}));
+        EXPECT_TRUE(link.measureOutputCurrent(2, {}, {}, {}));
         return session.calibratorReading[2].load();
     }
 
@@ -158,7 +158,7 @@ TEST_P(BenchTest, ReadingsFollowTheDeviceCoefficientsAndCalibrationBringsThemInt
     // What the device shows is what its stored coefficients make of its raw reading.
     for (const char* current : {"4.000", "12.000", "20.000"}) {
         SCOPED_TRACE(current);
-        ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QString::fromLatin1(current)), 0);
+        ASSERT_EQ(link.setOutput(CalibratorMode::Current, QString::fromLatin1(current)), 0);
         const QByteArray p = parameters();
         const Reading r = deviceReading();
         const double expected =
@@ -194,7 +194,7 @@ TEST_P(BenchTest, ReadingsFollowTheDeviceCoefficientsAndCalibrationBringsThemInt
         put(p, c.nullDreyf, static_cast<float>(z));
     }
     writeParameters(p);
-    ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QStringLiteral("12.000")), 0);
+    ASSERT_EQ(link.setOutput(CalibratorMode::Current, QStringLiteral("12.000")), 0);
     EXPECT_NEAR(deviceReading().value, 12.0, 0.005);
 
     // Output calibration of the 4-20 mA mode from what the calibrator measures.

@@ -17,8 +17,9 @@ namespace velt::test {
 
 // A simulated calibrator alone on the calibrator line "SIM2", with the
 // exchange, the calibrator link and a recording operator. Waits are real
-// but the settings keep them short; a procedure is marked running, as the
-// procedures that use the link do.
+// but the settings keep them short; a procedure is marked running and the
+// link serves it with the procedure's finish question, as the procedures
+// that use the link do.
 struct CalibratorFixture {
     CalibratorFixture()
     {
@@ -29,6 +30,7 @@ struct CalibratorFixture {
         session.calibratorPort = sim::kSimCalibratorPort;
         session.calibratorAddress = 1;
         procedure.emplace(session.run, GuardedRun::AdcCalibration);
+        link.setServesProcedure(true);
         bus->setWireTimeScale(0.0);
         bus->addStation(calibrator);
     }
@@ -63,7 +65,17 @@ struct CalibratorFixture {
     ScriptedOperator op;
     LineMaker maker = sim::simLineMaker({{sim::kSimCalibratorPort, bus}});
     Exchange exchange{session, settings, op, [this](const QString& name) { return maker(name); }};
-    CalibratorLink link{exchange};
+    // The procedure's finish question, as a calibration asks it.
+    CalibratorHooks finishQuestion()
+    {
+        CalibratorHooks hooks;
+        hooks.askFinish = [this] {
+            return op.askYesNo(QStringLiteral("Завершить градуировку?"), QStringLiteral("Внимание!"),
+                               MessageIcon::Warning);
+        };
+        return hooks;
+    }
+    CalibratorLink link{exchange, finishQuestion()};
     // The procedure the link works for (the fixture starts one).
     std::optional<RunGuard> procedure;
 };

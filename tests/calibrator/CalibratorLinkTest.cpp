@@ -44,10 +44,10 @@ TEST(DigitEncoding, KeysFollowTheThousandthsWithRepeatsLeftToTheFollowUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(getNumPushes(c.value), c.pushes);
+        EXPECT_EQ(digitKeyCount(c.value), c.pushes);
         QList<int> keys;
         for (int p = 0; p < c.pushes; ++p) {
-            keys.append(getDigitPar(p, c.value));
+            keys.append(digitKeyCode(p, c.value));
         }
         EXPECT_EQ(keys, c.keys);
     }
@@ -68,7 +68,7 @@ TEST_F(CalibratorLinkTest, SettingAnOutputKeysItsDigitsAndTheCalibratorGenerates
     };
     // The mode setup goes out with the first output of a procedure only.
     session.calibratorSetupPending = true;
-    ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QStringLiteral("1.000")), 0);
+    ASSERT_EQ(link.setOutput(CalibratorMode::Current, QStringLiteral("1.000")), 0);
     EXPECT_EQ(keyLog().mid(0, 7), (QStringList{"I", "S", "S", "K64", "F", "K64", "F"}));
     EXPECT_FALSE(session.calibratorSetupPending);
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 1.0);
@@ -76,7 +76,7 @@ TEST_F(CalibratorLinkTest, SettingAnOutputKeysItsDigitsAndTheCalibratorGenerates
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         bus->clearRequests();
-        ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QString::fromLatin1(c.text)), 0);
+        ASSERT_EQ(link.setOutput(CalibratorMode::Current, QString::fromLatin1(c.text)), 0);
         EXPECT_EQ(keyLog(), c.log);
         EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), c.current);
     }
@@ -99,7 +99,7 @@ TEST_F(CalibratorLinkTest, ModelCodesComeFromTheSettings)
         session.errorFlag = false;
         settings.deviceTypeKalm7000 = c.kalm7000Setting;
         calibrator->setModelCode(c.answered);
-        EXPECT_EQ(link.connectKALM(), c.accepted);
+        EXPECT_EQ(link.connectCalibrator(), c.accepted);
         EXPECT_EQ(session.calibratorConnected.load(), c.accepted);
         EXPECT_EQ(session.errorFlag.load(), !c.accepted);
         EXPECT_EQ(session.calibratorModel.load(), c.answered);
@@ -113,14 +113,14 @@ TEST_F(CalibratorLinkTest, ModelCodesComeFromTheSettings)
 
 TEST_F(CalibratorLinkTest, ConnectOutsideAProcedureSaysSoOrMarksTheButton)
 {
-    procedure.reset();
-    EXPECT_TRUE(link.connectKALM());
+    link.setServesProcedure(false);
+    EXPECT_TRUE(link.connectCalibrator());
     EXPECT_TRUE(showedOnly(op, QStringLiteral("Связь установлена."), QStringLiteral("Установка связи"),
                            MessageIcon::Information));
 
     op.clear();
     link.setEnableMessages(false);
-    EXPECT_TRUE(link.connectKALM());
+    EXPECT_TRUE(link.connectCalibrator());
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_EQ(op.lastText(QStringLiteral("btnConnectKALM")), QStringLiteral("OK, установлена!@13"));
 }
@@ -159,7 +159,7 @@ TEST_F(CalibratorLinkTest, ReplyValuesAndErrorNumbers)
         op.clear();
         session.errorFlag = false;
         session.calibratorModel = c.model;
-        const auto value = link.processKALMReturnValue(reply(c.field), c.expectNumber);
+        const auto value = link.interpretReplyValue(reply(c.field), c.expectNumber);
         EXPECT_EQ(value.has_value(), c.value.has_value());
         if (value && c.value) {
             EXPECT_DOUBLE_EQ(*value, *c.value);
@@ -205,7 +205,7 @@ TEST_F(CalibratorLinkTest, ReadingFailuresAreShownOnceAndSetTheErrorFlag)
             bus->injectFault(*c.readFault);
             bus->injectFault(*c.readFault);
         }
-        EXPECT_FALSE(link.getKALMMeasuredValue().has_value());
+        EXPECT_FALSE(link.readMeasuredValue().has_value());
         EXPECT_TRUE(showedOnly(op, c.text, c.caption, MessageIcon::Error));
         EXPECT_TRUE(session.errorFlag);
         EXPECT_FALSE(exchange.holdsPort(true));
@@ -216,7 +216,7 @@ TEST_F(CalibratorLinkTest, AKalm390IsOnlyIdentifiedWhenAnOutputIsSet)
 {
     calibrator->setModelCode(sim::kCalibratorModel390);
     session.calibratorSetupPending = true;
-    EXPECT_EQ(link.setKALMValue(CalibratorMode::Current, QStringLiteral("20.000")), 0);
+    EXPECT_EQ(link.setOutput(CalibratorMode::Current, QStringLiteral("20.000")), 0);
     EXPECT_EQ(keyLog(), QStringList{"I"});
     EXPECT_FALSE(session.errorFlag);
     EXPECT_TRUE(op.messages().isEmpty());
@@ -231,7 +231,7 @@ TEST_F(CalibratorLinkTest, AFailedOutputKeepsTheSetupForTheRepeatedStep)
     bus->injectFault(sim::Fault{sim::FaultKind::GarbageBeforeBang}); // setup 2
     bus->injectFault(sim::Fault{sim::FaultKind::Silence});
     bus->injectFault(sim::Fault{sim::FaultKind::Silence});
-    link.generateCurrentKALM(3, {}, {});
+    link.generatePointCurrent(3, {}, {}, true);
     EXPECT_TRUE(session.errorFlag);
     EXPECT_TRUE(session.calibratorSetupPending);
     EXPECT_TRUE(
@@ -240,7 +240,7 @@ TEST_F(CalibratorLinkTest, AFailedOutputKeepsTheSetupForTheRepeatedStep)
     // The step runner repeats the step with the flag cleared.
     session.errorFlag = false;
     bus->clearRequests();
-    link.generateCurrentKALM(3, {}, {});
+    link.generatePointCurrent(3, {}, {}, true);
     EXPECT_FALSE(session.errorFlag);
     EXPECT_EQ(keyLog().count(QStringLiteral("S")), 2);
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 12.0);
@@ -257,10 +257,10 @@ TEST_F(CalibratorLinkTest, AKeyRequestWithoutItsReplyKeysTheWholeEntryAgainFromT
     for (const sim::FaultKind fault : {sim::FaultKind::Silence, sim::FaultKind::Garbled}) {
         for (int reply = 2; reply <= 1 + entry.size(); ++reply) {
             SCOPED_TRACE(testing::Message() << int(fault) << " reply " << reply);
-            ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QStringLiteral("20.000")), 0);
+            ASSERT_EQ(link.setOutput(CalibratorMode::Current, QStringLiteral("20.000")), 0);
             bus->clearRequests();
             bus->injectFaultAtReply(reply, {fault});
-            ASSERT_EQ(link.setKALMValue(CalibratorMode::Current, QStringLiteral("4.000")), 0);
+            ASSERT_EQ(link.setOutput(CalibratorMode::Current, QStringLiteral("4.000")), 0);
             EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 4.0);
             EXPECT_EQ(keyLog(), QStringList{"I"} + entry.mid(0, reply - 1) + setup + entry);
             EXPECT_EQ(link.keysSent(), (QList<int>{64, 64, 53, 51, 64}));
@@ -274,7 +274,7 @@ TEST_F(CalibratorLinkTest, GeneratingAPointSaysWhatAndStartsTheSettling)
 {
     settings.settingTimeAdc = 60000;
     session.calibratorSetupPending = true;
-    link.generateCurrentKALM(1, QStringLiteral("Memo1ACP"), QStringLiteral("MemoOtchetACP"));
+    link.generatePointCurrent(1, QStringLiteral("Memo1ACP"), QStringLiteral("MemoOtchetACP"), true);
     EXPECT_FALSE(session.errorFlag);
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 20.0);
     EXPECT_EQ(op.lastText(QStringLiteral("Memo1ACP")), QStringLiteral("Формирование в КАЛМ выходного тока 20 мА."));
@@ -286,9 +286,7 @@ TEST_F(CalibratorLinkTest, GeneratingAPointSaysWhatAndStartsTheSettling)
 
     // An acceptance run does not wait for the output to settle.
     session.stopSettling();
-    procedure.reset();
-    procedure.emplace(session.run, GuardedRun::Acceptance);
-    link.generateCurrentKALM(0, {}, {});
+    link.generatePointCurrent(0, {}, {}, false);
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 4.0);
     EXPECT_FALSE(session.settling());
 }
@@ -296,17 +294,17 @@ TEST_F(CalibratorLinkTest, GeneratingAPointSaysWhatAndStartsTheSettling)
 TEST_F(CalibratorLinkTest, AfterAFailureGeneratingOnlyGoesOnWhenTheUserDeclinesToFinish)
 {
     session.errorFlag = true;
-    link.generateCurrentKALM(0, {}, {});
+    link.generatePointCurrent(0, {}, {}, true);
     EXPECT_TRUE(bus->requests().isEmpty());
     EXPECT_TRUE(op.messages().isEmpty());
 
-    session.cancelRequested = true;
+    session.run.requestCancel();
     session.calibratorSetupPending = true;
     op.queueAnswer(false);
-    link.generateCurrentKALM(0, {}, {});
+    link.generatePointCurrent(0, {}, {}, true);
     EXPECT_TRUE(
         showedOnly(op, QStringLiteral("Завершить градуировку?"), QStringLiteral("Внимание!"), MessageIcon::Warning));
-    EXPECT_FALSE(session.cancelRequested);
+    EXPECT_FALSE(session.run.cancelRequested());
     EXPECT_FALSE(session.errorFlag);
     EXPECT_DOUBLE_EQ(calibrator->outputCurrent(), 4.0);
 }
@@ -346,10 +344,10 @@ TEST_F(CalibratorLinkTest, TheStoredValueIsTheMeanOfTheSamplesAfterSettling)
     input.session = &session;
     calibrator->setMeasureSource([&input] { return input.read(); });
 
-    link.generateCurrentKALM(2, {}, {});
+    link.generatePointCurrent(2, {}, {}, true);
     ASSERT_TRUE(session.settling());
-    ASSERT_TRUE(link.measureCurrentKALM(2, QStringLiteral("Memo1CAP"), QStringLiteral("edCurrentCAP"),
-                                        QStringLiteral("MemoOtchetCAP")));
+    ASSERT_TRUE(link.measureOutputCurrent(2, QStringLiteral("Memo1CAP"), QStringLiteral("edCurrentCAP"),
+                                          QStringLiteral("MemoOtchetCAP")));
 
     ASSERT_GE(input.values.size(), 4); // at least one reading shown while settling
     const QList<double> samples = input.values.mid(input.values.size() - 3);
@@ -371,6 +369,19 @@ TEST_F(CalibratorLinkTest, TheStoredValueIsTheMeanOfTheSamplesAfterSettling)
     EXPECT_TRUE(op.messages().isEmpty());
 }
 
+// A link that serves no procedure has no finish question to ask: after a
+// Cancel it finishes at once and sends nothing.
+TEST_F(CalibratorLinkTest, WithoutAFinishQuestionACancelFinishesWithoutAsking)
+{
+    CalibratorLink bare{exchange};
+    session.run.requestCancel();
+    bare.generatePointCurrent(0, {}, {}, true);
+    EXPECT_TRUE(bus->requests().isEmpty());
+    EXPECT_TRUE(op.messages().isEmpty());
+    EXPECT_TRUE(session.run.finishConfirmed());
+    EXPECT_TRUE(session.run.cancelRequested());
+}
+
 TEST_F(CalibratorLinkTest, CancelBetweenSamplesAsksAndEitherEndsOrGoesOn)
 {
     settings.measurementSamples = 3;
@@ -380,8 +391,7 @@ TEST_F(CalibratorLinkTest, CancelBetweenSamplesAsksAndEitherEndsOrGoesOn)
     // Cancel pressed while the first pause runs.
     input.onReading = [this](int n) {
         if (n == 1) {
-            session.cancelRequested = true;
-            session.errorFlag = true;
+            session.run.requestCancel();
         }
     };
     calibrator->setMeasureSource([&input] { return input.read(); });
@@ -390,22 +400,22 @@ TEST_F(CalibratorLinkTest, CancelBetweenSamplesAsksAndEitherEndsOrGoesOn)
         SCOPED_TRACE(finish);
         op.clear();
         input.values.clear();
-        session.cancelRequested = false;
+        session.run.clearCancel();
         session.errorFlag = false;
         session.calibratorReading[4] = -7.0f;
         op.queueAnswer(finish);
-        EXPECT_EQ(link.measureCurrentKALM(4, {}, {}, {}), !finish);
+        EXPECT_EQ(link.measureOutputCurrent(4, {}, {}, {}), !finish);
         EXPECT_TRUE(showedOnly(op, QStringLiteral("Завершить градуировку?"), QStringLiteral("Внимание!"),
                                MessageIcon::Warning));
         if (finish) {
             EXPECT_EQ(input.values.size(), 1);
             EXPECT_EQ(session.calibratorReading[4].load(), -7.0f);
-            EXPECT_TRUE(session.cancelRequested);
+            EXPECT_TRUE(session.run.cancelRequested());
             EXPECT_EQ(op.progress().last(), 0);
         } else {
             EXPECT_EQ(input.values.size(), 3);
             EXPECT_FLOAT_EQ(session.calibratorReading[4].load(), static_cast<float>((4.01 + 4.02 + 4.03) / 3.0));
-            EXPECT_FALSE(session.cancelRequested);
+            EXPECT_FALSE(session.run.cancelRequested());
             EXPECT_FALSE(session.errorFlag);
         }
     }
@@ -423,8 +433,8 @@ TEST_F(CalibratorLinkTest, StoppingTheOperationEndsTheSettlingWaitWithoutAQuesti
     calibrator->setMeasureSource([&input] { return input.read(); });
     session.calibratorReading[0] = -7.0f;
 
-    link.generateCurrentKALM(0, {}, {});
-    EXPECT_FALSE(link.measureCurrentKALM(0, {}, {}, {}));
+    link.generatePointCurrent(0, {}, {}, true);
+    EXPECT_FALSE(link.measureOutputCurrent(0, {}, {}, {}));
     EXPECT_EQ(input.values.size(), 1);
     EXPECT_TRUE(session.errorFlag);
     EXPECT_EQ(session.calibratorReading[0].load(), -7.0f);

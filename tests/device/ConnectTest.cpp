@@ -29,7 +29,7 @@ protected:
     {
         ConnectHooks h;
         h.enability = [this](bool enable, bool write) { log.enability.append({enable, write}); };
-        h.selectPriborType = [this](int index) { log.selectedTypes.append(index); };
+        h.selectKindEntry = [this](int index) { log.selectedTypes.append(index); };
         h.reshapeForKind = [this] { ++log.reshapes; };
         return h;
     }
@@ -143,8 +143,13 @@ TEST_F(ConnectTest, ProcedureConnectionSkipsWindowWorkAndIdentityOffThePage)
 {
     const auto device = addModel(1, 1, 115200);
     session.updateIdentity([&](DeviceIdentity& id) { id.kind = DeviceKind::Indicator; });
-    const RunGuard run(session.run, GuardedRun::AdcCalibration);
-    const ConnectOutcome outcome = connect(1, false);
+    QByteArray image = session.image(DeviceKind::FourChannel);
+    image[5] = 'k';
+    session.takeFromDevice(DeviceKind::FourChannel, 0, image);
+    ConnectRequest request{1, 0, k115200, false, settings.enableMessages};
+    request.procedureReconnect = true;
+    const ConnectOutcome outcome = connectDevice(exchange, request, hooks());
+    EXPECT_EQ(session.image(DeviceKind::FourChannel).at(5), 'k'); // what the run read is kept
     EXPECT_EQ(session.identity().typeCode, device->config().typeCode);
 
     EXPECT_TRUE(outcome.completed);

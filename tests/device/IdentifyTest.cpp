@@ -64,7 +64,7 @@ TEST(IdentifyTest, KindFollowsTypeCodeOrderThenFamily)
         identity.checksumWidth = 9;
         identity.blockSize = 3;
 
-        const QByteArray suffix = detectPriborKind(c.typeCode, QString::fromLatin1(c.family), settings, identity);
+        const QByteArray suffix = detectDeviceKind(c.typeCode, QString::fromLatin1(c.family), settings, identity);
         EXPECT_EQ(suffix, QByteArray(c.suffix)) << c.typeCode << " " << c.family;
         if (!c.kind) {
             EXPECT_EQ(identity.kind, DeviceKind::OneChannel12);
@@ -109,26 +109,26 @@ TEST(IdentifyTest, TemperatureRoundsToWholeDegreesWhateverTheLocale)
 TEST(IdentifyTest, TypeComboEntriesRoundTrip)
 {
     for (int i = 0; i < kPriborTypeEntryCount; ++i) {
-        const PriborTypeEntry& entry = priborTypeEntries()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(getItemIndexFromPriborName(QString::fromUtf8(entry.name)), i);
+        const PriborTypeEntry& entry = deviceKindEntries()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(kindEntryIndexOfName(QString::fromUtf8(entry.name)), i);
 
         DeviceIdentity identity;
         identity.checksumWidth = 9;
         identity.blockSize = 3;
-        ASSERT_TRUE(applyPriborTypeEntry(i, identity));
+        ASSERT_TRUE(applyKindEntry(i, identity));
         // A kind chosen without a device changes neither checksum nor block size.
         EXPECT_EQ(identity.checksumWidth, 9);
         EXPECT_EQ(identity.blockSize, 3);
         // Choosing an entry and selecting the combo for the result agree.
-        EXPECT_EQ(setPriborTypeCombo(identity.kind, identity.familyMajVer), i);
-        EXPECT_EQ(priborTypeName(identity.kind, identity.familyMajVer), QString::fromUtf8(entry.name));
+        EXPECT_EQ(kindEntryIndex(identity.kind, identity.familyMajVer), i);
+        EXPECT_EQ(deviceKindName(identity.kind, identity.familyMajVer), QString::fromUtf8(entry.name));
     }
-    EXPECT_EQ(getItemIndexFromPriborName(QStringLiteral("ВЕЛТ 5160")), 255);
+    EXPECT_EQ(kindEntryIndexOfName(QStringLiteral("ВЕЛТ 5160")), 255);
     DeviceIdentity identity;
-    EXPECT_FALSE(applyPriborTypeEntry(6, identity));
-    EXPECT_EQ(setPriborTypeCombo(DeviceKind::FourChannel, QStringLiteral("42")), 4);
-    EXPECT_EQ(setPriborTypeCombo(DeviceKind::FourChannel, QStringLiteral("4")), 1);
-    EXPECT_EQ(setPriborTypeCombo(DeviceKind::TwoChannel, QStringLiteral("9")), 0);
+    EXPECT_FALSE(applyKindEntry(6, identity));
+    EXPECT_EQ(kindEntryIndex(DeviceKind::FourChannel, QStringLiteral("42")), 4);
+    EXPECT_EQ(kindEntryIndex(DeviceKind::FourChannel, QStringLiteral("4")), 1);
+    EXPECT_EQ(kindEntryIndex(DeviceKind::TwoChannel, QStringLiteral("9")), 0);
 }
 
 TEST(IdentifyTest, UnitListsByFamily)

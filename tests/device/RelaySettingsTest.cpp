@@ -58,14 +58,14 @@ TEST(RelayTable, LinksCarryTheSetpointTypeOrThreeForASetpointSwitchedOff)
     QByteArray image(154, '\0');
     image[99] = static_cast<char>(0xF8); // relay 1's second byte: reserved bits 3-7 set
     RelayTableState table;
-    table.SetbtnLevelState(1, SetpointOff);
-    table.SetbtnLevelState(2, SetpointRising);
-    table.SetbtnLevelState(3, SetpointFalling);
-    table.SetbtnRelayVsUstState(1, 1, 1); // relay 1 on setpoint 1 ("Отключена")
-    table.SetbtnRelayVsUstState(1, 2, 1); // relay 1 on setpoint 2 ("Повышение")
-    table.SetbtnRelayVsUstState(2, 3, 1); // relay 2 on setpoint 3 ("Понижение")
-    table.SetbtnRelayVsUstState(2, kBreakColumn, 1);
-    table.SetbtnCompState(1, ForcedOff);
+    table.setSetpointType(1, SetpointOff);
+    table.setSetpointType(2, SetpointRising);
+    table.setSetpointType(3, SetpointFalling);
+    table.setLinkState(1, 1, 1); // relay 1 on setpoint 1 ("Отключена")
+    table.setLinkState(1, 2, 1); // relay 1 on setpoint 2 ("Повышение")
+    table.setLinkState(2, 3, 1); // relay 2 on setpoint 3 ("Понижение")
+    table.setLinkState(2, kBreakColumn, 1);
+    table.setForcedState(1, ForcedOff);
     table.encode(image);
 
     EXPECT_EQ(at(image, 98), 3 | (2 << 2));
@@ -79,21 +79,21 @@ TEST(RelayTable, LinksCarryTheSetpointTypeOrThreeForASetpointSwitchedOff)
 
     // Any non-zero link reads back as on; the whole state survives the trip.
     EXPECT_EQ(RelayTableState::decode(image), table);
-    EXPECT_EQ(RelayTableState::decode(image).GetbtnRelayVsUstState(6 * (2 - 1) + 3 - 1), 1);
+    EXPECT_EQ(RelayTableState::decode(image).linkState(6 * (2 - 1) + 3 - 1), 1);
 }
 
 TEST(RelayTable, ClicksToggleLinksAndAdvanceTheThreeStateCells)
 {
     RelayTableState table;
-    EXPECT_EQ(table.SetbtnRelayVsUstState(3, 4, kAdvanceState), 1);
-    EXPECT_EQ(table.SetbtnRelayVsUstState(3, 4, kAdvanceState), 0);
+    EXPECT_EQ(table.setLinkState(3, 4, kAdvanceState), 1);
+    EXPECT_EQ(table.setLinkState(3, 4, kAdvanceState), 0);
     const int forced[] = {ForcedOn, ForcedOff, ForcedNone, ForcedOn};
     for (const int expected : forced) {
-        EXPECT_EQ(table.SetbtnCompState(4, kAdvanceState), expected);
+        EXPECT_EQ(table.setForcedState(4, kAdvanceState), expected);
     }
     const int types[] = {SetpointFalling, SetpointRising, SetpointOff};
     for (const int expected : types) {
-        EXPECT_EQ(table.SetbtnLevelState(2, kAdvanceState), expected);
+        EXPECT_EQ(table.setSetpointType(2, kAdvanceState), expected);
     }
     EXPECT_EQ(setpointTypeCaption(SetpointOff), QStringLiteral("Отключена"));
     EXPECT_EQ(setpointTypeCaption(SetpointFalling), QStringLiteral("Понижение"));

@@ -109,10 +109,10 @@ protected:
         return Exchange(session, settings, op, [this](const QString&) { return std::make_unique<ScriptedLine>(log); });
     }
 
-    ObmenResult run(bool retry, bool messages, QByteArray* reply = nullptr)
+    ExchangeResult run(bool retry, bool messages, QByteArray* reply = nullptr)
     {
         QByteArray scratch;
-        return exchange().obmen(":1;0;", reply ? reply : &scratch, {.retry = retry, .showMessages = messages});
+        return exchange().transact(":1;0;", reply ? reply : &scratch, {.retry = retry, .showMessages = messages});
     }
 
     DeviceSession session;
@@ -127,7 +127,7 @@ TEST_F(ExchangeTest, SecondTrySucceedsSilentlyOnlyWithRetry)
 {
     log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut}, TryScript{.received = validReply()}};
     QByteArray reply;
-    EXPECT_EQ(run(true, true, &reply), ObmenResult::Success);
+    EXPECT_EQ(run(true, true, &reply), ExchangeResult::Success);
     EXPECT_EQ(reply, validReply());
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_FALSE(session.errorFlag);
@@ -136,7 +136,7 @@ TEST_F(ExchangeTest, SecondTrySucceedsSilentlyOnlyWithRetry)
 
     log = LineLog{};
     log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut}, TryScript{.received = validReply()}};
-    EXPECT_EQ(run(false, true), ObmenResult::NoAnswer);
+    EXPECT_EQ(run(false, true), ExchangeResult::NoAnswer);
     EXPECT_EQ(log.frames.size(), 1);
     EXPECT_TRUE(session.errorFlag);
     EXPECT_TRUE(op.messages().isEmpty());
@@ -146,7 +146,7 @@ TEST_F(ExchangeTest, WrongChecksumReportedOnceAfterLastTry)
 {
     const QByteArray bad = "!1;49;1\r";
     log.tries = {TryScript{.received = bad}, TryScript{.received = bad}};
-    EXPECT_EQ(run(true, true), ObmenResult::Failed);
+    EXPECT_EQ(run(true, true), ExchangeResult::Failed);
     EXPECT_EQ(log.frames.size(), 2);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].text, QStringLiteral("Контрольная сумма не верна"));
@@ -158,7 +158,7 @@ TEST_F(ExchangeTest, DeviceErrorEndsAtOnce)
 {
     settings.showDeviceErrorCodes = true;
     log.tries = {TryScript{.received = validReply("!1;$5;")}, TryScript{.received = validReply()}};
-    EXPECT_EQ(run(true, true), ObmenResult::Failed);
+    EXPECT_EQ(run(true, true), ExchangeResult::Failed);
     EXPECT_EQ(log.frames.size(), 1);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].text, QStringLiteral("Прибор сообщает об ошибке! Код ошибки 5"));
@@ -168,7 +168,7 @@ TEST_F(ExchangeTest, DeviceErrorEndsAtOnce)
 struct FailureCase {
     const char* name;
     TryScript script;
-    ObmenResult result;
+    ExchangeResult result;
     const char* text; // empty: no message
     const char* caption;
 };
@@ -197,57 +197,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"write_cannot_start",
                     {IoStatus::CannotStart},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка записи (1)",
                     "Запись данных в порт"},
         FailureCase{"write_completion",
                     {IoStatus::CompletionUnknown},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка записи (2)",
                     "Запись данных в порт"},
         FailureCase{
-            "write_timeout", {IoStatus::TimedOut}, ObmenResult::Failed, "Ошибка записи (3)", "Запись данных в порт"},
+            "write_timeout", {IoStatus::TimedOut}, ExchangeResult::Failed, "Ошибка записи (3)", "Запись данных в порт"},
         FailureCase{"write_wait_failed",
                     {IoStatus::WaitFailed},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка записи (4)",
                     "Запись данных в порт"},
-        FailureCase{"short_write", {IoStatus::Ok, true}, ObmenResult::Failed, "Ошибка записи", "Запись данных в порт"},
+        FailureCase{
+            "short_write", {IoStatus::Ok, true}, ExchangeResult::Failed, "Ошибка записи", "Запись данных в порт"},
         FailureCase{"event_cannot_start",
                     {IoStatus::Ok, false, IoStatus::CannotStart},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка чтения (1)",
                     "Чтение данных из порта"},
         FailureCase{"event_completion",
                     {IoStatus::Ok, false, IoStatus::CompletionUnknown},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка чтения (2)",
                     "Чтение данных из порта"},
         FailureCase{"event_wait_failed",
                     {IoStatus::Ok, false, IoStatus::WaitFailed},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка чтения (3)",
                     "Чтение данных из порта"},
         FailureCase{"read_cannot_start",
                     {IoStatus::Ok, false, IoStatus::Ok, IoStatus::CannotStart},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка чтения (4)",
                     "Чтение данных из порта"},
         FailureCase{"read_completion",
                     {IoStatus::Ok, false, IoStatus::Ok, IoStatus::CompletionUnknown},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка чтения (5)",
                     "Чтение данных из порта"},
         FailureCase{"read_wait_failed",
                     {IoStatus::Ok, false, IoStatus::Ok, IoStatus::WaitFailed},
-                    ObmenResult::Failed,
+                    ExchangeResult::Failed,
                     "Ошибка чтения (6)",
                     "Чтение данных из порта"},
-        FailureCase{"no_cr", {IoStatus::Ok, false, IoStatus::TimedOut}, ObmenResult::NoAnswer, "", ""},
+        FailureCase{"no_cr", {IoStatus::Ok, false, IoStatus::TimedOut}, ExchangeResult::NoAnswer, "", ""},
         FailureCase{
-            "read_timeout", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::TimedOut}, ObmenResult::NoAnswer, "", ""},
-        FailureCase{
-            "no_bang", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::Ok, "garbage\r"}, ObmenResult::NoAnswer, "", ""}),
+            "read_timeout", {IoStatus::Ok, false, IoStatus::Ok, IoStatus::TimedOut}, ExchangeResult::NoAnswer, "", ""},
+        FailureCase{"no_bang",
+                    {IoStatus::Ok, false, IoStatus::Ok, IoStatus::Ok, "garbage\r"},
+                    ExchangeResult::NoAnswer,
+                    "",
+                    ""}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 double msBetween(Clock::time_point from, Clock::time_point to)
@@ -271,14 +275,14 @@ TEST_F(ExchangeTest, CommandDelayCountsFromThePreviousExchangesEnd)
     // The line's first exchange counts from its own start.
     log.tries = {TryScript{.received = validReply()}};
     const auto start = Clock::now();
-    ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
+    ASSERT_EQ(ex.transact(":1;0;", &reply), ExchangeResult::Success);
     const auto firstEnd = Clock::now();
     EXPECT_GE(msBetween(start, log.writes.at(0)), kDelay);
     EXPECT_LT(msBetween(start, log.writes.at(0)), kDelay + kLate);
 
     // The next one opens within the delay; its retry waits from the failed try's end.
     log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut}, TryScript{.received = validReply()}};
-    ASSERT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
+    ASSERT_EQ(ex.transact(":1;0;", &reply), ExchangeResult::Success);
     EXPECT_GE(msBetween(firstEnd, log.writes.at(1)), kDelay);
     EXPECT_LT(msBetween(firstEnd, log.writes.at(1)), kDelay + kLate);
     EXPECT_GE(msBetween(log.writes.at(1), log.writes.at(2)), kDelay);
@@ -290,10 +294,10 @@ TEST_F(ExchangeTest, HeldPortIsClosedAndNextExchangeOpensAgain)
     ASSERT_TRUE(ex.holdPort(QStringLiteral("COM3"), 9600, false, true));
     log.tries = {TryScript{.received = validReply()}, TryScript{.received = validReply()}};
     QByteArray reply;
-    EXPECT_EQ(ex.obmen(":1;0;", &reply, {.heldPort = true}), ObmenResult::Success);
+    EXPECT_EQ(ex.transact(":1;0;", &reply, {.heldPort = true}), ExchangeResult::Success);
     EXPECT_EQ(log.closes, 1);
     EXPECT_FALSE(ex.holdsPort(false));
-    EXPECT_EQ(ex.obmen(":1;0;", &reply, {.heldPort = true}), ObmenResult::Success);
+    EXPECT_EQ(ex.transact(":1;0;", &reply, {.heldPort = true}), ExchangeResult::Success);
     EXPECT_EQ(log.opened, (QStringList{QStringLiteral("COM3"), QStringLiteral("COM3")}));
     EXPECT_EQ(log.closes, 2);
 }
@@ -301,7 +305,7 @@ TEST_F(ExchangeTest, HeldPortIsClosedAndNextExchangeOpensAgain)
 TEST_F(ExchangeTest, OpenFailureIsReportedEvenWhenSilent)
 {
     log.openFailure = OpenStep::Open;
-    EXPECT_EQ(run(true, false), ObmenResult::Failed);
+    EXPECT_EQ(run(true, false), ExchangeResult::Failed);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].text, QStringLiteral("Нет такого устройства"));
     EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Открытие порта"));
@@ -317,14 +321,14 @@ TEST_F(ExchangeTest, SpeedSelectsPortSpeedAndTimeout)
 {
     session.shownSpeedIndex = 3; // 2400
     log.tries = {TryScript{.received = validReply()}};
-    EXPECT_EQ(run(true, true), ObmenResult::Success);
+    EXPECT_EQ(run(true, true), ExchangeResult::Success);
     EXPECT_EQ(log.bauds, QList<qint32>{2400});
     EXPECT_EQ(log.timeouts, QList<int>{800});
 
     QByteArray reply;
     log.tries = {TryScript{.received = validReply()}};
     Exchange ex = exchange();
-    EXPECT_EQ(ex.obmen(":1;0;", &reply, {.speedIndex = 9}), ObmenResult::Success);
+    EXPECT_EQ(ex.transact(":1;0;", &reply, {.speedIndex = 9}), ExchangeResult::Success);
     EXPECT_EQ(log.bauds.last(), 115200);
     EXPECT_EQ(ex.replyTimeoutMs(false), 500);
 }
@@ -337,10 +341,10 @@ TEST_F(ExchangeTest, ReplyTimeoutScaleShortensEveryWaitButNeverLengthens)
     for (const double scale : {0.01, 0.0, 7.0, -1.0}) {
         settings.replyTimeoutScale = scale;
         log.tries = {TryScript{.received = validReply()}};
-        EXPECT_EQ(ex.obmen(":1;0;", &reply), ObmenResult::Success);
+        EXPECT_EQ(ex.transact(":1;0;", &reply), ExchangeResult::Success);
         // The search's own time-out is shortened the same way.
         log.tries = {TryScript{.received = validReply()}};
-        EXPECT_EQ(ex.obmen(":1;0;", &reply, {.timeoutMs = 280}), ObmenResult::Success);
+        EXPECT_EQ(ex.transact(":1;0;", &reply, {.timeoutMs = 280}), ExchangeResult::Success);
     }
     EXPECT_EQ(log.timeouts, (QList<int>{8, 3, 1, 1, 800, 280, 800, 280}));
 }
@@ -359,12 +363,12 @@ TEST_F(ExchangeTest, OverlongReceptionKeepsItsTail)
 {
     log.tries = {TryScript{.received = QByteArray(3000, 'x') + validReply()}};
     QByteArray reply;
-    EXPECT_EQ(run(false, true, &reply), ObmenResult::Success);
+    EXPECT_EQ(run(false, true, &reply), ExchangeResult::Success);
     EXPECT_EQ(reply, validReply());
 
     // A reply cut by the limit is judged on what fits and never read past it.
     log.tries = {TryScript{.received = validReply() + QByteArray(3000, 'x') + "\r"}};
-    EXPECT_EQ(run(false, true), ObmenResult::NoAnswer);
+    EXPECT_EQ(run(false, true), ExchangeResult::NoAnswer);
 }
 
 TEST_F(ExchangeTest, LogRecordsTriesOnlyWhileReadingsRun)
@@ -388,7 +392,7 @@ TEST_F(ExchangeTest, CalibratorExchangeReportsSilenceAndForgetsPort)
     log.tries = {TryScript{IoStatus::Ok, false, IoStatus::TimedOut},
                  TryScript{IoStatus::Ok, false, IoStatus::TimedOut}};
     QByteArray reply;
-    EXPECT_TRUE(ex.obmenWithZapr(":1;0;", &reply));
+    EXPECT_TRUE(ex.transactWithCalibrator(":1;0;", &reply));
     EXPECT_FALSE(ex.holdsPort(true));
     EXPECT_TRUE(reply.isEmpty());
     EXPECT_TRUE(session.errorFlag);
@@ -398,6 +402,6 @@ TEST_F(ExchangeTest, CalibratorExchangeReportsSilenceAndForgetsPort)
     EXPECT_EQ(log.timeouts, (QList<int>{800, 800}));
 
     log.tries = {TryScript{.received = validReply()}};
-    EXPECT_FALSE(ex.obmenWithZapr(":1;0;", &reply));
+    EXPECT_FALSE(ex.transactWithCalibrator(":1;0;", &reply));
     EXPECT_EQ(log.opened.last(), QStringLiteral("COM7"));
 }

@@ -29,10 +29,10 @@ protected:
         session.selectedPortIndex = 0;
         session.shownSpeedIndex = 9;
     }
-    ObmenResult run(QByteArray* reply, const QByteArray& body = ":1;0;", bool retry = false)
+    ExchangeResult run(QByteArray* reply, const QByteArray& body = ":1;0;", bool retry = false)
     {
         Exchange exchange(session, settings, op, makeSystemSerialLine);
-        return exchange.obmen(body, reply, {.retry = retry});
+        return exchange.transact(body, reply, {.retry = retry});
     }
 
     Pty pty;
@@ -55,7 +55,7 @@ TEST_F(SerialPortTest, RequestAndReplyCrossTheLine)
         p.write(QByteArray::number(ksum(prefix)) + "\r");
     });
     QByteArray reply;
-    EXPECT_EQ(run(&reply), ObmenResult::Success);
+    EXPECT_EQ(run(&reply), ExchangeResult::Success);
     EXPECT_EQ(replyData(reply), QByteArray("49"));
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_EQ(seen, QByteArray(":1;0;50730\r"));
@@ -65,7 +65,7 @@ TEST_F(SerialPortTest, SilentLineIsNoAnswer)
 {
     pty.serve([](Pty& p) { p.readRequest(); });
     QByteArray reply;
-    EXPECT_EQ(run(&reply), ObmenResult::NoAnswer);
+    EXPECT_EQ(run(&reply), ExchangeResult::NoAnswer);
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_TRUE(session.errorFlag);
 }
@@ -122,9 +122,9 @@ TEST_F(SerialPortTest, LateReplyIsNotTakenForTheNextAnswer)
         p.write(version + QByteArray::number(ksum(version)) + "\r");
     });
     QByteArray reply;
-    EXPECT_EQ(run(&reply), ObmenResult::NoAnswer);
+    EXPECT_EQ(run(&reply), ExchangeResult::NoAnswer);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_EQ(run(&reply, ":1;254;"), ObmenResult::Success);
+    EXPECT_EQ(run(&reply, ":1;254;"), ExchangeResult::Success);
     EXPECT_EQ(replyData(reply), QByteArray("V5161.3"));
 }
 
@@ -146,7 +146,7 @@ TEST_P(SerialPortVanishing, FailsWithoutHangingAndReportsTheLastTry)
         p.closeMaster();
     });
     QByteArray reply;
-    EXPECT_EQ(run(&reply, ":1;0;", GetParam().retry), ObmenResult::Failed);
+    EXPECT_EQ(run(&reply, ":1;0;", GetParam().retry), ExchangeResult::Failed);
     EXPECT_TRUE(session.errorFlag);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].text, QString::fromUtf8(GetParam().text));
@@ -164,7 +164,7 @@ TEST_F(SerialPortTest, MissingPortReportsTheSystemText)
 {
     session.portList = {QStringLiteral("/dev/nonexistent-velt-port")};
     QByteArray reply;
-    EXPECT_EQ(run(&reply), ObmenResult::Failed);
+    EXPECT_EQ(run(&reply), ExchangeResult::Failed);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Открытие порта"));
     EXPECT_FALSE(op.messages()[0].text.isEmpty());
@@ -177,7 +177,7 @@ TEST_F(SerialPortTest, PortHeldElsewhereIsReportedBusy)
     QString error;
     ASSERT_EQ(other->open(pty.slave(), 115200, &error), OpenStep::None) << error.toStdString();
     QByteArray reply;
-    EXPECT_EQ(run(&reply), ObmenResult::Failed);
+    EXPECT_EQ(run(&reply), ExchangeResult::Failed);
     ASSERT_EQ(op.messages().size(), 1);
     EXPECT_EQ(op.messages()[0].caption, QStringLiteral("Открытие порта"));
     EXPECT_EQ(op.messages()[0].text, qt_error_string(EBUSY));

@@ -71,7 +71,7 @@ struct NetworkFixture : ProcedureFixture {
         session.calibratorConnected = false;
         CalibratorLink link(exchange);
         link.setEnableMessages(false);
-        return link.connectKALM();
+        return link.connectCalibrator();
     }
 
     std::shared_ptr<NetworkSession> deviceSession() { return lines.session(session.portList.first()); }
@@ -243,7 +243,7 @@ TEST_F(NetworkLineTest, SurvivesTheServerRestarting)
     QString error;
     ASSERT_TRUE(server.restart(&error)) << error.toStdString();
     QByteArray reply;
-    EXPECT_EQ(exchange.obmen(":1;0;", &reply), ObmenResult::Success) << shown();
+    EXPECT_EQ(exchange.transact(":1;0;", &reply), ExchangeResult::Success) << shown();
     // A server still coming back may accept and drop a connection first:
     // that attempt counts too, so the count says only that it was reopened.
     const int afterFirstRestart = deviceSession()->connectCount();
@@ -259,10 +259,10 @@ TEST_F(NetworkLineTest, SurvivesTheServerRestarting)
         QString restartError;
         restarted = server.restart(&restartError);
     });
-    const ObmenResult result = exchange.obmen(":1;0;", &reply);
+    const ExchangeResult result = exchange.transact(":1;0;", &reply);
     killer.join();
     ASSERT_TRUE(restarted);
-    EXPECT_EQ(result, ObmenResult::Success) << shown();
+    EXPECT_EQ(result, ExchangeResult::Success) << shown();
     EXPECT_GT(deviceSession()->connectCount(), afterFirstRestart);
     EXPECT_TRUE(op.messages().isEmpty()) << shown();
 }
@@ -277,8 +277,8 @@ TEST_F(NetworkLineTest, RetriesALostReply)
     for (const bool retry : {true, false}) {
         bus->injectFault({sim::FaultKind::Silence});
         const qsizetype before = bus->requests().size();
-        const ObmenResult result = exchange.obmen(":1;0;", &reply, {.retry = retry});
-        EXPECT_EQ(result, retry ? ObmenResult::Success : ObmenResult::NoAnswer);
+        const ExchangeResult result = exchange.transact(":1;0;", &reply, {.retry = retry});
+        EXPECT_EQ(result, retry ? ExchangeResult::Success : ExchangeResult::NoAnswer);
         EXPECT_EQ(bus->requests().size() - before, retry ? 2 : 1);
     }
     EXPECT_TRUE(op.messages().isEmpty()) << shown();
@@ -297,7 +297,7 @@ TEST_F(NetworkLineTest, SecondClientIsToldThePortIsBusy)
         otherSession.portList = {port};
         Exchange other(otherSession, settings, otherOp, otherProgram.maker());
         QByteArray reply;
-        EXPECT_EQ(other.obmen(":1;0;", &reply), ObmenResult::Failed);
+        EXPECT_EQ(other.transact(":1;0;", &reply), ExchangeResult::Failed);
         ASSERT_EQ(otherOp.messages().size(), 1);
         EXPECT_EQ(otherOp.messages().first().caption, QStringLiteral("Открытие порта"));
         EXPECT_TRUE(otherOp.messages().first().text.contains(QStringLiteral("занят")))
@@ -306,7 +306,7 @@ TEST_F(NetworkLineTest, SecondClientIsToldThePortIsBusy)
             << otherOp.messages().first().text.toStdString();
     }
     QByteArray reply;
-    EXPECT_EQ(exchange.obmen(":1;0;", &reply), ObmenResult::Success) << shown();
+    EXPECT_EQ(exchange.transact(":1;0;", &reply), ExchangeResult::Success) << shown();
     EXPECT_EQ(deviceSession()->connectCount(), 1);
 }
 
@@ -332,7 +332,7 @@ TEST_F(NetworkLineTest, UnreachablePortsSayWhy)
         op.clear();
         QByteArray reply;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(exchange.obmen(":1;0;", &reply, {.showMessages = false}), ObmenResult::Failed);
+        EXPECT_EQ(exchange.transact(":1;0;", &reply, {.showMessages = false}), ExchangeResult::Failed);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
         ASSERT_EQ(op.messages().size(), 1);
         EXPECT_EQ(op.messages().first().caption, QStringLiteral("Открытие порта"));

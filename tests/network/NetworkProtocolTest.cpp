@@ -110,11 +110,11 @@ QByteArray baudAnswer(quint32 baud)
 struct NetworkProtocolTest : ::testing::Test {
     NetworkProtocolTest() { session.portList = {QString()}; }
 
-    ObmenResult exchangeOn(const QString& port, QByteArray* reply, int speedIndex = kShownSpeed)
+    ExchangeResult exchangeOn(const QString& port, QByteArray* reply, int speedIndex = kShownSpeed)
     {
         session.portList = {port};
         session.selectedPortIndex = 0;
-        return exchange.obmen(":1;0;", reply, {.speedIndex = speedIndex, .retry = false});
+        return exchange.transact(":1;0;", reply, {.speedIndex = speedIndex, .retry = false});
     }
 
     Settings settings;
@@ -144,7 +144,7 @@ TEST_F(NetworkProtocolTest, SpeaksComPortControl)
     });
     QByteArray reply;
     const QString port = server.name("rfc2217");
-    EXPECT_EQ(exchangeOn(port, &reply, 9), ObmenResult::Success) << op.messageTexts().join(u'|').toStdString();
+    EXPECT_EQ(exchangeOn(port, &reply, 9), ExchangeResult::Success) << op.messageTexts().join(u'|').toStdString();
     EXPECT_TRUE(reply.startsWith("!1;49;"));
     lines.closeAll();
 
@@ -191,7 +191,7 @@ TEST_F(NetworkProtocolTest, ServerRefusalsAreReported)
             }
         });
         QByteArray reply;
-        EXPECT_EQ(exchangeOn(server.name("rfc2217"), &reply, 9), ObmenResult::Failed);
+        EXPECT_EQ(exchangeOn(server.name("rfc2217"), &reply, 9), ExchangeResult::Failed);
         lines.closeAll();
         ASSERT_EQ(op.messages().size(), 1);
         EXPECT_EQ(op.messages().first().caption, c.caption);
@@ -216,7 +216,7 @@ TEST_F(NetworkProtocolTest, NetworkDelayLengthensTheReplyTimeout)
         });
         QByteArray reply;
         EXPECT_EQ(exchangeOn(server.name("tcp"), &reply, kDefaultSpeedIndex),
-                  delayMs == 0 ? ObmenResult::NoAnswer : ObmenResult::Success);
+                  delayMs == 0 ? ExchangeResult::NoAnswer : ExchangeResult::Success);
         lines.closeAll();
     }
 }

@@ -60,12 +60,12 @@ TEST_P(AdcEndToEnd, CalibratesTheInputAndRestoresTheParameters)
     const DeviceKind kind = session.identity().kind;
     const int cell = kind == DeviceKind::TwoChannel || kind == DeviceKind::FourChannel ? c.channel : 1;
     if (cell == c.channel && (kind == DeviceKind::TwoChannel || kind == DeviceKind::FourChannel)) {
-        const auto expected = wholeAdcCoefficients(4, 20, p.data.lowPointValue, p.data.highPointValue);
+        const auto expected = wholeAdcCoefficients(4, 20, p.points.lowPointValue, p.points.highPointValue);
         ASSERT_TRUE(expected);
         EXPECT_EQ(deviceField("NullDreyf", cell), expected->storedNullDreyf());
         EXPECT_EQ(deviceField("ScaleCorr", cell), expected->storedScaleCorr());
     } else {
-        const auto expected = realAdcCoefficients(4, 20, p.data.lowPointValue, p.data.highPointValue);
+        const auto expected = realAdcCoefficients(4, 20, p.points.lowPointValue, p.points.highPointValue);
         ASSERT_TRUE(expected);
         EXPECT_FLOAT_EQ(static_cast<float>(deviceField("NullDreyf")), expected->nullDreyf);
         EXPECT_FLOAT_EQ(static_cast<float>(deviceField("ScaleCorr")), expected->scaleCorr);

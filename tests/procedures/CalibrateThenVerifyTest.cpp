@@ -122,7 +122,8 @@ TEST(VerificationRepeatTest, DecliningToFinishRepeatsOnlyTheFailedStep)
         RunHooks hooks = procedureRunHooks(procedure, {});
         bool silenced = false;
         hooks.step = [&, inner = hooks.step](const StepCall& call) {
-            if (silenceAt12mA && !silenced && call.action == 1 && call.parameter == 3) {
+            if (silenceAt12mA && !silenced && call.step.action == StepAction::CalibratorCurrent &&
+                call.step.parameter == 3) {
                 silenced = true;
                 f.calibratorBus->injectFault({sim::FaultKind::Silence});
                 f.calibratorBus->injectFault({sim::FaultKind::Silence});

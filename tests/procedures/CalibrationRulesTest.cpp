@@ -177,11 +177,7 @@ TEST_F(AbortedRun, CancelSilentDeviceOrCalibratorRestoresTheParameters)
         std::function<void(AbortedRun&)> spoil; // after the preparation wrote its parameters
     };
     const Case cases[] = {
-        {"cancel",
-         [](AbortedRun& f) {
-             f.session.cancelRequested = true;
-             f.session.errorFlag = true;
-         }},
+        {"cancel", [](AbortedRun& f) { f.session.run.requestCancel(); }},
         {"silent_device",
          [](AbortedRun& f) {
              for (int i = 0; i < 8; ++i) {
@@ -231,7 +227,7 @@ TEST_F(AbortedRun, CancelSilentDeviceOrCalibratorRestoresTheParameters)
         EXPECT_EQ(parameterSegments(), before);
         EXPECT_FALSE(session.run.procedureRunning());
         EXPECT_FALSE(session.restoreNeeded);
-        EXPECT_FALSE(session.cancelRequested);
+        EXPECT_FALSE(session.run.cancelRequested());
         EXPECT_TRUE(spoiler.lines(QStringLiteral("MemoOtchetACP")).join('\n').contains(
             QStringLiteral("Восстановление исходных параметров прибора")));
     }

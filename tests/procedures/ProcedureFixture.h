@@ -4,6 +4,8 @@
 #include "device/DeviceFixtures.h"
 #include "device/MemoryImage.h"
 #include "device/ParamPage.h"
+#include "procedures/DeviceMeasurement.h"
+#include "procedures/MeasurementDecoding.h"
 #include "procedures/Procedure.h"
 #include "sim/SimBench.h"
 #include "sim/SimCalibrator.h"
@@ -80,9 +82,9 @@ struct ProcedureFixture : SimLineFixture {
     // current, mA, from its shown value and its own input range.
     double measuredInput(Procedure& p, int input, double current)
     {
-        EXPECT_EQ(p.calibrator.calibSwitchMy(CalibratorMode::Current, current, false), 0);
+        EXPECT_EQ(p.calibrator.keyInOutput(CalibratorMode::Current, current, false), 0);
         const DeviceIdentity identity = session.identity();
-        const auto block = p.getMeasureData();
+        const auto block = readMeasurementBlock(p);
         EXPECT_TRUE(block.has_value());
         const auto reading = channelReading(identity.kind, block.value_or(QByteArray()), input);
         const double low = deviceField("InputMin", input);

@@ -55,12 +55,10 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
             session.errorFlag = true;
             return false;
         case Cancel:
-            session.cancelRequested = true;
-            session.errorFlag = true;
+            session.run.requestCancel();
             return true;
         case CancelAndConfirm:
-            session.cancelRequested = true;
-            session.finishConfirmed = true;
+            session.run.cancelAndFinish();
             return false;
         case Stop:
             session.run.requestStop();
@@ -73,7 +71,7 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
         session.run.requestStop();
     }
     int finishes = 0;
-    const StepOutcome outcome = procedure.kalibrActionProc(9, 0, [&] { ++finishes; }, kControls, 0);
+    const StepOutcome outcome = runStep(procedure, {StepAction::WriteOtherSettings}, kControls, [&] { ++finishes; });
 
     EXPECT_EQ(outcome, c.outcome);
     EXPECT_EQ(runs, c.actionRuns);
@@ -87,7 +85,7 @@ TEST_P(StepRunnerTest, RepeatsOrFinishesAsAnswered)
     EXPECT_EQ(asked, c.questions);
     EXPECT_EQ(op.lastText(QStringLiteral("btnCancel")) == QStringLiteral("Отменяю..."), c.cancelShowsCancelling);
     if (outcome == StepOutcome::GoOn) {
-        EXPECT_FALSE(session.cancelRequested);
+        EXPECT_FALSE(session.run.cancelRequested());
         EXPECT_FALSE(session.errorFlag);
     }
 }
@@ -162,9 +160,9 @@ TEST_F(MeasurementTest, AveragesTheSamplesAfterSettlingAndLogsEachReading)
         showReading(4.0f + 0.01f * static_cast<float>(reads), static_cast<std::int16_t>(6000 + 2 * reads));
         ++reads;
     };
-    measuring.startSettling();
-    ASSERT_TRUE(measuring.measureCurrent(0, kControls));
-    EXPECT_FLOAT_EQ(measuring.data.lowPointValue, 6002.0f);
+    measuring.settling.start();
+    ASSERT_TRUE(measurePoint(measuring, 0, kControls));
+    EXPECT_FLOAT_EQ(measuring.points.lowPointValue, 6002.0f);
     EXPECT_FALSE(session.settling());
     const QStringList lines = stepper.lines(QStringLiteral("MemoLog"));
     ASSERT_EQ(lines.size(), 3);
@@ -197,9 +195,9 @@ TEST_F(MeasurementTest, SettlingCountsDownTheSecondsLeftInTheStatusBar)
     Procedure measuring(recorded);
     showReading(4.0f, 6000);
     session.waitScale = 0.001;
-    measuring.data.settlingInterval = 1'200'000; // 1.2 s at this scale
-    measuring.startSettling();
-    ASSERT_TRUE(measuring.measureCurrent(0, kControls));
+    measuring.settling.interval = 1'200'000; // 1.2 s at this scale
+    measuring.settling.start();
+    ASSERT_TRUE(measurePoint(measuring, 0, kControls));
 
     const QString waiting = QStringLiteral("Ожидание окончания переходных процессов: осталось %1 с");
     EXPECT_TRUE(recorder.status.contains(waiting.arg(2)));
@@ -225,13 +223,13 @@ TEST_F(MeasurementTest, TooSmallCodeWarnsAndMeasuresAnewAfterSettling)
     Exchange fixed{session, settings, fixer, [this](const QString& name) { return maker(name); }};
     Procedure procedure(fixed);
     showReading(-3.0f, -11600);
-    ASSERT_TRUE(procedure.measureCurrent(1, kControls));
+    ASSERT_TRUE(measurePoint(procedure, 1, kControls));
     EXPECT_TRUE(showedOnly(fixer,
                            QStringLiteral(" Измеренный ток слишком мал.\r\nВозможно, выбранный канал физически не "
                                           "подключен.\r\nПроверьте соединения и нажмите ОК."),
                            QStringLiteral("Внимание!"), MessageIcon::Error));
     // The low reading is not part of the mean: the point was measured anew.
-    EXPECT_FLOAT_EQ(procedure.data.highPointValue, 30000.0f);
+    EXPECT_FLOAT_EQ(procedure.points.highPointValue, 30000.0f);
 }
 
 // Nobody at the command line can connect the channel: a code too small
@@ -245,13 +243,13 @@ TEST_F(MeasurementTest, TooSmallCodeWithNobodyThereFailsTheMeasurement)
         session.errorFlag = false;
         Procedure procedure(exchange);
         showReading(-3.0f, -11600);
-        procedure.data.settlingInterval = settings.timeBetweenMeasurements * 20;
+        procedure.settling.interval = settings.timeBetweenMeasurements * 20;
         if (whileSettling) {
-            procedure.startSettling();
+            procedure.settling.start();
         } else {
             session.stopSettling();
         }
-        EXPECT_FALSE(procedure.measureCurrent(0, kControls)) << whileSettling;
+        EXPECT_FALSE(measurePoint(procedure, 0, kControls)) << whileSettling;
         EXPECT_TRUE(session.errorFlag) << whileSettling;
         ASSERT_EQ(op.messages().size(), 1) << whileSettling;
         EXPECT_TRUE(op.messages().first().text.startsWith(QStringLiteral(" Измеренный ток слишком мал."))) << whileSettling;
@@ -266,22 +264,22 @@ TEST_F(MeasurementTest, TheSettlingWaitReadsTheDeviceAndNoticesSilence)
 {
     Procedure procedure(exchange);
     showReading(4.5f, 6500);
-    procedure.data.settlingInterval = settings.timeBetweenMeasurements * 100;
+    procedure.settling.interval = settings.timeBetweenMeasurements * 100;
     bus->clearRequests();
-    procedure.startSettling();
-    ASSERT_TRUE(procedure.measureCurrent(0, kControls));
+    procedure.settling.start();
+    ASSERT_TRUE(measurePoint(procedure, 0, kControls));
     // The measurement block is selected once per reading: the samples and
     // at least two readings while settling.
     EXPECT_GE(bus->requestCount(";40;1;"), settings.measurementSamples + 2);
-    EXPECT_FLOAT_EQ(procedure.data.lowPointValue, 6500.0f);
+    EXPECT_FLOAT_EQ(procedure.points.lowPointValue, 6500.0f);
 
     const qsizetype samplesLogged = op.lines(QStringLiteral("MemoLog")).size();
-    procedure.data.settlingInterval = 1000000; // far longer than the test
-    procedure.startSettling();
+    procedure.settling.interval = 1000000; // far longer than the test
+    procedure.settling.start();
     for (int i = 0; i < 20; ++i) {
         bus->injectFault({});
     }
-    EXPECT_FALSE(procedure.measureCurrent(0, kControls));
+    EXPECT_FALSE(measurePoint(procedure, 0, kControls));
     EXPECT_TRUE(session.settling());
     EXPECT_EQ(op.lines(QStringLiteral("MemoLog")).size(), samplesLogged); // no sample was taken
     EXPECT_EQ(op.lastText(QStringLiteral("edCode")), QStringLiteral("6500"));
@@ -290,8 +288,8 @@ TEST_F(MeasurementTest, TheSettlingWaitReadsTheDeviceAndNoticesSilence)
 TEST_F(MeasurementTest, FarthestValueKeepsTheReadingFarthestFromItsReference)
 {
     Procedure procedure(exchange);
-    procedure.data.lowReference = 4;
-    procedure.data.highReference = 20;
+    procedure.points.lowReference = 4;
+    procedure.points.highReference = 20;
     struct Step {
         float value;
         float expected;
@@ -301,13 +299,13 @@ TEST_F(MeasurementTest, FarthestValueKeepsTheReadingFarthestFromItsReference)
     const Step steps[] = {{4.01f, 4.01f}, {4.005f, 4.01f}, {3.98f, 3.98f}, {4.02f, 4.02f}};
     for (const Step& step : steps) {
         showReading(step.value, 7000);
-        ASSERT_TRUE(procedure.measureCurrentProc(2, true, kControls));
-        EXPECT_FLOAT_EQ(procedure.data.farthestLow, step.expected);
+        ASSERT_TRUE(takeReading(procedure, 2, true, kControls));
+        EXPECT_FLOAT_EQ(procedure.points.farthestLow, step.expected);
     }
     showReading(19.9f, 30000);
-    ASSERT_TRUE(procedure.measureCurrentProc(4, true, kControls));
-    EXPECT_FLOAT_EQ(procedure.data.farthestHigh, 19.9f);
-    EXPECT_FLOAT_EQ(procedure.data.farthestLow, 4.02f);
+    ASSERT_TRUE(takeReading(procedure, 4, true, kControls));
+    EXPECT_FLOAT_EQ(procedure.points.farthestHigh, 19.9f);
+    EXPECT_FLOAT_EQ(procedure.points.farthestLow, 4.02f);
 }
 
 TEST_F(MeasurementTest, CancelDuringThePauseAsksAndFinishesOnYes)
@@ -317,8 +315,7 @@ TEST_F(MeasurementTest, CancelDuringThePauseAsksAndFinishesOnYes)
         void appendLine(const QString& name, const QString& line) override
         {
             ScriptedOperator::appendLine(name, line);
-            session->cancelRequested = true;
-            session->errorFlag = true;
+            session->run.requestCancel();
         }
     };
     Canceller canceller;
@@ -327,10 +324,10 @@ TEST_F(MeasurementTest, CancelDuringThePauseAsksAndFinishesOnYes)
     Exchange cancelled{session, settings, canceller, [this](const QString& name) { return maker(name); }};
     Procedure procedure(cancelled);
     showReading(4.0f, 6000);
-    EXPECT_FALSE(procedure.measureCurrent(0, kControls));
+    EXPECT_FALSE(measurePoint(procedure, 0, kControls));
     ASSERT_EQ(canceller.messages().size(), 1);
     EXPECT_EQ(canceller.messages()[0].caption, QStringLiteral("Внимание!"));
-    EXPECT_TRUE(session.finishConfirmed);
+    EXPECT_TRUE(session.run.finishConfirmed());
     EXPECT_EQ(canceller.progress().last(), 0);
 }
 
@@ -340,9 +337,9 @@ TEST_F(MeasurementTest, SilentDeviceFailsTheReading)
     for (int i = 0; i < 20; ++i) {
         bus->injectFault({});
     }
-    EXPECT_FALSE(procedure.measureCurrentProc(0, true, kControls));
+    EXPECT_FALSE(takeReading(procedure, 0, true, kControls));
     EXPECT_TRUE(session.errorFlag);
-    EXPECT_FLOAT_EQ(procedure.data.lowPointValue, 0.0f);
+    EXPECT_FLOAT_EQ(procedure.points.lowPointValue, 0.0f);
 }
 
 } // namespace

@@ -157,8 +157,7 @@ TEST(VerificationBenchRunTest, CancelledRunRestoresTheParametersByteForByte)
         }
         if (!done) {
             cancelled = true;
-            f.session.cancelRequested = true;
-            f.session.errorFlag = true;
+            f.session.run.requestCancel();
         }
     });
     f.op.queueAnswer(true); // "Завершить поверку?" Yes
@@ -173,7 +172,7 @@ TEST(VerificationBenchRunTest, CancelledRunRestoresTheParametersByteForByte)
     EXPECT_TRUE(
         f.op.lines("MemoOtchetPoverka").join('\n').contains(QStringLiteral("Восстановление исходных параметров")));
     EXPECT_FALSE(f.session.run.pagesLocked());
-    EXPECT_FALSE(f.session.cancelRequested);
+    EXPECT_FALSE(f.session.run.cancelRequested());
     EXPECT_EQ(results.text("edRelError2ACP"), QStringLiteral("--"));
 }
 

@@ -111,7 +111,7 @@ TEST(VerificationMathTest, ModesRunInPendingOrderWithTheirIncrements)
     EXPECT_EQ(pendingModes({true, false, true, false}), 10);
     QList<OutputMode> order;
     for (int pending = pendingModes({false, true, true, true}); pending != 0;) {
-        order.append(poverkaSumRezhim(pending));
+        order.append(nextPendingMode(pending));
         pending -= pendingWeight(order.last());
     }
     EXPECT_EQ(order, (QList<OutputMode>{OutputMode::Range05, OutputMode::Range020, OutputMode::Range420}));
@@ -132,11 +132,11 @@ TEST(VerificationMathTest, ModesRunInPendingOrderWithTheirIncrements)
 
 TEST(VerificationMathTest, StepNamesOfEachStage)
 {
-    const StepNames measuring = poverkaStepNames(1);
+    const StepNames measuring = verificationStepNames(1);
     EXPECT_EQ(measuring.title, QStringLiteral("Этапы поверки: Измерение 4-20 мА"));
     ASSERT_EQ(measuring.rows.size(), kPoverkaRows);
     EXPECT_EQ(measuring.rows.at(6), QStringLiteral("Измерение входного тока 20 мА"));
-    const StepNames to020 = poverkaStepNames(3);
+    const StepNames to020 = verificationStepNames(3);
     EXPECT_EQ(to020.title, QStringLiteral("Этапы поверки: Преобр-е 4-20 мА -> 0-20 мА"));
     ASSERT_EQ(to020.rows.size(), kPoverkaRows);
     EXPECT_EQ(to020.rows.at(3), QStringLiteral("Измерение выходного тока"));

@@ -16,9 +16,29 @@ namespace {
 using test::ScriptedOperator;
 
 // The order of a run and its evaluation, with the step runner replaced by a
-// script: each step is recorded as "action:parameter:variant", the device
+// script: each step is recorded as "action:parameter:variant" (the action
+// as R reconnect, P input preparation, C calibrator current, D device
+// measurement, K calibrator measurement), the device
 // readings and the calibrator's output measurements come from tables, and a
 // chosen step can end the run as the runner does (finish, then true).
+QString tag(StepAction action)
+{
+    switch (action) {
+    case StepAction::Reconnect:
+        return QStringLiteral("R");
+    case StepAction::PrepareInput:
+        return QStringLiteral("P");
+    case StepAction::CalibratorCurrent:
+        return QStringLiteral("C");
+    case StepAction::DeviceMeasurement:
+        return QStringLiteral("D");
+    case StepAction::CalibratorMeasurement:
+        return QStringLiteral("K");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
 struct ScriptedRunFixture : testing::Test {
     ScriptedRunFixture()
     {
@@ -39,12 +59,13 @@ struct ScriptedRunFixture : testing::Test {
     {
         RunHooks h;
         h.step = [this](const StepCall& call) {
-            steps.append(QStringLiteral("%1:%2:%3").arg(call.action).arg(call.parameter).arg(call.variant));
-            if (call.action == 3) {
-                const int mode = static_cast<int>(poverkaSumRezhim(call.parameter));
-                session.calibratorReading[call.variant] = outputs[mode - 1][call.variant - 2];
+            const Step& step = call.step;
+            steps.append(QStringLiteral("%1:%2:%3").arg(tag(step.action)).arg(step.parameter).arg(step.variant));
+            if (step.action == StepAction::CalibratorMeasurement) {
+                const int mode = static_cast<int>(nextPendingMode(step.parameter));
+                session.calibratorReading[step.variant] = outputs[mode - 1][step.variant - 2];
             }
-            if (call.action == 5 && reconnectKind) {
+            if (step.action == StepAction::Reconnect && reconnectKind) {
                 session.updateIdentity([this](DeviceIdentity& identity) { identity.kind = *reconnectKind; });
             }
             if (steps.size() == endAtStep) {
@@ -53,7 +74,7 @@ struct ScriptedRunFixture : testing::Test {
             }
             return false;
         };
-        h.parametersKnown = [this] { return steps.contains(QStringLiteral("4:3:0")) || steps.size() > 2; };
+        h.parametersKnown = [this] { return steps.contains(QStringLiteral("P:3:0")) || steps.size() > 2; };
         h.restoreParameters = [this] {
             ++restores;
             return true;
@@ -97,8 +118,8 @@ TEST_F(ScriptedRunFixture, EveryModeRunsMeasuringThenConversionsAndJudgesEachPat
     const RunOutcome outcome = run.run(request({true, true, true, true}));
 
     ASSERT_TRUE(outcome.evaluated);
-    const QStringList conversion = {"4:%1:0", "1:2:0", "3:%2:2", "1:3:0", "3:%2:3", "1:4:0", "3:%2:4"};
-    QStringList expected = {"5:0:0", "4:3:0", "1:2:0", "2:2:3", "1:3:0", "2:3:4", "1:4:0", "2:4:5"};
+    const QStringList conversion = {"P:%1:0", "C:2:0", "K:%2:2", "C:3:0", "K:%2:3", "C:4:0", "K:%2:4"};
+    QStringList expected = {"R:0:0", "P:3:0", "C:2:0", "D:2:3", "C:3:0", "D:3:4", "C:4:0", "D:4:5"};
     for (const auto& [mode, pending] : {std::pair{1, 111}, {2, 11}, {3, 1}}) {
         for (const QString& s : conversion) {
             expected.append(s.contains(QLatin1String("%2")) ? s.arg(pending) : s.arg(mode));
@@ -144,8 +165,8 @@ TEST_F(ScriptedRunFixture, ConversionAloneDrivesFourMilliampsFirstInTwentyThreeA
     VerificationRun run(session, settings, op, hooks(), results);
     const RunOutcome outcome = run.run(request({false, true, true, true}, 2, 2, false));
     ASSERT_TRUE(outcome.evaluated);
-    EXPECT_EQ(steps.mid(0, 3), (QStringList{"5:0:0", "1:2:0", "4:1:0"}));
-    EXPECT_EQ(steps.filter(QRegularExpression("^4:")), (QStringList{"4:1:0", "4:2:0", "4:3:0"}));
+    EXPECT_EQ(steps.mid(0, 3), (QStringList{"R:0:0", "C:2:0", "P:1:0"}));
+    EXPECT_EQ(steps.filter(QRegularExpression("^P:")), (QStringList{"P:1:0", "P:2:0", "P:3:0"}));
     EXPECT_EQ(progress.size(), 23 + 1);
     EXPECT_EQ(progress.at(progress.size() - 2), 100);
     EXPECT_EQ(outcome.filled, (QStringList{"edRelError2CAP15", "edRelError2CAP020", "edRelError2CAP420"}));
@@ -164,7 +185,7 @@ TEST_F(ScriptedRunFixture, MeasurementAloneFillsOneFieldAndShowsOnlyItsSteps)
     EXPECT_EQ(outcome.filled, QStringList{"edRelError2ACP"});
     EXPECT_EQ(outcome.conclusion, QStringLiteral("Класс точности 0,1, коэффициент 0,7\r\n"
                                                  "Канал измерения: Прибор успешно прошёл поверку\n\r"));
-    EXPECT_EQ(steps.filter(QRegularExpression("^3:")), QStringList{});
+    EXPECT_EQ(steps.filter(QRegularExpression("^K:")), QStringList{});
     EXPECT_EQ(progress.size(), 7 + 1);
     EXPECT_EQ(progress.at(progress.size() - 2), 100);
     EXPECT_EQ(op.messages().first().text, QStringLiteral("Подключите входной канал 2 прибора к КАЛМ.\r\n"));
@@ -211,7 +232,7 @@ TEST_F(ScriptedRunFixture, IndicatorVerifiesItsMeasuringPathAlone)
     EXPECT_EQ(*modes, (VerificationModes{true, false, false, false}));
     RunRequest r = request(*modes);
     ASSERT_TRUE(run.run(r).evaluated);
-    EXPECT_EQ(steps.filter(QRegularExpression("^[34]:")), QStringList{"4:3:0"});
+    EXPECT_EQ(steps.filter(QRegularExpression("^[KP]:")), QStringList{"P:3:0"});
 }
 
 TEST_F(ScriptedRunFixture, RefusalsComeBeforeTheRunningState)
@@ -269,7 +290,7 @@ TEST_F(ScriptedRunFixture, AnotherKindAfterTheReconnectEndsTheRun)
     reconnectKind = DeviceKind::FourChannel;
     VerificationRun run(session, settings, op, hooks(), results);
     EXPECT_FALSE(run.run(request({true, true, true, true})).evaluated);
-    EXPECT_EQ(steps, QStringList{"5:0:0"});
+    EXPECT_EQ(steps, QStringList{"R:0:0"});
     EXPECT_TRUE(op.messageTexts().last().startsWith(QStringLiteral("Вы подключили прибор с другим числом каналов")));
     EXPECT_FALSE(session.run.pagesLocked());
 }
@@ -280,11 +301,16 @@ TEST_F(ScriptedRunFixture, AcceptanceRunsPointMajorIntoItsMatrix)
     AcceptanceRun run(session, settings, op, hooks(), results);
     const RunOutcome outcome = run.run(request({}, 2, 4, true));
     ASSERT_TRUE(outcome.evaluated);
-    QStringList expected{"5:0:0"};
+    QStringList expected{"R:0:0"};
     for (int i = 0; i < 3; ++i) {
-        expected += QStringList{QStringLiteral("1:%1:0").arg(2 + i), "4:1:0", QStringLiteral("2:%1:%2").arg(2 + i).arg(3 + i),
-                                QStringLiteral("3:111:%1").arg(2 + i), "4:2:0", QStringLiteral("3:11:%1").arg(2 + i),
-                                "4:3:0", QStringLiteral("3:1:%1").arg(2 + i)};
+        expected += QStringList{QStringLiteral("C:%1:0").arg(2 + i),
+                                "P:1:0",
+                                QStringLiteral("D:%1:%2").arg(2 + i).arg(3 + i),
+                                QStringLiteral("K:111:%1").arg(2 + i),
+                                "P:2:0",
+                                QStringLiteral("K:11:%1").arg(2 + i),
+                                "P:3:0",
+                                QStringLiteral("K:1:%1").arg(2 + i)};
     }
     EXPECT_EQ(steps, expected);
     for (int mode = 0; mode < 3; ++mode) {

@@ -329,17 +329,17 @@ TEST_P(WritesKeepDeviceMemory, ProcedurePreparationChangesOnlyItsFieldsAndTheRes
         f.prepare(QByteArray(memoryLayout(kind, family).totalSize, '\0'), before, random);
         const RunGuard run(f.session.run, GuardedRun::AdcCalibration);
         Procedure procedure(f.exchange);
-        procedure.data.calibratedChannel = 1;
-        procedure.data.outputChannel = 1;
-        ASSERT_TRUE(ustneobhZnachDoKalibrovkiACP(procedure, 3, controls));
+        procedure.channels.input = 1;
+        procedure.channels.output = 1;
+        ASSERT_TRUE(prepareInputMeasurement(procedure, 3, controls));
         QByteArray allowed = checksumMask(kind, family);
         addMask(allowed, fieldMask(kind, family,
                                    {{"InputMin", 1}, {"InputMax", 1}, {"OutputMin", 1}, {"OutputMax", 1}, {"Rezhim", 1},
                                     {"Obriv", 1}, {"SQRT", 1}, {"NumChars", 1}, {"NumUsred", 1}, {"UsredAsCount"}}));
         EXPECT_EQ(f.changedOutside(allowed), QStringList()) << "preparation";
 
-        procedure.putBackSavedParameters();
-        ASSERT_TRUE(procedure.writeParameters({0, 100}));
+        putBackSavedParameters(procedure);
+        ASSERT_TRUE(writeDeviceParameters(procedure, {0, 100}));
         EXPECT_EQ(f.changedOutside(QByteArray(allowed.size(), '\0')), QStringList()) << "restore";
     }
 }

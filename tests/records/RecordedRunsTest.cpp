@@ -144,7 +144,7 @@ TEST_P(RecordedRunsTest, RunIsStartedMeasuredAndCompletedOnce)
     EXPECT_EQ(recorder.calls.last(), QStringLiteral("completed ") + run.id);
     EXPECT_EQ(recorder.calls.size(), run.points.size() + 2);
     EXPECT_TRUE(run.started.isValid() && run.ended >= run.started);
-    EXPECT_EQ(run.deviceType, priborTypeName(DeviceKind::TwoChannel, f.session.identity().familyMajVer));
+    EXPECT_EQ(run.deviceType, deviceKindName(DeviceKind::TwoChannel, f.session.identity().familyMajVer));
     EXPECT_EQ(run.address, 1);
     EXPECT_EQ(run.baud, 9600);
     EXPECT_FALSE(run.operatorName.isEmpty());
@@ -248,7 +248,9 @@ TEST(RecordedEndingsTest, CancelledAndFailedStepsAreTold)
         if (!c.cancel) {
             f.session.calibratorAddress = 9; // nobody there
         }
-        f.session.cancelRequested = c.cancel;
+        if (c.cancel) {
+            f.session.run.requestCancel();
+        }
         f.op.queueAnswer(true); // finish
         MemoryRecorder recorder;
         ProcedureHooks hooks;

@@ -72,17 +72,40 @@ TEST(RunStateTest, CancelAsksWhileAStopFinishesAndBelongsToItsRunOnly)
     {
         const RunGuard guard(session.run, GuardedRun::AdcCalibration);
         session.run.requestCancel();
-        EXPECT_TRUE(session.cancelRequested);
+        EXPECT_TRUE(session.run.cancelRequested());
         EXPECT_TRUE(session.errorFlag);
-        EXPECT_FALSE(session.finishConfirmed); // the person is asked
+        EXPECT_FALSE(session.run.finishConfirmed()); // the person is asked
         EXPECT_FALSE(session.run.stopRequested());
 
         session.run.requestStop();
-        EXPECT_TRUE(session.finishConfirmed); // nobody to ask: finish
+        EXPECT_TRUE(session.run.finishConfirmed()); // nobody to ask: finish
         EXPECT_TRUE(session.run.stopRequested());
     }
     const RunGuard next(session.run, GuardedRun::DacCalibration);
     EXPECT_FALSE(session.run.stopRequested());
+}
+
+// Declining to finish takes the Cancel back whole; a finish path clears only
+// what it owns.
+TEST(RunStateTest, GoingOnTakesTheCancelTheAgreementAndTheErrorBack)
+{
+    DeviceSession session;
+    session.run.requestCancel();
+    session.run.confirmFinish();
+    session.run.goOn();
+    EXPECT_FALSE(session.run.cancelRequested());
+    EXPECT_FALSE(session.run.finishConfirmed());
+    EXPECT_FALSE(session.errorFlag);
+
+    session.run.cancelAndFinish();
+    EXPECT_TRUE(session.run.cancelRequested());
+    EXPECT_TRUE(session.run.finishConfirmed());
+    EXPECT_FALSE(session.errorFlag); // a stopped operation is no failed exchange
+    session.run.clearCancel();
+    EXPECT_FALSE(session.run.cancelRequested());
+    EXPECT_TRUE(session.run.finishConfirmed());
+    session.run.clearFinishConfirmed();
+    EXPECT_FALSE(session.run.finishConfirmed());
 }
 
 } // namespace

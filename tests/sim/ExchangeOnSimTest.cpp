@@ -27,10 +27,10 @@ protected:
         session.selectedPortIndex = 0;
         session.shownSpeedIndex = kDefaultSpeedIndex; // 9600
     }
-    ObmenResult run(const LineMaker& maker, bool retry, const QByteArray& body, QByteArray* reply)
+    ExchangeResult run(const LineMaker& maker, bool retry, const QByteArray& body, QByteArray* reply)
     {
         Exchange exchange(session, settings, op, maker);
-        return exchange.obmen(body, reply, {.retry = retry});
+        return exchange.transact(body, reply, {.retry = retry});
     }
 
     Settings settings;
@@ -45,18 +45,18 @@ TEST_F(ExchangeOnSim, SimulatedLine)
 {
     const LineMaker maker = simLineMaker(bus);
     QByteArray reply;
-    ASSERT_EQ(run(maker, false, ":2;0;", &reply), ObmenResult::Success);
+    ASSERT_EQ(run(maker, false, ":2;0;", &reply), ExchangeResult::Success);
     EXPECT_EQ(replyData(reply), "42");
 
     // A damaged first reply is tried again.
     bus->injectFault({FaultKind::WrongChecksum});
-    ASSERT_EQ(run(maker, true, ":6;254;", &reply), ObmenResult::Success);
+    ASSERT_EQ(run(maker, true, ":6;254;", &reply), ExchangeResult::Success);
     EXPECT_EQ(replyData(reply), "V5167.1");
     EXPECT_TRUE(op.messages().isEmpty());
     EXPECT_EQ(bus->requestCount(";254;"), 2);
 
     bus->injectFault({FaultKind::Silence});
-    EXPECT_EQ(run(maker, false, ":1;0;", &reply), ObmenResult::NoAnswer);
+    EXPECT_EQ(run(maker, false, ":1;0;", &reply), ExchangeResult::NoAnswer);
 }
 
 TEST_F(ExchangeOnSim, PseudoTerminalThroughTheSystemLine)
@@ -68,9 +68,9 @@ TEST_F(ExchangeOnSim, PseudoTerminalThroughTheSystemLine)
     ASSERT_TRUE(server.start(link, &error)) << error.toStdString();
     session.portList = {link};
     QByteArray reply;
-    ASSERT_EQ(run(makeSystemSerialLine, false, ":3;42;0;", &reply), ObmenResult::Success)
+    ASSERT_EQ(run(makeSystemSerialLine, false, ":3;42;0;", &reply), ExchangeResult::Success)
         << op.messageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(replyData(reply), "$1"); // a read of no bytes is refused
-    ASSERT_EQ(run(makeSystemSerialLine, false, ":3;0;", &reply), ObmenResult::Success);
+    ASSERT_EQ(run(makeSystemSerialLine, false, ":3;0;", &reply), ExchangeResult::Success);
     EXPECT_EQ(replyData(reply), "42");
 }

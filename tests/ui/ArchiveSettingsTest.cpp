@@ -26,7 +26,7 @@ TEST(ArchiveFileName, TheDataFilterAddsItsExtension)
 TEST_F(ArchiveSettingsTest, DialogShowsAndAppliesTheArchiveSettings)
 {
     MainWindow& window = open();
-    FileSettingsDialog& dialog = *window.TfrmFileSettings();
+    FileSettingsDialog& dialog = *window.archiveSettingsDialog();
     auto* show = find<QPushButton>("btnShowFileSettings");
     EXPECT_EQ(dialog.edPath->text(), QStringLiteral("mes1.dat"));
     EXPECT_FALSE(dialog.chbEnableFile->isChecked());

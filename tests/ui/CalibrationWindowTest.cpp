@@ -133,7 +133,7 @@ TEST_F(CalibrationWindowTest, AdcRunKeepsTheWindowAndCancelRestoresTheDevice)
     EXPECT_FALSE(texts.contains(QStringLiteral("Прибор успешно прошёл градуировку!")));
     EXPECT_EQ(device->memory(SpaceParameters), before);
     EXPECT_FALSE(window.session().run.pagesLocked());
-    EXPECT_TRUE(window.FormCloseQuery());
+    EXPECT_TRUE(window.mayClose());
     QCoreApplication::processEvents(); // the run state's queued change
     EXPECT_FALSE(enabled("btnCancelKalibrACP"));
     EXPECT_TRUE(enabled("btnCalibrACP"));

@@ -86,7 +86,7 @@ TEST_F(CalibratorWindowTest, WithMessagesOffTheButtonSaysSo)
     EXPECT_EQ(connectCalibrator(QStringLiteral("1")), std::optional<bool>(true));
     EXPECT_TRUE(op_.messages().isEmpty());
     EXPECT_EQ(page().btnConnectKALM->text(), QStringLiteral("OK, установлена!"));
-    EXPECT_TRUE(window.Timer1()->isActive());
+    EXPECT_TRUE(window.captionTimer()->isActive());
 }
 
 } // namespace

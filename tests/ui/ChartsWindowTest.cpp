@@ -106,7 +106,7 @@ TEST_F(ChartsWindowTest, ToggleAddsAnEmptyLineAndReleasingItLosesThePoints)
 // their toggles then show; a line the user turned off stays off.
 TEST_F(ChartsWindowTest, StartedReadingsShowTheirLinesAtOnceUnlessTurnedOff)
 {
-    window_.SetGraphButtonsCount(DeviceKind::FourChannel, QString());
+    window_.setSlotButtonCount(DeviceKind::FourChannel, QString());
     window_.show();
     EXPECT_FALSE(window_.chart()->title().isEmpty()); // no line: the hint says what to do
     window_.setFirstPoint();
@@ -201,7 +201,7 @@ TEST_F(ChartsWindowTest, LongReadingsKeepRecentDetailAndEveryOlderPeak)
 
 TEST_F(ChartsWindowTest, SlotsFollowTheDeviceAndTitleTheSetpointLines)
 {
-    window_.SetGraphButtonsCount(DeviceKind::OneChannel12, QStringLiteral("7"));
+    window_.setSlotButtonCount(DeviceKind::OneChannel12, QStringLiteral("7"));
     QStringList shown;
     for (int slot = 1; slot <= kChartSlots; ++slot) {
         QPushButton* toggle = button(QStringLiteral("btnAddCurrent%1").arg(slot));
@@ -217,7 +217,7 @@ TEST_F(ChartsWindowTest, SlotsFollowTheDeviceAndTitleTheSetpointLines)
     EXPECT_NE(series(5), nullptr);
     EXPECT_EQ(series(5)->color(), QColor(Qt::yellow));
 
-    window_.SetGraphButtonsCount(DeviceKind::TwoChannel, QStringLiteral("1"));
+    window_.setSlotButtonCount(DeviceKind::TwoChannel, QStringLiteral("1"));
     EXPECT_FALSE(button(QStringLiteral("btnAddCurrent3"))->isVisibleTo(&window_));
     EXPECT_EQ(button(QStringLiteral("btnAddCurrent2"))->text(), QStringLiteral("Канал 2"));
 }
@@ -422,7 +422,7 @@ class ChartsInMainWindow : public WindowFixture {};
 TEST_F(ChartsInMainWindow, ColoursChosenInTheChartsWindowAreWrittenBackAtExit)
 {
     MainWindow& window = open();
-    ChartsWindow* charts = window.TForm4();
+    ChartsWindow* charts = window.chartsWindow();
     ASSERT_NE(charts, nullptr);
     charts->setDialogs(
         {[](const QColor&) { return std::optional<QColor>(QColor(0x11, 0x22, 0x33)); }, nullptr, nullptr});

@@ -95,7 +95,7 @@ TEST_F(ConnectWindowTest, ConnectingIdentifiesEachDeviceAndShowsIt)
         EXPECT_TRUE(enabled("btnEEPROMRead"));
         EXPECT_TRUE(enabled("btnConnectionWrite"));
         EXPECT_FALSE(enabled("btnParamWrite1"));
-        EXPECT_TRUE(window.Timer1()->isActive());
+        EXPECT_TRUE(window.captionTimer()->isActive());
         EXPECT_EQ(page().btnConnect->text(), QStringLiteral("Установить связь"));
     }
 }
@@ -148,7 +148,7 @@ TEST_F(ConnectWindowTest, ASilentAddressLeavesTheWindowNotConnected)
     EXPECT_FALSE(enabled("btnParamRead1"));
     EXPECT_FALSE(window.framing().isRunning());
     // Timer1 runs again only after a connection that ended well.
-    EXPECT_FALSE(window.Timer1()->isActive());
+    EXPECT_FALSE(window.captionTimer()->isActive());
     // The kind of the last connection stays.
     EXPECT_EQ(window.session().identity().kind, DeviceKind::TwoChannel);
     EXPECT_EQ(page().edSetPriborType->text(), QStringLiteral("ВЕЛТ 5160 Т10/T11/T12"));

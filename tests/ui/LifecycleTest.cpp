@@ -95,7 +95,7 @@ TEST_F(LifecycleTest, BusyGuardAnsweredNoLeavesEverythingAsItWas)
     auto* read = find<QAbstractButton>("btnParamRead1");
     read->setText(QStringLiteral("OK, прочитано!"));
     find<QWidget>("btnParamWrite2")->setEnabled(false);
-    window.Timer1()->start();
+    window.captionTimer()->start();
     window.session().readingsRunning = true;
     const ControlSnapshot before = ControlSnapshot::take(&window);
 
@@ -109,7 +109,7 @@ TEST_F(LifecycleTest, BusyGuardAnsweredNoLeavesEverythingAsItWas)
     EXPECT_FALSE(workRan);
     EXPECT_FALSE(window.framing().isRunning());
     EXPECT_TRUE(window.session().readingsRunning);
-    EXPECT_TRUE(window.Timer1()->isActive());
+    EXPECT_TRUE(window.captionTimer()->isActive());
     EXPECT_EQ(read->text(), QStringLiteral("OK, прочитано!"));
     EXPECT_TRUE(ControlSnapshot::take(&window) == before);
     ASSERT_EQ(op_.messages().size(), 1);
@@ -129,7 +129,7 @@ TEST_F(LifecycleTest, BusyGuardAnsweredYesStopsReadingsAndGoesOn)
     find<QWidget>("btnReadingsStop")->setEnabled(true);
 
     op_.queueAnswer(true);
-    EXPECT_FALSE(window.GetIzmerMessageOnOtherPanels());
+    EXPECT_FALSE(window.busyGuardRefuses());
     EXPECT_FALSE(window.session().readingsRunning);
     EXPECT_EQ(op_.messages().size(), 1);
 }
@@ -137,7 +137,7 @@ TEST_F(LifecycleTest, BusyGuardAnsweredYesStopsReadingsAndGoesOn)
 TEST_F(LifecycleTest, BusyGuardIsSilentWithoutReadings)
 {
     MainWindow& window = open();
-    EXPECT_FALSE(window.GetIzmerMessageOnOtherPanels());
+    EXPECT_FALSE(window.busyGuardRefuses());
     EXPECT_TRUE(op_.messages().isEmpty());
 }
 

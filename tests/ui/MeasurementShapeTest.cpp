@@ -17,8 +17,8 @@ TEST_F(MeasurementShapeTest, PickingAKindShowsItsChannelsAndFields)
 {
     MainWindow& window = open();
     // Slot 1 is down: a one-input kind releases it.
-    findControl<QPushButton>(window.TForm4(), QStringLiteral("btnAddCurrent1"))->click();
-    ASSERT_TRUE(window.TForm4()->isSlotOn(1));
+    findControl<QPushButton>(window.chartsWindow(), QStringLiteral("btnAddCurrent1"))->click();
+    ASSERT_TRUE(window.chartsWindow()->isSlotOn(1));
     struct Case {
         int entry; // of chbSetPriborType
         int channels;
@@ -47,7 +47,7 @@ TEST_F(MeasurementShapeTest, PickingAKindShowsItsChannelsAndFields)
             EXPECT_EQ(hidden(name), !c.deviceCodes) << name;
         }
         EXPECT_EQ(hidden("gbManualCorrection"), !c.manualCorrection);
-        EXPECT_EQ(window.TForm4()->isSlotOn(1), c.slotKept);
+        EXPECT_EQ(window.chartsWindow()->isSlotOn(1), c.slotKept);
     }
 }
 

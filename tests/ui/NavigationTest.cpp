@@ -77,10 +77,10 @@ TEST_F(NavigationTest, PageTypesFollowCaptionsNotPositions)
 {
     MainWindow& window = open(); // user mode hides three pages; the types stay
     PageControl* pages = window.PageControl1();
-    EXPECT_EQ(window.PageIndexToPageType(pages->indexOfPage(QStringLiteral("tsMeasurement"))), PageType::Measurement);
-    EXPECT_EQ(window.PageIndexToPageType(pages->indexOfPage(QStringLiteral("tsOTK"))), PageType::Acceptance);
+    EXPECT_EQ(window.pageTypeAt(pages->indexOfPage(QStringLiteral("tsMeasurement"))), PageType::Measurement);
+    EXPECT_EQ(window.pageTypeAt(pages->indexOfPage(QStringLiteral("tsOTK"))), PageType::Acceptance);
     pages->setTabText(pages->indexOfPage(QStringLiteral("tsPoverka")), QStringLiteral("Поверка и ОТК"));
-    EXPECT_EQ(window.PageIndexToPageType(pages->indexOfPage(QStringLiteral("tsPoverka"))), PageType::Connection);
+    EXPECT_EQ(window.pageTypeAt(pages->indexOfPage(QStringLiteral("tsPoverka"))), PageType::Connection);
 }
 
 TEST_F(NavigationTest, ParametersPageGivesTheTreeTheFocus)

@@ -114,7 +114,7 @@ TEST_F(OperationControlsTest, BackControlsRestoresCaptionsAndBars)
     bar->hide();
     find<QLabel>("pnOK")->setText(QStringLiteral("ОК, записано!"));
     find<QWidget>("gbConnectionKALM")->hide();
-    window.Timer1()->start();
+    window.captionTimer()->start();
 
     window.BackControls();
     for (const Case& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(OperationControlsTest, BackControlsRestoresCaptionsAndBars)
     EXPECT_FALSE(find<QWidget>("ProgressBarKalibr")->isHidden());
     EXPECT_EQ(find<QLabel>("pnOK")->text(), QStringLiteral("ОК, прочитано!"));
     EXPECT_FALSE(find<QWidget>("gbConnectionKALM")->isHidden());
-    EXPECT_FALSE(window.Timer1()->isActive());
+    EXPECT_FALSE(window.captionTimer()->isActive());
 }
 
 TEST_F(OperationControlsTest, BackControlsLeavesTheBarWhileAVerificationRunsAndTheCalibratorHiddenForUsers)

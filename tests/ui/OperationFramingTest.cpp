@@ -98,7 +98,7 @@ TEST_F(OperationFramingTest, SuccessWithMessagesOnShowsAMessageBox)
     EXPECT_TRUE(showedOnly(op_, QStringLiteral("OK, прочитано!"), QStringLiteral("Чтение параметров"),
                            MessageIcon::Information));
     EXPECT_EQ(find<QAbstractButton>("btnParamRead1")->text(), QStringLiteral("Прочитать"));
-    EXPECT_TRUE(window.Timer1()->isActive());
+    EXPECT_TRUE(window.captionTimer()->isActive());
 }
 
 TEST_F(OperationFramingTest, SuccessWithMessagesOffShowsTheCaptionUntilTimer1)
@@ -107,7 +107,7 @@ TEST_F(OperationFramingTest, SuccessWithMessagesOffShowsTheCaptionUntilTimer1)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     find<QAction>("mnuMessages")->trigger();
-    window.Timer1()->setInterval(100);
+    window.captionTimer()->setInterval(100);
     auto* button = find<QAbstractButton>("btnParamRead1");
     auto* writeButton = find<QAbstractButton>("btnParamWrite1");
     const QRect before = button->geometry();
@@ -119,7 +119,7 @@ TEST_F(OperationFramingTest, SuccessWithMessagesOffShowsTheCaptionUntilTimer1)
     EXPECT_TRUE(op_.messages().isEmpty());
     EXPECT_EQ(button->text(), QStringLiteral("OK, прочитано!"));
     EXPECT_EQ(button->font().pointSize(), 13);
-    EXPECT_TRUE(window.Timer1()->isActive());
+    EXPECT_TRUE(window.captionTimer()->isActive());
     // The button was sized for this caption: nothing on the page moves.
     QCoreApplication::processEvents();
     EXPECT_EQ(button->geometry(), before);
@@ -128,7 +128,7 @@ TEST_F(OperationFramingTest, SuccessWithMessagesOffShowsTheCaptionUntilTimer1)
 
     QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Прочитать"), 2000);
     EXPECT_EQ(button->font().pointSize(), 8);
-    EXPECT_FALSE(window.Timer1()->isActive());
+    EXPECT_FALSE(window.captionTimer()->isActive());
 }
 
 TEST_F(OperationFramingTest, FailureReportsNothingAndLeavesTheWriteButtonsOff)
@@ -148,7 +148,7 @@ TEST_F(OperationFramingTest, FailureReportsNothingAndLeavesTheWriteButtonsOff)
 TEST_F(OperationFramingTest, WorkWaitsForThePostWritePause)
 {
     MainWindow& window = open();
-    window.tmrDelay4sec()->start(250);
+    window.settlingTimer()->start(250);
     QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
     ASSERT_TRUE(startRead(10));
     ASSERT_TRUE(waitFinished(finished));
@@ -159,11 +159,11 @@ TEST_F(OperationFramingTest, StartRestoresCaptionsAndStopsTimer1)
 {
     MainWindow& window = open();
     setButtonCaption(window, QStringLiteral("btnRelayWrite"), QStringLiteral("OK, записано!"), 13);
-    window.Timer1()->start();
+    window.captionTimer()->start();
     QSignalSpy finished(&window.framing(), &OperationFraming::operationFinished);
     ASSERT_TRUE(startRead(100));
     EXPECT_EQ(find<QAbstractButton>("btnRelayWrite")->text(), QStringLiteral("Записать"));
-    EXPECT_FALSE(window.Timer1()->isActive());
+    EXPECT_FALSE(window.captionTimer()->isActive());
     ASSERT_TRUE(waitFinished(finished));
 }
 
@@ -171,12 +171,12 @@ TEST_F(OperationFramingTest, TheCheckRunsAfterThePauseAndMayDropTheOperation)
 {
     MainWindow& window = open();
     window.Enability(true, false);
-    window.tmrDelay4sec()->start(150);
+    window.settlingTimer()->start(150);
     bool pauseOverAtCheck = false;
     std::atomic<bool> workRan{false};
     OperationRequest request;
     request.check = [&] {
-        pauseOverAtCheck = !window.tmrDelay4sec()->isActive();
+        pauseOverAtCheck = !window.settlingTimer()->isActive();
         return false;
     };
     request.work = [&](Operator&) {
@@ -210,7 +210,7 @@ TEST_F(OperationFramingTest, WorkThatHandlesItsOwnControlsKeepsCaptionsAndTimer1
     EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
     ASSERT_TRUE(waitFinished(finished));
     EXPECT_EQ(find<QAbstractButton>("btnRelayWrite")->text(), QStringLiteral("OK, записано!"));
-    EXPECT_FALSE(window.Timer1()->isActive());
+    EXPECT_FALSE(window.captionTimer()->isActive());
     EXPECT_TRUE(controlEnabled(&window, QStringLiteral("btnParamRead1")));
 }
 

@@ -128,7 +128,7 @@ TEST_F(ReadingsWindowTest, ChartsGetAPointEveryCycle)
 {
     MainWindow& window = openConnected(QStringLiteral("1")); // kind 0: slots 1 and 2
     measurement().btnFormGraph->click();
-    ChartsWindow& charts = *window.TForm4();
+    ChartsWindow& charts = *window.chartsWindow();
     EXPECT_TRUE(charts.isVisible());
     auto* slot1 = findControl<QAbstractButton>(&charts, QStringLiteral("btnAddCurrent1"));
     ASSERT_NE(slot1, nullptr);
@@ -232,7 +232,7 @@ TEST_F(ReadingsWindowTest, TheArchiveGetsTheHeaderAndOneRowPerCycle)
 {
     MainWindow& window = openConnected(QStringLiteral("1")); // kind 0: two channels
     const QString path = dir_.filePath(QStringLiteral("archive.dat"));
-    Q_EMIT window.TfrmFileSettings()->applied(ArchiveSettings{path, false, true});
+    Q_EMIT window.archiveSettingsDialog()->applied(ArchiveSettings{path, false, true});
     ASSERT_TRUE(measurement().chbArchSost->isChecked());
 
     ASSERT_TRUE(start(QStringLiteral("1")));
@@ -259,7 +259,7 @@ TEST_F(ReadingsWindowTest, TheLastWorkbookSaveRunsOffTheWindowThread)
 {
     MainWindow& window = openConnected(QStringLiteral("1"));
     const QString path = dir_.filePath(QStringLiteral("archive.xlsx"));
-    Q_EMIT window.TfrmFileSettings()->applied(ArchiveSettings{path, false, true});
+    Q_EMIT window.archiveSettingsDialog()->applied(ArchiveSettings{path, false, true});
 
     ASSERT_TRUE(start(QStringLiteral("1")));
     ASSERT_TRUE(waitCycles(2));

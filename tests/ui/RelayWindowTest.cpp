@@ -37,9 +37,9 @@ TEST_F(RelayWindowTest, TheTableCellsCycleThroughTheirStates)
     QPushButton* type = cell(kTypeRow, 2);
     const QStringList typeCaptions{QStringLiteral("Отключена"), QStringLiteral("Понижение"), QStringLiteral("Повышение")};
     for (int i = 0; i < 3; ++i) {
-        const int next = (relays().tableState().GetbtnLevelState(2) + 1) % 3;
+        const int next = (relays().tableState().setpointType(2) + 1) % 3;
         type->click();
-        EXPECT_EQ(relays().tableState().GetbtnLevelState(2), next);
+        EXPECT_EQ(relays().tableState().setpointType(2), next);
         EXPECT_EQ(type->text(), typeCaptions.at(next));
         EXPECT_FALSE(type->icon().isNull());
     }
@@ -61,7 +61,7 @@ TEST_F(RelayWindowTest, TheTableCellsCycleThroughTheirStates)
     EXPECT_EQ(relays().tableState().cell(4, 1), before ? 1 : 0);
 
     // Set a state worth writing, write, spoil the buttons, read it back.
-    while (relays().tableState().GetbtnLevelState(2) != SetpointFalling) {
+    while (relays().tableState().setpointType(2) != SetpointFalling) {
         type->click();
     }
     while (relays().tableState().cell(3, kForcedColumn) != ForcedOn) {

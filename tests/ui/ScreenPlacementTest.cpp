@@ -38,7 +38,7 @@ TEST_F(ChartsPlacementTest, TheChartsWindowOpensInsideTheAvailableScreen)
     const QRect available = window.screen()->availableGeometry();
     window.move(available.left(), available.bottom() - 100);
     findControl<QAbstractButton>(&window, QStringLiteral("btnFormGraph"))->click();
-    ChartsWindow* charts = window.TForm4();
+    ChartsWindow* charts = window.chartsWindow();
     ASSERT_TRUE(charts->isVisible());
     // The test screen may be narrower than the window's least width; it is
     // never below or above the screen, nor off its left edge.

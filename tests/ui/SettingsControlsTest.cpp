@@ -55,7 +55,7 @@ TEST_F(SettingsControlsTest, SettingsFeedTheControls)
     EXPECT_TRUE(find<QCheckBox>("chbArchSost")->isChecked());
     EXPECT_FALSE(find<QAction>("mnuMessages")->isChecked());
     EXPECT_FALSE(window.messagesEnabled());
-    EXPECT_EQ(window.tmrDelay4sec()->interval(), 1500);
+    EXPECT_EQ(window.settlingTimer()->interval(), 1500);
     EXPECT_EQ(find<QComboBox>("cbExtraUnits")->count(), 2);
     EXPECT_EQ(find<QComboBox>("cbExtraUnits")->currentText(), QStringLiteral("psi"));
 
@@ -177,10 +177,10 @@ TEST_F(SettingsControlsTest, DemoModeAddsTheSimulatorPortsAndSelectsThem)
     Exchange exchange(session, window.settings(), op_, window.lineMaker());
     QByteArray reply;
     // Ports are opened by workers, never on the window thread.
-    ObmenResult result = ObmenResult::Failed;
-    std::thread worker([&] { result = exchange.obmen(QByteArrayLiteral(":1;0;"), &reply); });
+    ExchangeResult result = ExchangeResult::Failed;
+    std::thread worker([&] { result = exchange.transact(QByteArrayLiteral(":1;0;"), &reply); });
     worker.join();
-    ASSERT_EQ(result, ObmenResult::Success) << op_.messageTexts().join(u'|').toStdString();
+    ASSERT_EQ(result, ExchangeResult::Success) << op_.messageTexts().join(u'|').toStdString();
     EXPECT_EQ(replyData(reply).toInt(), window.settings().deviceTypeVelt2Chanel);
 }
 

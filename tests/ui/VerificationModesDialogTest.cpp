@@ -13,7 +13,7 @@ class VerificationModesDialogTest : public DemoWindowFixture {};
 TEST_F(VerificationModesDialogTest, ApplyTakesTheModesOverAndRefusesWhenNoneIsChosen)
 {
     MainWindow& window = open({QStringLiteral("/mxa")});
-    VerificationModesDialog& dialog = *window.TfrmParam();
+    VerificationModesDialog& dialog = *window.verificationModesDialog();
     dialog.load({true, true, true, true});
     EXPECT_TRUE(dialog.chbSum020Poverka->isChecked());
 

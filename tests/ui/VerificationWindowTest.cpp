@@ -73,7 +73,7 @@ TEST_F(VerificationWindowTest, VerifiesAndAcceptsTheSimulatedDeviceAndSavesTheRe
                                                                 QStringLiteral(", коэффициент 0.7\r\n")));
     EXPECT_EQ(op_.steps(QStringLiteral("ListBoxPoverka")).size(), 7);
     EXPECT_FALSE(window.session().run.pagesLocked());
-    EXPECT_TRUE(window.PageControl1Changing());
+    EXPECT_TRUE(window.mayLeavePage());
     EXPECT_TRUE(enabled("btnOtchet"));
     EXPECT_TRUE(enabled("btnPoverka"));
 
@@ -145,8 +145,8 @@ TEST_F(VerificationWindowTest, InvalidCalibrationVoltageRefusesBeforeThePageLock
                            QStringLiteral("Ошибка"), MessageIcon::Error));
     EXPECT_FALSE(window.session().run.pagesLocked());
     EXPECT_FALSE(window.session().run.procedureRunning());
-    EXPECT_TRUE(window.PageControl1Changing());
-    EXPECT_TRUE(window.FormCloseQuery());
+    EXPECT_TRUE(window.mayLeavePage());
+    EXPECT_TRUE(window.mayClose());
     EXPECT_TRUE(enabled("btnPoverka"));
 }
 

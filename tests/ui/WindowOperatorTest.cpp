@@ -214,7 +214,7 @@ TEST_F(WindowOperatorTest, BoxesShowTheirWholeCaptionAndOneBreakPerLineEnd)
 
 TEST_F(WindowOperatorTest, AboutBoxShowsTheProductAndOpensTheGuide)
 {
-    AboutBox* about = window_->TfrmAbout();
+    AboutBox* about = window_->aboutBox();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->objectName(), QStringLiteral("TfrmAbout"));
     EXPECT_EQ(about->windowTitle(), QStringLiteral("О программе"));

@@ -132,7 +132,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     lbInfo->setFont(bold);
     setTextColour(lbInfo, QColor(0, 0, 128));
 
-    lbYa = new ClickableLabel(QString(), this, [this] { lbYaClick(); });
+    lbYa = new ClickableLabel(QString(), this, [this] { openMakerSite(); });
     lbYa->setObjectName(QStringLiteral("lbYa"));
     setUserGuide(userGuidePath());
 
@@ -193,7 +193,7 @@ bool AboutBox::openGuide()
     return false;
 }
 
-void AboutBox::lbYaClick()
+void AboutBox::openMakerSite()
 {
     if (guideUrl_.isEmpty()) {
         return;

@@ -36,7 +36,7 @@ public:
     bool openGuide();
 
     // Opens the guide and marks the link visited (purple); nothing without a guide.
-    void lbYaClick();
+    void openMakerSite();
 
     QLabel* Image1;
     QLineEdit* edVersion;

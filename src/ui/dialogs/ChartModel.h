@@ -27,7 +27,7 @@ struct ChartSlotShape {
     int colorLeft = 0;
 };
 
-// SetGraphButtonsCount's rules for a device with this many channels and this
+// setSlotButtonCount's rules for a device with this many channels and this
 // family code; index 0 is slot 1.
 std::array<ChartSlotShape, kChartSlots> graphButtonsFor(int channelCount, const QString& family);
 

@@ -125,7 +125,7 @@ ChartsWindow::ChartsWindow(QWidget* owner, const std::array<std::uint32_t, 4>& s
     layout->addWidget(view_, 1);
 
     // FormCreate: the slots of the kind chosen in the main window; auto-scale mode is on.
-    SetGraphButtonsCount(DeviceKind::TwoChannel, QString());
+    setSlotButtonCount(DeviceKind::TwoChannel, QString());
     applyLimits();
     showHint();
 }
@@ -192,12 +192,12 @@ void ChartsWindow::buildToolPanel(QWidget* panel)
 
     QPushButton* print = makeButton(panel, QStringLiteral("SpeedButton10"), QStringLiteral("Печать"));
     print->setToolTip(QStringLiteral("Печать графиков"));
-    connect(print, &QPushButton::clicked, this, &ChartsWindow::printClick);
+    connect(print, &QPushButton::clicked, this, &ChartsWindow::askAndPrint);
     row->addWidget(print);
 
     QPushButton* save = makeButton(panel, QStringLiteral("btnExportChart"), QStringLiteral("Сохранить"));
     save->setToolTip(QStringLiteral("Сохранить графики в файл PDF или PNG"));
-    connect(save, &QPushButton::clicked, this, &ChartsWindow::exportClick);
+    connect(save, &QPushButton::clicked, this, &ChartsWindow::askAndExport);
     row->addWidget(save);
 
     row->addStretch(1);
@@ -251,7 +251,7 @@ void ChartsWindow::buildChart()
     connect(view3D_, &QCheckBox::toggled, chart_, &QChart::setDropShadowEnabled);
 }
 
-void ChartsWindow::SetGraphButtonsCount(DeviceKind kind, const QString& family)
+void ChartsWindow::setSlotButtonCount(DeviceKind kind, const QString& family)
 {
     shapes_ = graphButtonsFor(kindDescription(kind).inputChannels, family);
     for (int i = 0; i < kChartSlots; ++i) {
@@ -571,7 +571,7 @@ bool ChartsWindow::printChart(QPrinter& printer)
     return painter.end();
 }
 
-void ChartsWindow::printClick()
+void ChartsWindow::askAndPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -619,7 +619,7 @@ bool ChartsWindow::exportChart(const QString& path)
     return ok;
 }
 
-void ChartsWindow::exportClick()
+void ChartsWindow::askAndExport()
 {
     QString path = dialogs_.chooseSaveFile(QStringLiteral("PNG (*.png);;PDF (*.pdf)"));
     if (path.isEmpty()) {

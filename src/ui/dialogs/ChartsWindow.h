@@ -43,7 +43,7 @@ class Operator;
 //     cycle (a slot whose toggle is up is skipped), which also applies the
 //     first-point fit and the auto-scale mode;
 //   - clearCharts() empties every line (the "Очистить" button);
-//   - SetGraphButtonsCount(kind, family) after connecting (the main window
+//   - setSlotButtonCount(kind, family) after connecting (the main window
 //     calls it whenever the kind changes).
 class ChartsWindow : public QWidget {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
     void addPoint(int slot, const QTime& timeOfDay, double value, quint64 cycleCounter);
     void setFirstPoint();
     void clearCharts();
-    void SetGraphButtonsCount(DeviceKind kind, const QString& family);
+    void setSlotButtonCount(DeviceKind kind, const QString& family);
     // Every slot's toggle goes up: the lines and their points are removed.
     void releaseSlots();
 
@@ -128,8 +128,8 @@ private:
     void slotToggled(int index, bool down);
     void chooseSlotColor(int index);
     void setSlotColor(int index, const QColor& color);
-    void printClick();
-    void exportClick();
+    void askAndPrint();
+    void askAndExport();
     // Puts the model's axis limits on the chart.
     void applyLimits();
     void rebuildValueLabels(double minimum, double maximum);

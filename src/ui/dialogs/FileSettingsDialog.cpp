@@ -61,9 +61,9 @@ FileSettingsDialog::FileSettingsDialog(QWidget* owner) : QDialog(owner)
     pickFile = [this](const QString& folder, const QString& filters, QString* usedFilter) {
         return QFileDialog::getOpenFileName(this, QString(), folder, filters, usedFilter);
     };
-    connect(chbEnableFile, &QCheckBox::clicked, this, [this] { chbEnableFileClick(); });
-    connect(btnSpecifyFile, &QPushButton::clicked, this, [this] { btnSpecifyFileClick(); });
-    connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+    connect(chbEnableFile, &QCheckBox::clicked, this, [this] { archiveSwitched(); });
+    connect(btnSpecifyFile, &QPushButton::clicked, this, [this] { chooseArchiveFile(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { applyArchiveSettings(); });
     LoadSettings({QStringLiteral("mes1.dat"), false, false});
 }
 
@@ -72,10 +72,10 @@ void FileSettingsDialog::LoadSettings(const ArchiveSettings& settings)
     edPath->setText(settings.path);
     chbAddData->setChecked(settings.addDate);
     chbEnableFile->setChecked(settings.enabled);
-    chbEnableFileClick();
+    archiveSwitched();
 }
 
-void FileSettingsDialog::chbEnableFileClick()
+void FileSettingsDialog::archiveSwitched()
 {
     const bool enabled = chbEnableFile->isChecked();
     edPath->setEnabled(enabled);
@@ -83,7 +83,7 @@ void FileSettingsDialog::chbEnableFileClick()
     btnSpecifyFile->setEnabled(enabled);
 }
 
-void FileSettingsDialog::btnSpecifyFileClick()
+void FileSettingsDialog::chooseArchiveFile()
 {
     QString usedFilter = kDataFilter;
     const QString exeFolder = QCoreApplication::applicationDirPath();
@@ -98,7 +98,7 @@ void FileSettingsDialog::btnSpecifyFileClick()
     edPath->setText(withDataExtension(chosen, usedFilter == kDataFilter));
 }
 
-void FileSettingsDialog::btnApplyClick()
+void FileSettingsDialog::applyArchiveSettings()
 {
     const ArchiveSettings settings{edPath->text(), chbAddData->isChecked(), chbEnableFile->isChecked()};
     close();

@@ -47,13 +47,13 @@ public:
     QPushButton* btnApply;
 
 Q_SIGNALS:
-    // btnApplyClick: the settings the person confirmed.
+    // applyArchiveSettings: the settings the person confirmed.
     void applied(const ArchiveSettings& settings);
 
 private:
-    void chbEnableFileClick();
-    void btnSpecifyFileClick();
-    void btnApplyClick();
+    void archiveSwitched();
+    void chooseArchiveFile();
+    void applyArchiveSettings();
 };
 
 } // namespace velt

@@ -85,7 +85,7 @@ HistoryWindow::HistoryWindow(HistorySettings settings, Operator& op, QWidget* ow
     edSerial->setPlaceholderText(QStringLiteral("Серийный номер"));
     cbKind = named(new QComboBox(this), "cbKind");
     cbKind->addItem(QStringLiteral("Все приборы"), -1);
-    for (const PriborTypeEntry& entry : priborTypeEntries()) {
+    for (const PriborTypeEntry& entry : deviceKindEntries()) {
         // One entry per kind (the XX variant shares kind 1).
         const int kind = static_cast<int>(entry.kind);
         if (cbKind->findData(kind) < 0) {
@@ -166,9 +166,9 @@ HistoryWindow::HistoryWindow(HistorySettings settings, Operator& op, QWidget* ow
     };
     connect(btnRefresh, &QPushButton::clicked, this, &HistoryWindow::refresh);
     connect(lvRuns, &QTableWidget::currentCellChanged, this, [this](int row) { showRun(row); });
-    connect(btnCertificate, &QPushButton::clicked, this, &HistoryWindow::btnCertificateClick);
-    connect(btnExport, &QPushButton::clicked, this, &HistoryWindow::btnExportClick);
-    connect(btnPush, &QPushButton::clicked, this, &HistoryWindow::btnPushClick);
+    connect(btnCertificate, &QPushButton::clicked, this, &HistoryWindow::saveShownCertificate);
+    connect(btnExport, &QPushButton::clicked, this, &HistoryWindow::exportRuns);
+    connect(btnPush, &QPushButton::clicked, this, &HistoryWindow::pushRuns);
 }
 
 HistoryFilter HistoryWindow::filter() const
@@ -269,7 +269,7 @@ QString HistoryWindow::chooseFile(const std::function<QString(const QString&)>& 
     return chosen;
 }
 
-void HistoryWindow::btnCertificateClick()
+void HistoryWindow::saveShownCertificate()
 {
     if (!shown_) {
         return;
@@ -288,7 +288,7 @@ void HistoryWindow::btnCertificateClick()
     }
 }
 
-void HistoryWindow::btnExportClick()
+void HistoryWindow::exportRuns()
 {
     QString path = chooseFile(chooseExportFile, QStringLiteral("journal.csv"));
     if (path.isEmpty()) {
@@ -302,7 +302,7 @@ void HistoryWindow::btnExportClick()
     }
 }
 
-void HistoryWindow::btnPushClick()
+void HistoryWindow::pushRuns()
 {
     const PushOutcome outcome = pushLocalRuns(settings_, op_);
     if (outcome.done) {

@@ -64,9 +64,9 @@ public:
 private:
     HistoryFilter filter() const;
     void showRun(int row);
-    void btnCertificateClick();
-    void btnExportClick();
-    void btnPushClick();
+    void saveShownCertificate();
+    void exportRuns();
+    void pushRuns();
     // Asks choose for a file, suggesting name in the last folder, and
     // remembers the folder of the file chosen.
     QString chooseFile(const std::function<QString(const QString&)>& choose, const QString& name);

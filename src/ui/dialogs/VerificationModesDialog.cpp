@@ -34,7 +34,7 @@ VerificationModesDialog::VerificationModesDialog(QWidget* owner) : QDialog(owner
 
     btnParamApply = makeButton(this, QStringLiteral("btnParamApply"), QStringLiteral("Применить"));
     btnParamCancel = makeButton(this, QStringLiteral("btnParamCancel"), QStringLiteral("Отмена"));
-    connect(btnParamApply, &QPushButton::clicked, this, [this] { btnParamApplyClick(); });
+    connect(btnParamApply, &QPushButton::clicked, this, [this] { applyModes(); });
     connect(btnParamCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -54,7 +54,7 @@ void VerificationModesDialog::load(const VerificationModes& modes)
     chbSum420Poverka->setChecked(modes.range420);
 }
 
-void VerificationModesDialog::btnParamApplyClick()
+void VerificationModesDialog::applyModes()
 {
     if (!pending_.any()) {
         // The dialog's own wording, misspelling included.

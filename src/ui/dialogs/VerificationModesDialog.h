@@ -38,7 +38,7 @@ Q_SIGNALS:
     void applied(const VerificationModes& modes);
 
 private:
-    void btnParamApplyClick();
+    void applyModes();
 
     VerificationModes pending_;
     Operator* op_ = nullptr;

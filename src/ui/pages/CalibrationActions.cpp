@@ -147,7 +147,7 @@ void CalibrationActions::startRun(QAbstractButton* button, std::function<bool(Pr
     OperationRequest request;
     request.button = button;
     request.work = [this, run](Operator& op) {
-        services_.session.cancelRequested = false;
+        services_.session.run.clearCancel();
         services_.session.errorFlag = false;
         StoreRecorder recorder(services_.history, op);
         ProcedureHooks hooks;

@@ -63,7 +63,7 @@ void CalibratorActions::btnConnectKALMClick()
         hooks.startCaptionTimer = [timerWanted] { *timerWanted = true; };
         CalibratorLink link(services_.exchange, hooks);
         link.setEnableMessages(services_.settings.enableMessages);
-        *connected = link.connectKALM();
+        *connected = link.connectCalibrator();
         // The link reports its own success and failures.
         OperationOutcome framed;
         framed.startCaptionTimer = *timerWanted;

@@ -91,6 +91,7 @@ bool ConnectionActions::readConnectRequest(ConnectRequest& request)
     request.identityPageActive = services_.currentPageIndex() == 0;
     request.enableMessages = services_.settings.enableMessages;
     request.readMemory = page_.chbAutoEEPROMRead->isChecked();
+    request.procedureReconnect = services_.session.run.procedureRunning();
     return true;
 }
 
@@ -100,7 +101,7 @@ ConnectHooks ConnectionActions::connectHooks()
     hooks.enability = [this](bool enable, bool enableWrite) {
         onWindow([&] { services_.enability(enable, enableWrite); });
     };
-    hooks.selectPriborType = [this](int entry) { onWindow([&] { selectPriborTypeEntry(entry); }); };
+    hooks.selectKindEntry = [this](int entry) { onWindow([&] { selectPriborTypeEntry(entry); }); };
     hooks.reshapeForKind = [this] { onWindow([this] { Q_EMIT kindChanged(); }); };
     hooks.memoryRead = [this](const MemoryPages& pages) { onWindow([&] { Q_EMIT memoryPagesRead(pages); }); };
     hooks.deviceForgotten = [this] { onWindow([this] { Q_EMIT deviceForgotten(); }); };
@@ -156,10 +157,10 @@ void ConnectionActions::chbSetPriborTypeChange(int index)
     // connected device for as long as it is connected: a pick then changes
     // nothing (memory would otherwise be read with another kind's layout).
     if (services_.framing.isRunning() || identity.connected) {
-        selectPriborTypeEntry(setPriborTypeCombo(identity.kind, identity.familyMajVer));
+        selectPriborTypeEntry(kindEntryIndex(identity.kind, identity.familyMajVer));
         return;
     }
-    if (applyPriborTypeEntry(index, identity)) {
+    if (applyKindEntry(index, identity)) {
         session.setIdentity(identity);
         Q_EMIT kindChanged();
     }

@@ -232,7 +232,7 @@ QGroupBox* ConnectionPage::buildDeviceType()
     gbPriborType = makeGroup(this, QStringLiteral("gbPriborType"), QStringLiteral("Прибор"));
     lbPriborType = makeLabel(gbPriborType, QStringLiteral("lbPriborType"), QStringLiteral("Тип прибора"));
     chbSetPriborType = makeCombo(gbPriborType, QStringLiteral("chbSetPriborType"));
-    chbSetPriborType->addItems(priborTypeNames());
+    chbSetPriborType->addItems(deviceKindNames());
     edSetPriborType = makeEdit(gbPriborType, QStringLiteral("edSetPriborType"));
     edSetPriborType->setReadOnly(true);
     lbPriborTypeDemo = makeLabel(gbPriborType, QStringLiteral("lbPriborTypeDemo"),

@@ -219,12 +219,12 @@ void RelayPage::RepaintRelayTable(DeviceKind kind)
     if (kind != DeviceKind::OneChannel12) {
         return;
     }
-    for (int r = 1; r <= GetNumRelays(); ++r) {
+    for (int r = 1; r <= relayCount(); ++r) {
         for (int c = 1; c <= kRelayColumns; ++c) {
             sgRelaysVsUsts->setCellWidget(r, c, CreateRelayButton(r, c));
         }
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
+    for (int k = 1; k <= setpointCount(); ++k) {
         sgRelaysVsUsts->setCellWidget(kLevelRow, k, CreateUstHistEdit(kLevelRow, k));
         sgRelaysVsUsts->setCellWidget(kHysteresisRow, k, CreateUstHistEdit(kHysteresisRow, k));
         sgRelaysVsUsts->setCellWidget(kTypeRow, k, CreateTypeButton(k));
@@ -295,7 +295,7 @@ QPushButton* RelayPage::cellButton(int row, int column) const
 
 void RelayPage::SetbtnRelayVsUstState(int relay, int column, int state)
 {
-    const int shown = table_.SetbtnRelayVsUstState(relay, column, state);
+    const int shown = table_.setLinkState(relay, column, state);
     if (QPushButton* button = cellButton(relay, column)) {
         button->setChecked(shown != 0);
         button->setIcon(relayGlyphIcon(shown != 0 ? GlyphLinked : GlyphNone));
@@ -304,7 +304,7 @@ void RelayPage::SetbtnRelayVsUstState(int relay, int column, int state)
 
 void RelayPage::SetbtnLevelState(int setpoint, int state)
 {
-    const int shown = table_.SetbtnLevelState(setpoint, state);
+    const int shown = table_.setSetpointType(setpoint, state);
     if (QPushButton* button = cellButton(kTypeRow, setpoint)) {
         button->setText(setpointTypeCaption(shown));
         button->setIcon(relayGlyphIcon(setpointTypeGlyph(shown)));
@@ -313,7 +313,7 @@ void RelayPage::SetbtnLevelState(int setpoint, int state)
 
 void RelayPage::SetbtnCompState(int relay, int state)
 {
-    const int shown = table_.SetbtnCompState(relay, state);
+    const int shown = table_.setForcedState(relay, state);
     if (QPushButton* button = cellButton(relay, kForcedColumn)) {
         button->setText(forcedCaption(shown));
         button->setIcon(relayGlyphIcon(forcedGlyph(shown)));
@@ -324,14 +324,14 @@ void RelayPage::SetbtnCompState(int relay, int state)
 void RelayPage::showTableState()
 {
     const RelayTableState state = table_;
-    for (int r = 1; r <= GetNumRelays(); ++r) {
+    for (int r = 1; r <= relayCount(); ++r) {
         for (int c = 1; c <= kBreakColumn; ++c) {
             SetbtnRelayVsUstState(r, c, state.cell(r, c));
         }
         SetbtnCompState(r, state.cell(r, kForcedColumn));
     }
-    for (int k = 1; k <= GetNumUsts(); ++k) {
-        SetbtnLevelState(k, state.GetbtnLevelState(k));
+    for (int k = 1; k <= setpointCount(); ++k) {
+        SetbtnLevelState(k, state.setpointType(k));
     }
 }
 
