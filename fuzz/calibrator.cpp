@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.session.calibratorModel = models[(choices >> 1) & 3];
     CalibratorLink link(*line.exchange);
     for (const bool expectNumber : {false, true}) {
-        if (const auto value = link.processKALMReturnValue(reception, expectNumber)) {
+        if (const auto value = link.interpretReplyValue(reception, expectNumber)) {
             fuzz::require(std::isfinite(*value), "the calibrator's value is not a finite number", what);
         }
     }
-    if (const auto measured = link.getKALMMeasuredValue()) {
+    if (const auto measured = link.readMeasuredValue()) {
         fuzz::require(std::isfinite(*measured), "the calibrator's measurement is not a finite number", what);
         fuzz::require(line.session.calibratorConnected, "a measurement came from a calibrator not connected", what);
     }
