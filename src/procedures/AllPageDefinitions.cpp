@@ -39,21 +39,26 @@ bool pageExistsOn(const PageDefinition& page, DeviceKind kind, const QString& fa
     return !page.targeted || paramTargetValid(kind, family, target);
 }
 
+QList<ParamTarget> pageTargetCandidates(const PageDefinition& page)
+{
+    if (!page.targeted) {
+        return {ParamTarget{}};
+    }
+    QList<ParamTarget> candidates;
+    for (int a = 1; a <= 4; ++a) {
+        candidates << ParamTarget::page(a);
+        for (int b = 1; b <= 4; ++b) {
+            candidates << ParamTarget::pair(a, b);
+        }
+    }
+    return candidates;
+}
+
 QList<ParamTarget> pageTargetsOn(const PageDefinition& page, const QByteArray& image, DeviceKind kind,
                                  const QString& family)
 {
-    QList<ParamTarget> candidates{ParamTarget{}};
-    if (page.targeted) {
-        candidates.clear();
-        for (int a = 1; a <= 4; ++a) {
-            candidates << ParamTarget::page(a);
-            for (int b = 1; b <= 4; ++b) {
-                candidates << ParamTarget::pair(a, b);
-            }
-        }
-    }
     QList<ParamTarget> targets;
-    for (const ParamTarget& target : candidates) {
+    for (const ParamTarget& target : pageTargetCandidates(page)) {
         if (pageExistsOn(page, kind, family, target) && paramTargetOnMatrix(image, kind, family, target)) {
             targets << target;
         }

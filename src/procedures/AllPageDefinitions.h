@@ -17,6 +17,9 @@ const PageDefinition* findAnyPage(const QString& name);
 // and matrix pair that exists and is on the matrix, or the one untargeted page.
 QList<ParamTarget> pageTargetsOn(const PageDefinition& page, const QByteArray& image, DeviceKind kind,
                                  const QString& family);
+// The targets a page could have on some device: every channel page and
+// matrix pair, or the one untargeted page.
+QList<ParamTarget> pageTargetCandidates(const PageDefinition& page);
 // Whether the page (and target) exists on a device of the kind and family.
 bool pageExistsOn(const PageDefinition& page, DeviceKind kind, const QString& family, const ParamTarget& target);
 

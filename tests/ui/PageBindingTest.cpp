@@ -19,18 +19,8 @@ namespace {
 
 QList<ParamTarget> targetsOf(const PageDefinition& page, DeviceKind kind, const QString& family)
 {
-    QList<ParamTarget> candidates{ParamTarget{}};
-    if (page.targeted) {
-        candidates.clear();
-        for (int a = 1; a <= 4; ++a) {
-            candidates << ParamTarget::page(a);
-            for (int b = 1; b <= 4; ++b) {
-                candidates << ParamTarget::pair(a, b);
-            }
-        }
-    }
     QList<ParamTarget> targets;
-    for (const ParamTarget& target : candidates) {
+    for (const ParamTarget& target : pageTargetCandidates(page)) {
         if (pageExistsOn(page, kind, family, target)) {
             targets << target;
         }

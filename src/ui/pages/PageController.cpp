@@ -1,6 +1,7 @@
 #include "ui/pages/PageController.h"
 
 #include "device/ControlInput.h"
+#include "procedures/AllPageDefinitions.h"
 #include "shell/DeviceSession.h"
 #include "shell/Operator.h"
 #include "ui/services/OperationFraming.h"
@@ -89,17 +90,9 @@ void PageController::rebind()
         return;
     }
     const DeviceIdentity identity = services_.session.identity();
-    for (int a = 1; a <= 4; ++a) {
-        QList<ParamTarget> targets{ParamTarget::page(a)};
-        for (int b = 1; b <= 4; ++b) {
-            targets << ParamTarget::pair(a, b);
-        }
-        for (const ParamTarget& target : targets) {
-            const bool exists = page_.exists != nullptr ? page_.exists(identity.kind, identity.familyMajVer, target)
-                                                        : paramTargetValid(identity.kind, identity.familyMajVer, target);
-            if (exists) {
-                binding(target);
-            }
+    for (const ParamTarget& target : pageTargetCandidates(page_)) {
+        if (pageExistsOn(page_, identity.kind, identity.familyMajVer, target)) {
+            binding(target);
         }
     }
 }
