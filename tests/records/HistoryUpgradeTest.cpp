@@ -55,6 +55,20 @@ void expectVersion1Runs(const HistoryStore& store)
     EXPECT_EQ(listed, newestFirst);
 }
 
+// After a refused upgrade the store is still in layout 1 and every run
+// of version1Runs() reads back as it was (run-3 may be the one a case spoilt).
+void expectStillInTheOldLayout(const HistoryStore& store)
+{
+    EXPECT_EQ(store.schemaVersion(), 1);
+    for (const RunRecord& run : version1Runs()) {
+        const auto loaded = store.load(run.id);
+        ASSERT_TRUE(loaded || run.id == QStringLiteral("run-3")) << store.lastError().toStdString();
+        if (loaded) {
+            test::expectSameWholeRun(*loaded, run);
+        }
+    }
+}
+
 // The runs of version1Runs() not yet sent to a server: all but the one
 // version 1 marked sent, oldest first.
 QStringList version1Unpushed()
@@ -328,14 +342,7 @@ TEST_F(HistoryUpgradeTest, AnUpgradeFailingMidwayLeavesTheOldFileAsItWasAndReada
         EXPECT_EQ(hashOf(path), before);
         auto store = open(path, true, &error);
         ASSERT_TRUE(store) << error.toStdString();
-        EXPECT_EQ(store->schemaVersion(), 1);
-        for (const RunRecord& run : version1Runs()) {
-            const auto loaded = store->load(run.id);
-            ASSERT_TRUE(loaded || run.id == QStringLiteral("run-3")) << store->lastError().toStdString();
-            if (loaded) {
-                test::expectSameWholeRun(*loaded, run);
-            }
-        }
+        expectStillInTheOldLayout(*store);
     }
 }
 
@@ -490,14 +497,7 @@ TEST_F(HistoryServerUpgradeTest, AnUpgradeFailingMidwayLeavesTheOldServerAsItWas
         EXPECT_EQ(layoutOf(database), old);
         auto store = open(database, true, &error);
         ASSERT_TRUE(store) << error.toStdString();
-        EXPECT_EQ(store->schemaVersion(), 1);
-        for (const RunRecord& run : version1Runs()) {
-            const auto loaded = store->load(run.id);
-            ASSERT_TRUE(loaded || run.id == QStringLiteral("run-3")) << store->lastError().toStdString();
-            if (loaded) {
-                test::expectSameWholeRun(*loaded, run);
-            }
-        }
+        expectStillInTheOldLayout(*store);
     }
 }
 
